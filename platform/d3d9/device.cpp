@@ -100,7 +100,7 @@ HRESULT Device::Create(Direct3D* direct3D, UINT adapter, D3DDEVTYPE type, HWND f
   spec.immediate = p.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE;
 
   std::string error;
-  auto renderer = gl::Renderer::Create(sdlWindow, spec, p.BackBufferFormat != D3DFMT_A8R8G8B8, error);
+  auto renderer = gl::Renderer::Create(window, spec, p.BackBufferFormat != D3DFMT_A8R8G8B8, error);
   if (!renderer) {
     SDL_LogError(SDL_LOG_CATEGORY_RENDER, "CreateDevice: %s", error.c_str());
     return D3DERR_NOTAVAILABLE;

@@ -52,6 +52,7 @@ void CountProgramLink() { ++g_counters.programLinks; }
 void CountBufferAllocation() { ++g_counters.bufferAllocations; }
 void CountVertexArraySetup() { ++g_counters.vertexArraySetups; }
 void CountDraw() { ++g_counters.draws; }
+void CountFrameShown() { ++g_counters.framesShown; }
 
 int LiveObjects(ObjectKind kind) {
   const int index = static_cast<int>(kind);

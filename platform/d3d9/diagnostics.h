@@ -22,5 +22,6 @@ void CountProgramLink();
 void CountBufferAllocation();
 void CountVertexArraySetup();
 void CountDraw();
+void CountFrameShown();
 
 }  // namespace quenvail::d3d9

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "diagnostics.h"
+#include "quenvail/win32_sdl.h"
 
 namespace quenvail::d3d9::gl {
 namespace {
@@ -13,8 +14,9 @@ Context* g_current = nullptr;
 
 }  // namespace
 
-std::unique_ptr<Context> Context::Create(SDL_Window* window, const BackBufferSpec& spec,
+std::unique_ptr<Context> Context::Create(HWND handle, const BackBufferSpec& spec,
                                          std::string& error) {
+  SDL_Window* window = QvGetSDLWindow(handle);
   if (!window) {
     error = "no window";
     return nullptr;
@@ -28,6 +30,7 @@ std::unique_ptr<Context> Context::Create(SDL_Window* window, const BackBufferSpe
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
 
   std::unique_ptr<Context> context(new Context);
+  context->handle_ = handle;
   context->window_ = window;
   context->spec_ = spec;
   context->context_ = SDL_GL_CreateContext(window);
@@ -50,6 +53,7 @@ std::unique_ptr<Context> Context::Create(SDL_Window* window, const BackBufferSpe
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glFrontFace(GL_CW);  // Direct3D's front faces wind clockwise on screen
+  QvAddPumpTask(PollPresenting, context.get());
   return context;
 }
 
@@ -84,7 +88,9 @@ bool Context::CreateBackBuffer(std::string& error) {
 }
 
 Context::~Context() {
+  QvRemovePumpTask(PollPresenting, this);
   if (!context_) return;
+  FinishPresenting(true);
   MakeCurrent();
   glDeleteFramebuffers(1, &framebuffer_);
   glDeleteRenderbuffers(1, &colour_);
@@ -100,8 +106,23 @@ void Context::MakeCurrent() {
   g_current = this;
 }
 
-void Context::Present() {
+void Context::MakeCurrentToDraw() {
   MakeCurrent();
+  FinishPresenting(true);
+}
+
+void Context::Present() {
+  MakeCurrentToDraw();
+  presented_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();  // the driver starts drawing the frame now, not at the next flush
+}
+
+void Context::FinishPresenting(bool wait) {
+  if (!presented_) return;
+  MakeCurrent();
+  if (!wait && glClientWaitSync(presented_, 0, 0) == GL_TIMEOUT_EXPIRED) return;
+  glDeleteSync(presented_);
+  presented_ = nullptr;
   int width = 0, height = 0;
   SDL_GL_GetDrawableSize(window_, &width, &height);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
@@ -111,6 +132,17 @@ void Context::Present() {
                     same ? GL_NEAREST : GL_LINEAR);
   SDL_GL_SwapWindow(window_);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  CountFrameShown();
+}
+
+void Context::PollPresenting(void* context) {
+  auto* self = static_cast<Context*>(context);
+  // A window destroyed from outside takes the drawable, and the frame has nowhere to go.
+  if (QvGetSDLWindow(self->handle_) != self->window_) {
+    self->presented_ = nullptr;  // the sync object goes with the context
+    return;
+  }
+  self->FinishPresenting(false);
 }
 
 void Context::ReadBackBuffer(std::vector<std::uint32_t>& pixels) {

@@ -57,7 +57,7 @@ std::array<bool, 8> Textured(const DrawCall& call) {
 
 }  // namespace
 
-std::unique_ptr<Renderer> Renderer::Create(SDL_Window* window, const BackBufferSpec& spec,
+std::unique_ptr<Renderer> Renderer::Create(HWND window, const BackBufferSpec& spec,
                                            bool opaque, std::string& error) {
   std::unique_ptr<Renderer> renderer(new Renderer);
   renderer->context_ = Context::Create(window, spec, error);
@@ -147,7 +147,7 @@ void Renderer::DeleteTexture(GLuint texture) {
 
 void Renderer::Clear(const DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags,
                      D3DCOLOR colour, float z, DWORD stencil) {
-  context_->MakeCurrent();
+  context_->MakeCurrentToDraw();
   GLbitfield bits = 0;
   if (flags & D3DCLEAR_TARGET) {
     bits |= GL_COLOR_BUFFER_BIT;
@@ -279,7 +279,7 @@ void Renderer::SetUniforms(const DrawCall& call, bool programChanged) {
 }
 
 bool Renderer::Draw(const DrawCall& call, std::string& error) {
-  context_->MakeCurrent();
+  context_->MakeCurrentToDraw();
   fixedVertexDirty_ |= call.dirty;  // seen even by draws that use shaders of their own
   fixedPixelDirty_ |= call.dirty;
   const Stage* vertex = call.vertex ? call.vertex : FixedVertex(call, error);

@@ -43,7 +43,7 @@ struct DrawCall {
 
 class Renderer {
  public:
-  static std::unique_ptr<Renderer> Create(SDL_Window* window, const BackBufferSpec& spec,
+  static std::unique_ptr<Renderer> Create(HWND window, const BackBufferSpec& spec,
                                           bool opaque, std::string& error);
   ~Renderer();
   Renderer(const Renderer&) = delete;

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <vector>
 
 #include "input.h"
+#include "quenvail/win32_sdl.h"
 #include "window.h"
 
 namespace {
@@ -23,6 +25,18 @@ struct Queue {
 Queue& TheQueue() {
   static Queue queue;
   return queue;
+}
+
+struct PumpTask {
+  QvPumpTask run;
+  void* user;
+  bool operator==(const PumpTask&) const = default;
+};
+
+// Never destroyed: a device released while the process exits may still remove its task.
+std::vector<PumpTask>& PumpTasks() {
+  static auto* tasks = new std::vector<PumpTask>;
+  return *tasks;
 }
 
 DWORD Now() {
@@ -62,6 +76,12 @@ void Discard(std::deque<MSG>& messages, HWND window) {
 
 }  // namespace
 
+void QvAddPumpTask(QvPumpTask task, void* user) { PumpTasks().push_back({task, user}); }
+
+void QvRemovePumpTask(QvPumpTask task, void* user) {
+  std::erase(PumpTasks(), PumpTask{task, user});
+}
+
 void DiscardMessagesFor(HWND window) {
   Discard(TheQueue().posted, window);
   Discard(TheQueue().input, window);
@@ -80,6 +100,7 @@ VOID WINAPI PostQuitMessage(int exitCode) {
 
 BOOL WINAPI PeekMessageA(LPMSG message, HWND window, UINT first, UINT last, UINT remove) {
   if (message == nullptr) return FALSE;
+  for (const PumpTask& task : PumpTasks()) task.run(task.user);
   Queue& queue = TheQueue();
   if (Take(queue.posted, window, first, last, remove, message)) return TRUE;
   GatherInput(queue.input);

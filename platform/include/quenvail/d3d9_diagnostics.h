@@ -50,6 +50,7 @@ struct WorkCounters {
   std::uint64_t bufferAllocations = 0; // GL buffer objects created (not taken from the pool)
   std::uint64_t vertexArraySetups = 0; // vertex array objects configured
   std::uint64_t draws = 0;             // draw calls issued
+  std::uint64_t framesShown = 0;       // presented frames copied into their window and swapped
 };
 WorkCounters Counters();
 

@@ -11,3 +11,11 @@ struct SDL_Window;
 // or one whose window was destroyed: the window may go before the context does (DestroyWindow
 // from outside), so look it up afresh rather than keep the pointer.
 SDL_Window* QvGetSDLWindow(HWND window);
+
+// Work another layer hands to the message pump: every PeekMessage runs each task before it
+// looks at the queue. The device finishes showing a presented frame there once the driver has
+// drawn it, so the frame reaches the screen even when the program draws nothing after it.
+// A task must not add or remove tasks.
+using QvPumpTask = void (*)(void* user);
+void QvAddPumpTask(QvPumpTask task, void* user);
+void QvRemovePumpTask(QvPumpTask task, void* user);
