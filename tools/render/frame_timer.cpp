@@ -34,7 +34,7 @@ void FrameTimer::EndFrame() {
   phases.total = Seconds(frameBegin_, end);
   phases.compile = Seconds(compileBegin_, compileEnd_);
   phases.stream = Seconds(streamBegin_, streamEnd_);
-  phases.drawPresent = Seconds(streamEnd_, drawEnd_);
+  phases.drawPresent = Seconds(compileEnd_, drawEnd_) - phases.stream;
   frames_.push_back(phases);
 }
 

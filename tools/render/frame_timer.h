@@ -1,8 +1,9 @@
 // Times the phases of the demo's frames from the calls the frame makes: compiling both shader
 // programs (from the first cgCreateProgramFromFile to the declaration check after the second),
 // building the vertex stream (BuildVertexStream itself), and drawing and presenting (from the
-// end of the stream to the first cgDestroyProgram: unlock, stream source, draw, end scene,
-// present and the releases).
+// end of the compile to the first cgDestroyProgram, less the stream: loading the programs, the
+// clear, which first shows the frame before, setting parameters, the buffer, the draw, present
+// and the releases).
 #pragma once
 
 #include <chrono>
