@@ -76,5 +76,7 @@ BOOL WINAPI GetClassInfoExA(HINSTANCE instance, LPCSTR className, LPWNDCLASSEXA 
     return FALSE;
   }
   *windowClass = found->record;
+  // The caller's own string, which outlives the class if it is unregistered.
+  windowClass->lpszClassName = className;
   return TRUE;
 }
