@@ -250,6 +250,17 @@ WNDCLASSEXA RecordingClass(const char* name) {
   return c;
 }
 
+bool PumpUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 void ResetWindowing() {
   TheRecorder().answer = nullptr;
   while (HWND window = FindWindowA(nullptr, nullptr)) DestroyWindow(window);

@@ -74,5 +74,9 @@ Recorder& TheRecorder();
 LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 WNDCLASSEXA RecordingClass(const char* name);
 
+// Runs a message loop (PeekMessage and DispatchMessage, nothing else) until the condition holds
+// or two seconds have passed; false on timeout.
+bool PumpUntil(const std::function<bool()>& done);
+
 // Destroys every window, empties the queue and forgets the recorded messages.
 void ResetWindowing();

@@ -5,10 +5,7 @@
 #include <d3d9.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
-#include <functional>
-#include <thread>
 
 #include "quenvail/d3d9_diagnostics.h"
 #include "quenvail/win32_sdl.h"
@@ -77,18 +74,6 @@ class X11PresentTest : public ::testing::Test {
     const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
     XDestroyImage(image);
     return pixel;
-  }
-
-  // Waits up to two seconds for the condition, calling only PeekMessage meanwhile.
-  bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      MSG msg;
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
   }
 
   XServer server_;

@@ -3,9 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <optional>
-#include <thread>
 
 #include "quenvail/win32_sdl.h"
 #include "support.h"
@@ -28,18 +26,6 @@ class X11WindowTest : public ::testing::Test {
   HWND Create(int x, int y, int width, int height) {
     return CreateWindowExA(0, "x11_clss", "x11 window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y,
                            width, height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-  }
-
-  // Runs a message loop until the condition holds or two seconds have passed.
-  bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      MSG msg;
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
   }
 
   XServer server_;
