@@ -240,7 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{CG_INT4x4, 16}, SizeCase{CG_BOOL, 1}, SizeCase{CG_BOOL3x2, 6},
                       SizeCase{CG_SAMPLER2D, 0}, SizeCase{CG_SAMPLERCUBE, 0},
                       SizeCase{CG_STRUCT, 0}, SizeCase{CG_ARRAY, 0}, SizeCase{CG_STRING, 0},
-                      SizeCase{CG_UNKNOWN_TYPE, 0}, SizeCase{static_cast<CGtype>(99999), 0}));
+                      // 2000: no type has it, and it is still a value the enumeration can hold.
+                      SizeCase{CG_UNKNOWN_TYPE, 0}, SizeCase{static_cast<CGtype>(2000), 0}));
 
 TEST(CgTypeNames, NamesAndValuesMatch) {
   EXPECT_EQ(CG_FLOAT4x4, 1064);
