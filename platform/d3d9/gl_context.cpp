@@ -137,6 +137,7 @@ void Context::FinishPresenting(bool wait) {
 
 void Context::PollPresenting(void* context) {
   auto* self = static_cast<Context*>(context);
+  if (!self->presented_) return;
   // A window destroyed from outside takes the drawable, and the frame has nowhere to go.
   if (QvGetSDLWindow(self->handle_) != self->window_) {
     self->presented_ = nullptr;  // the sync object goes with the context
