@@ -64,18 +64,24 @@ bool CompileCg(const std::string& path, cgc::Profile profile, cgc::CompileResult
   return result.ok;
 }
 
+// Whether a shader compiled or a program linked; prints the driver's log when not.
+template <class GetStatus, class GetLog>
+bool Succeeded(GLuint object, GLenum status, GetStatus getStatus, GetLog getLog, const char* what) {
+  GLint ok = 0;
+  getStatus(object, status, &ok);
+  if (ok) return true;
+  char log[4096];
+  getLog(object, sizeof log, nullptr, log);
+  std::fprintf(stderr, "%s: %s\n", what, log);
+  return false;
+}
+
 GLuint CompileGlsl(GLenum kind, const std::string& text) {
   GLuint shader = glCreateShader(kind);
   const char* source = text.c_str();
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[4096];
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    std::fprintf(stderr, "GLSL: %s\n", log);
-  }
+  Succeeded(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "GLSL");
   return shader;
 }
 
@@ -201,14 +207,7 @@ int main(int argc, char** argv) {
   glAttachShader(program, CompileGlsl(GL_VERTEX_SHADER, vertex.shader.glsl));
   glAttachShader(program, CompileGlsl(GL_FRAGMENT_SHADER, pixel.shader.glsl));
   glLinkProgram(program);
-  GLint linked = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    char log[4096];
-    glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    std::fprintf(stderr, "link: %s\n", log);
-    return 1;
-  }
+  if (!Succeeded(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "link")) return 1;
   glUseProgram(program);
 
   // The model, built once into a static buffer.
