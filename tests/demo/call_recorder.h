@@ -1,0 +1,91 @@
+// A record of the calls the program makes on the Direct3D object, the device, its vertex
+// buffers and the Cg runtime, each with its arguments as the callee receives them.
+//
+// While a CallRecorder exists, Direct3DCreate9 hands out a recording Direct3D object whose
+// CreateDevice hands out a recording device; both forward every call to the real objects. The
+// Cg calls the program makes are recorded by link-time wrappers (see CMakeLists.txt). Handles
+// are written by the role names given to them (Name), or by the name of the call that made
+// them, so a wrong handle shows as a wrong name.
+#pragma once
+
+#include <d3d9.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "demo_support.h"
+
+namespace demo_test {
+
+struct RecordedCall {
+  std::string text;           // e.g. "Clear(0, null, 3, 0xff004c4c, 1, 0)"
+  std::vector<float> values;  // the floats a pointer argument carried (a matrix, constants)
+};
+
+class RecordingDirect3D;
+class RecordingDevice;
+class RecordingVertexBuffer;
+
+class CallRecorder {
+ public:
+  CallRecorder();
+  ~CallRecorder();
+  CallRecorder(const CallRecorder&) = delete;
+  CallRecorder& operator=(const CallRecorder&) = delete;
+
+  // The recorder that exists now, or null.
+  static CallRecorder* Active();
+
+  // Appends a call, after the releases callers made since the last one ("Release <kind> <n>").
+  void Record(std::string text, std::vector<float> values = {});
+  std::vector<RecordedCall> Take();  // the calls so far; starts afresh
+
+  // How a handle is written: its name, "null" for null, "?" for one never named.
+  void Name(const void* handle, std::string name);
+  std::string NameOf(const void* handle) const;
+
+  // Runs before each call is recorded, with the call's text; for reading state mid-frame.
+  std::function<void(const std::string& text)> beforeCall;
+
+  // The objects of the real runtime behind the recording ones (null until made).
+  IDirect3D9* RealDirect3D() const;
+  IDirect3DDevice9* RealDevice() const;
+
+  // Used by the recording objects and Direct3DCreate9.
+  IDirect3D9* Wrap(IDirect3D9* real);
+  IDirect3DDevice9* Wrap(IDirect3DDevice9* real);
+  IDirect3DVertexBuffer9* Wrap(IDirect3DVertexBuffer9* real);
+  IDirect3DVertexBuffer9* Unwrap(IDirect3DVertexBuffer9* buffer) const;
+
+ private:
+  void TakeReleases();
+
+  std::vector<RecordedCall> calls_;
+  std::size_t releasesSeen_ = 0;
+  std::map<const void*, std::string> names_;
+  std::unique_ptr<RecordingDirect3D> direct3D_;
+  std::unique_ptr<RecordingDevice> device_;
+  std::vector<std::unique_ptr<RecordingVertexBuffer>> buffers_;
+};
+
+// How the recorder writes arguments.
+std::string Hex(unsigned value);
+std::string Elements(const D3DVERTEXELEMENT9* elements);  // up to and with the end marker
+// "name(a, b, ...)".
+std::string CallText(std::string_view name, const std::vector<std::string>& arguments);
+
+// A demo test whose Direct3D object, device and Cg calls are recorded from InitDevice on. The
+// window is my_hWnd, the texture my_texture.
+class RecordedDemoTest : public DemoTest {
+ protected:
+  bool InitDeviceInSetUp() const override { return false; }
+  void SetUp() override;
+
+  CallRecorder recorder_;
+};
+
+}  // namespace demo_test
