@@ -1,14 +1,18 @@
 // The demo's frames as a user sees them: the first picture, live edits of the shader files,
 // broken files, and a missing texture.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 
+#include "call_recorder.h"
 #include "demo_support.h"
 #include "device.h"
+#include "expected_transforms.h"
 #include "quenvail/cg_diagnostics.h"
 #include "frame.h"
 #include "scene.h"
+#include "shaders.h"
 
 namespace demo_test {
 namespace {
@@ -168,6 +172,79 @@ TEST_F(FrameTest, WithNoGoodProgramEverFramesStillClearAndPresent) {
   ASSERT_GT(image.width, 0u);
   EXPECT_EQ(Rgb(image.At(0, 0)), kBackground);
   EXPECT_EQ(Rgb(image.At(image.width - 1, image.height - 1)), kBackground);
+}
+
+// The constant registers of the vertex program's four parameters, as the device holds them.
+struct VertexConstants {
+  std::array<std::array<float, 4>, 4> worldViewProj{};
+  std::array<std::array<float, 4>, 4> worldViewInv{};
+  std::array<float, 4> eyePosition{};
+  std::array<float, 4> lightVector{};
+};
+
+void ReadRegisters(IDirect3DDevice9* device, CGparameter parameter, float* out, UINT count) {
+  ASSERT_NE(parameter, nullptr);
+  const auto first = static_cast<UINT>(cgGetParameterResourceIndex(parameter));
+  ASSERT_GE(device->GetVertexShaderConstantF(first, out, count), 0);
+}
+
+VertexConstants ReadVertexConstants(IDirect3DDevice9* device) {
+  const ShaderSet& s = my_shaderSet;
+  VertexConstants c;
+  ReadRegisters(device, s.my_CGparam_worldViewProj, c.worldViewProj[0].data(), 4);
+  ReadRegisters(device, s.my_CGparam_worldViewInv, c.worldViewInv[0].data(), 4);
+  ReadRegisters(device, s.my_CGparam_eyePosition, c.eyePosition.data(), 1);
+  ReadRegisters(device, s.my_CGparam_lightVector, c.lightVector.data(), 1);
+  return c;
+}
+
+class ShaderValuesTest : public RecordedDemoTest {};
+
+// A matrix parameter holds one row per register; the program is handed world*view*projection
+// transposed, so that mul(worldViewProj, position) transforms a point, and the inverse of
+// world*view as it is.
+TEST_F(ShaderValuesTest, TheVertexProgramReceivesTheFrameTransformsInFramesOneAndTwo) {
+  // The test's formulas give the values listed for the first frame.
+  const ExpectedFrame first = ExpectedFrameNumber(1);
+  const double projection[4][4] = {
+      {1.810660, 0, 0, 0}, {0, 2.414214, 0, 0}, {0, 0, 1.000200, 1}, {0, 0, -0.1000200, 0}};
+  const double lastRow[4] = {0, -12.07107, 94.91898, 95.0};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(first.worldViewProjection[3][i], lastRow[i], 1e-5 * 95);
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(first.projection[i][j], projection[i][j], 1e-6);
+  }
+
+  // Read right after SetShaderParameters: the frame's next device call is SetFVF.
+  std::vector<VertexConstants> frames;
+  recorder_.beforeCall = [&](const std::string& call) {
+    if (call.starts_with("SetFVF(")) frames.push_back(ReadVertexConstants(recorder_.RealDevice()));
+  };
+  RenderFrame();
+  RenderFrame();
+  recorder_.beforeCall = nullptr;
+  ASSERT_EQ(frames.size(), 2u);
+
+  for (int n = 1; n <= 2; ++n) {
+    SCOPED_TRACE("frame " + std::to_string(n));
+    const VertexConstants& got = frames[n - 1];
+    const ExpectedFrame want = ExpectedFrameNumber(n);
+    const Matrix worldViewProj = Transpose(want.worldViewProjection);
+    Matrix worldViewInv{};
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        EXPECT_PRED2(Near, got.worldViewProj[i][j], worldViewProj[i][j]) << i << "," << j;
+        worldViewInv[i][j] = got.worldViewInv[i][j];
+      }
+    // The inverse: world*view times it is the identity (a transposed inverse is not, for the
+    // translation).
+    const Matrix identity = Multiply(want.worldView, worldViewInv);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j)
+        EXPECT_NEAR(identity[i][j], i == j ? 1.0 : 0.0, 1e-4) << i << "," << j;
+    // The eye at the origin as a point (w = 1), the light along -z as a direction (w = 0).
+    EXPECT_EQ(got.eyePosition, (std::array<float, 4>{0, 0, 0, 1}));
+    EXPECT_EQ(got.lightVector, (std::array<float, 4>{0, 0, -1, 0}));
+  }
 }
 
 class DeviceLaterTest : public DemoTest {
