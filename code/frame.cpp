@@ -24,10 +24,10 @@ void RenderFrame() {
   my_D3Ddevice->Clear(0, nullptr, kClearFlags, kClearColour, 1.0f, 0);
   my_D3Ddevice->BeginScene();
 
-  // The projection does not depend on the angle, so computing all of the frame's transforms
-  // before handing it to the device gives the device the same calls in the same order.
-  FrameTransforms transforms = ComputeFrameTransforms();
-  my_D3Ddevice->SetTransform(D3DTS_PROJECTION, &transforms.projection);
+  // The device gets the projection before the angle advances and the rest is computed.
+  const D3DXMATRIX projection = ComputeProjection();
+  my_D3Ddevice->SetTransform(D3DTS_PROJECTION, &projection);
+  const FrameTransforms transforms = CompleteFrameTransforms(projection);
 
   SetShaderParameters(transforms);
 

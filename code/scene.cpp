@@ -55,9 +55,15 @@ void BuildVertexStream(void* destination) {
   }
 }
 
-FrameTransforms ComputeFrameTransforms() {
+D3DXMATRIX ComputeProjection() {
+  D3DXMATRIX projection;
+  D3DXMatrixPerspectiveFovLH(&projection, kFieldOfView, kAspectRatio, kNearPlane, kFarPlane);
+  return projection;
+}
+
+FrameTransforms CompleteFrameTransforms(const D3DXMATRIX& projection) {
   FrameTransforms frame{};
-  D3DXMatrixPerspectiveFovLH(&frame.projection, kFieldOfView, kAspectRatio, kNearPlane, kFarPlane);
+  frame.projection = projection;
 
   my_angle += kAngleStep;
 
@@ -81,3 +87,5 @@ FrameTransforms ComputeFrameTransforms() {
   D3DXVec3Normalize(&frame.light, &frame.light);
   return frame;
 }
+
+FrameTransforms ComputeFrameTransforms() { return CompleteFrameTransforms(ComputeProjection()); }

@@ -43,5 +43,10 @@ struct FrameTransforms {
   D3DXVECTOR3 light;
 };
 
-// Advances my_angle by one step and computes this frame's matrices and vectors.
+// The perspective projection, the same in every frame.
+D3DXMATRIX ComputeProjection();
+// Advances my_angle by one step and computes the rest of this frame's matrices and vectors
+// around the given projection.
+FrameTransforms CompleteFrameTransforms(const D3DXMATRIX& projection);
+// Both in turn: the whole of one frame's transforms.
 FrameTransforms ComputeFrameTransforms();

@@ -105,4 +105,5 @@ void DestroyShaderPrograms() {
   cgDestroyProgram(s.my_CGprogram_vertex);
   cgDestroyProgram(s.my_CGprogram_pixel);
   cgDestroyContext(s.my_CGcontext);
+  s = {};  // as before the first frame: no stale handle to be taken for a live one
 }

@@ -6,6 +6,7 @@
 #include "demo_support.h"
 #include "frame.h"
 #include "quenvail/cg_diagnostics.h"
+#include "shaders.h"
 
 namespace demo_test {
 namespace {
@@ -76,6 +77,17 @@ TEST_F(LifetimeTest, AFrameMakesAndGivesUpItsOwnObjects) {
 
   EXPECT_EQ(LiveDeviceObjects(), before);
   EXPECT_EQ(LiveRuntimeObjects(), runtimeBefore);
+  // No handle of the frame's shader set is left to be taken for a live one.
+  const ShaderSet& s = my_shaderSet;
+  EXPECT_EQ(s.my_CGcontext, nullptr);
+  EXPECT_EQ(s.my_CGprogram_vertex, nullptr);
+  EXPECT_EQ(s.my_CGprogram_pixel, nullptr);
+  for (CGparameter parameter : {s.my_CGparam_testTexture, s.my_CGparam_worldViewProj,
+                                s.my_CGparam_worldViewInv, s.my_CGparam_eyePosition,
+                                s.my_CGparam_lightVector})
+    EXPECT_EQ(parameter, nullptr);
+  EXPECT_EQ(s.my_CGoptions_vertex, nullptr);
+  EXPECT_EQ(s.my_CGoptions_pixel, nullptr);
 }
 
 }  // namespace
