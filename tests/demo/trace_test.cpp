@@ -23,6 +23,7 @@ constexpr const char* kDeclaration =
 class TraceTest : public RecordedDemoTest {};
 
 TEST_F(TraceTest, InitDeviceMakesTheDeviceOnTheWindowAndSetsItsStates) {
+  ASSERT_NE(recorder_.RealDirect3D(), nullptr);
   D3DDISPLAYMODE mode{};
   ASSERT_GE(recorder_.RealDirect3D()->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode), 0);
   ASSERT_NE(mode.Format, D3DFMT_UNKNOWN);
