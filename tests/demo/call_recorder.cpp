@@ -25,6 +25,19 @@ std::vector<float> Floats(const float* values, std::size_t count) {
   return values ? std::vector<float>(values, values + count) : std::vector<float>{};
 }
 
+// The shader constants a Set*ShaderConstantF call sends, four floats a register.
+void RecordConstants(const char* call, UINT start, const float* data, UINT count) {
+  g_active->Record(CallText(call, {Number(start), In(data), Number(count)}),
+                   Floats(data, std::size_t(count) * 4));
+}
+
+// Names what a successful Create* call made.
+template <typename Object>
+HRESULT Named(HRESULT result, Object** object, const char* name) {
+  if (result >= 0 && object) g_active->Name(*object, name);
+  return result;
+}
+
 std::string PresentParameters(const D3DPRESENT_PARAMETERS* p) {
   if (!p) return "null";
   return "{BackBufferWidth " + Number(p->BackBufferWidth) + ", BackBufferHeight " +
@@ -247,9 +260,7 @@ class RecordingDevice : public IDirect3DDevice9 {
   HRESULT WINAPI CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
                                          IDirect3DVertexDeclaration9** decl) override {
     g_active->Record(CallText("CreateVertexDeclaration", {Elements(elements), Out(decl)}));
-    HRESULT result = real_->CreateVertexDeclaration(elements, decl);
-    if (result >= 0 && decl) g_active->Name(*decl, "declaration object");
-    return result;
+    return Named(real_->CreateVertexDeclaration(elements, decl), decl, "declaration object");
   }
   HRESULT WINAPI SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) override {
     g_active->Record(CallText("SetVertexDeclaration", {g_active->NameOf(decl)}));
@@ -261,17 +272,14 @@ class RecordingDevice : public IDirect3DDevice9 {
   }
   HRESULT WINAPI CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) override {
     g_active->Record(CallText("CreateVertexShader", {In(function), Out(shader)}));
-    HRESULT result = real_->CreateVertexShader(function, shader);
-    if (result >= 0 && shader) g_active->Name(*shader, "vertex shader");
-    return result;
+    return Named(real_->CreateVertexShader(function, shader), shader, "vertex shader");
   }
   HRESULT WINAPI SetVertexShader(IDirect3DVertexShader9* shader) override {
     g_active->Record(CallText("SetVertexShader", {g_active->NameOf(shader)}));
     return real_->SetVertexShader(shader);
   }
   HRESULT WINAPI SetVertexShaderConstantF(UINT start, const float* data, UINT count) override {
-    g_active->Record(CallText("SetVertexShaderConstantF", {Number(start), In(data), Number(count)}),
-                     Floats(data, std::size_t(count) * 4));
+    RecordConstants("SetVertexShaderConstantF", start, data, count);
     return real_->SetVertexShaderConstantF(start, data, count);
   }
   HRESULT WINAPI SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
@@ -282,17 +290,14 @@ class RecordingDevice : public IDirect3DDevice9 {
   }
   HRESULT WINAPI CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) override {
     g_active->Record(CallText("CreatePixelShader", {In(function), Out(shader)}));
-    HRESULT result = real_->CreatePixelShader(function, shader);
-    if (result >= 0 && shader) g_active->Name(*shader, "pixel shader");
-    return result;
+    return Named(real_->CreatePixelShader(function, shader), shader, "pixel shader");
   }
   HRESULT WINAPI SetPixelShader(IDirect3DPixelShader9* shader) override {
     g_active->Record(CallText("SetPixelShader", {g_active->NameOf(shader)}));
     return real_->SetPixelShader(shader);
   }
   HRESULT WINAPI SetPixelShaderConstantF(UINT start, const float* data, UINT count) override {
-    g_active->Record(CallText("SetPixelShaderConstantF", {Number(start), In(data), Number(count)}),
-                     Floats(data, std::size_t(count) * 4));
+    RecordConstants("SetPixelShaderConstantF", start, data, count);
     return real_->SetPixelShaderConstantF(start, data, count);
   }
 
