@@ -25,10 +25,8 @@ std::vector<float> Floats(const float* values, std::size_t count) {
   return values ? std::vector<float>(values, values + count) : std::vector<float>{};
 }
 
-// The shader constants a Set*ShaderConstantF call sends, four floats a register.
 void RecordConstants(const char* call, UINT start, const float* data, UINT count) {
-  g_active->Record(CallText(call, {Number(start), In(data), Number(count)}),
-                   Floats(data, std::size_t(count) * 4));
+  g_active->Record(CallText(call, {Number(start), In(data), Number(count)}));
 }
 
 // Names what a successful Create* call made.

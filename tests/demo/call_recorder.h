@@ -2,10 +2,11 @@
 // buffers and the Cg runtime, each with its arguments as the callee receives them.
 //
 // While a CallRecorder exists, Direct3DCreate9 hands out a recording Direct3D object whose
-// CreateDevice hands out a recording device; both forward every call to the real objects. The
-// Cg calls the program makes are recorded by link-time wrappers (see CMakeLists.txt). Handles
-// are written by the role names given to them (Name), or by the name of the call that made
-// them, so a wrong handle shows as a wrong name.
+// CreateDevice hands out a recording device, whose CreateVertexBuffer hands out recording
+// buffers; each forwards every call to the real object. The Cg calls the program makes are
+// recorded by link-time wrappers (see CMakeLists.txt). Handles are written by the role each was
+// named for when it was made (my_D3Ddevice, my_CGprogram_vertex, ...), so a call given the
+// wrong handle shows a wrong name; a handle never named shows as "?".
 #pragma once
 
 #include <d3d9.h>
@@ -23,7 +24,7 @@ namespace demo_test {
 
 struct RecordedCall {
   std::string text;           // e.g. "Clear(0, null, 3, 0xff004c4c, 1, 0)"
-  std::vector<float> values;  // the floats a pointer argument carried (a matrix, constants)
+  std::vector<float> values;  // the matrix SetTransform was given
 };
 
 class RecordingDirect3D;

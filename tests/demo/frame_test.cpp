@@ -1,5 +1,5 @@
 // The demo's frames as a user sees them: the first picture, live edits of the shader files,
-// broken files, and a missing texture.
+// broken files, a missing texture, and the values the vertex program receives.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -210,7 +210,7 @@ TEST_F(ShaderValuesTest, TheVertexProgramReceivesTheFrameTransformsInFramesOneAn
       {1.810660, 0, 0, 0}, {0, 2.414214, 0, 0}, {0, 0, 1.000200, 1}, {0, 0, -0.1000200, 0}};
   const double lastRow[4] = {0, -12.07107, 94.91898, 95.0};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_NEAR(first.worldViewProjection[3][i], lastRow[i], 1e-5 * 95);
+    EXPECT_NEAR(first.worldViewProjection[3][i], lastRow[i], 1e-4);
     for (int j = 0; j < 4; ++j) EXPECT_NEAR(first.projection[i][j], projection[i][j], 1e-6);
   }
 
