@@ -22,6 +22,36 @@ TEST(DiagnosticsTest, FormatsErrorsAndWarningsInOrder) {
   EXPECT_EQ(diagnostics.FileName(99), "<unknown>");
 }
 
+// Each style with and without a column; the column is left out where it is 0 (no token applies).
+TEST(DiagnosticsTest, FormatsLocationsInEachStyle) {
+  struct Case {
+    SourceLocation at;
+    Severity severity;
+    DiagnosticStyle style;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{0, 7, 12}, Severity::Error, DiagnosticStyle::Cg, "dir/a.cg(7,12) : error: bad"},
+      {{0, 7, 0}, Severity::Error, DiagnosticStyle::Cg, "dir/a.cg(7) : error: bad"},
+      {{0, 7, 12}, Severity::Warning, DiagnosticStyle::Cg, "dir/a.cg(7,12) : warning: bad"},
+      {{0, 7, 12}, Severity::Error, DiagnosticStyle::Gcc, "dir/a.cg:7:12: error: bad"},
+      {{0, 7, 0}, Severity::Error, DiagnosticStyle::Gcc, "dir/a.cg:7: error: bad"},
+      {{0, 7, 3}, Severity::Warning, DiagnosticStyle::Gcc, "dir/a.cg:7:3: warning: bad"},
+      {{0, 0, 0}, Severity::Error, DiagnosticStyle::Gcc, "dir/a.cg:0: error: bad"},
+  };
+  for (const Case& c : cases) {
+    Diagnostics diagnostics;
+    diagnostics.AddFile("dir/a.cg");
+    if (c.severity == Severity::Error) {
+      diagnostics.Error(c.at, "bad");
+    } else {
+      diagnostics.Warning(c.at, "bad");
+    }
+    EXPECT_EQ(diagnostics.Format(diagnostics.Entries()[0], c.style), c.line);
+    EXPECT_EQ(diagnostics.Listing(c.style), std::string(c.line) + "\n");
+  }
+}
+
 TEST(DiagnosticsTest, StopsRecordingWhenFull) {
   Diagnostics diagnostics;
   std::uint32_t file = diagnostics.AddFile("a.cg");
