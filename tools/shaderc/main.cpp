@@ -17,6 +17,7 @@ namespace {
 
 using quenvail::cgc::CompileRequest;
 using quenvail::cgc::CompileResult;
+using quenvail::cgc::DiagnosticStyle;
 using quenvail::cgc::Profile;
 
 constexpr const char* kUsage =
@@ -90,6 +91,15 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& options)
       options.reflection = Reflection::Table;
     } else if (arg == "-reflect=json") {
       options.reflection = Reflection::Json;
+    } else if (arg.starts_with("-fdiagnostics-format=")) {
+      const std::string_view style = arg.substr(arg.find('=') + 1);
+      if (style == "cg") {
+        request.diagnosticStyle = DiagnosticStyle::Cg;
+      } else if (style == "gcc") {
+        request.diagnosticStyle = DiagnosticStyle::Gcc;
+      } else {
+        return "-fdiagnostics-format: expected cg or gcc, got '" + std::string(style) + "'";
+      }
     } else if (arg.substr(0, 2) == "-D" && arg.size() > 2) {
       request.options.emplace_back(arg);
     } else if (arg.size() > 1 && arg[0] == '-') {
