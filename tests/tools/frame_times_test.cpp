@@ -47,6 +47,8 @@ std::vector<double> Spread() {  // log-uniform over the whole range the buckets 
 std::vector<double> Two() { return {0.002, 0.001}; }
 std::vector<double> One() { return {0.0123}; }
 
+void PrintTo(const Distribution& d, std::ostream* os) { *os << d.name; }
+
 class FrameTimeHistogramTest : public ::testing::TestWithParam<Distribution> {};
 
 TEST_P(FrameTimeHistogramTest, PercentilesWithinTheStatedError) {
