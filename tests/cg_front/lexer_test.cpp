@@ -42,12 +42,22 @@ std::string Describe(const std::vector<Token>& tokens, bool withColumns = false)
   return out;
 }
 
+struct LexCase {
+  const char* source;
+  const char* expected;  // Describe's rendering
+};
+
+// Each source lexes without diagnostics to what its case describes.
+void ExpectLexes(const std::vector<LexCase>& cases, bool withColumns) {
+  for (const LexCase& c : cases) {
+    auto lexed = LexText(c.source);
+    EXPECT_EQ(Describe(lexed->tokens, withColumns), c.expected) << c.source;
+    EXPECT_EQ(lexed->listing, "") << c.source;
+  }
+}
+
 TEST(LexerTest, SplitsTokensAndCountsLines) {
-  struct Case {
-    const char* source;
-    const char* expected;
-  };
-  const Case cases[] = {
+  ExpectLexes({
       {"float4 x = 1.5f;", "float4@1 x@1 =@1 1.5f@1 ;@1"},
       {"a /* b \n c */ d // e\n f", "a@1 d@2 f@3"},
       {"a\r\nb\r\n", "a@1 b@2"},
@@ -62,21 +72,12 @@ TEST(LexerTest, SplitsTokensAndCountsLines) {
       {"\"a \\\" b\" 'c'", "\"a \\\" b\"@1 'c'@1"},
       {"x @ $", "x@1 @@1 $@1"},
       {"\xEF\xBB\xBFint", "int@1"},
-  };
-  for (const Case& c : cases) {
-    auto lexed = LexText(c.source);
-    EXPECT_EQ(Describe(lexed->tokens), c.expected) << c.source;
-    EXPECT_EQ(lexed->listing, "") << c.source;
-  }
+  }, false);
 }
 
 // Columns count bytes from 1 on each line; LF, CRLF and a lone CR each end one line.
 TEST(LexerTest, LocatesTokensByLineAndColumnUnderEveryLineEnd) {
-  struct Case {
-    const char* source;
-    const char* expected;
-  };
-  const Case cases[] = {
+  ExpectLexes({
       {"float4 x = 1.5f;", "float4@1:1 x@1:8 =@1:10 1.5f@1:12 ;@1:16"},
       {"\tx  y", "x@1:2 y@1:5"},
       {"a /* b \n c */ d // e\n f", "a@1:1 d@2:7 f@3:2"},
@@ -93,12 +94,7 @@ TEST(LexerTest, LocatesTokensByLineAndColumnUnderEveryLineEnd) {
       {"// c\r\nx", "x@2:1"},
       {"a\r\nb\rc\nd\r", "a@1:1 b@2:1 c@3:1 d@4:1"},
       {"a\n\r\nb", "a@1:1 b@3:1"},
-  };
-  for (const Case& c : cases) {
-    auto lexed = LexText(c.source);
-    EXPECT_EQ(Describe(lexed->tokens, true), c.expected) << c.source;
-    EXPECT_EQ(lexed->listing, "") << c.source;
-  }
+  }, true);
 }
 
 TEST(LexerTest, TagsKindsKeywordsAndLineStarts) {
