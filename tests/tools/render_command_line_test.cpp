@@ -122,10 +122,10 @@ struct StrictCase {
 const StrictCase kStrictCases[] = {
     {"GoodFiles", "", "", "", true, 0, "^$"},
     {"BrokenPixelShader", "pixel_shader.cg", "", "float4 main() : COLOR { return nothing; }\n", true, 1,
-     "^pixel_shader\\.cg\\(1(,32)?\\) : error: undefined variable 'nothing'\n"
+     "^pixel_shader\\.cg\\(1,32\\) : error: undefined variable 'nothing'\n"
      "[\\s\\S]*quenvail-render: --strict: pixel_shader\\.cg did not compile in 3 of 3 frames\n"},
     {"BrokenPixelShaderNotStrict", "pixel_shader.cg", "", "float4 main() : COLOR { return nothing; }\n", false, 0,
-     "^pixel_shader\\.cg\\(1(,32)?\\) : error: undefined variable 'nothing'\n$"},
+     "^pixel_shader\\.cg\\(1,32\\) : error: undefined variable 'nothing'\n$"},
     {"FailedCheck", "vertex_shader.cg", "uniform float4 lightVector", "uniform float3 lightVector", true, 1,
      "^Assertion failed: cgD3D9TypeToSize\\(cgGetParameterType\\(my_CGparam_lightVector\\)\\) == 4, file main, line [0-9]+\n"
      "quenvail-render: --strict: a check failed\n$"},
