@@ -14,7 +14,7 @@ constexpr const char* kHelp =
     "\n"
     "Opens the Quenvail CG Demo window. Each frame compiles vertex_shader.cg and pixel_shader.cg\n"
     "from the working directory, so edits show at once; image.bmp is read at start. Compile\n"
-    "errors and failed checks are printed here; close the window (or press Ctrl-C) to quit.\n"
+    "errors and failed checks go to standard error. Close the window (or press Ctrl-C) to quit.\n"
     "Any other argument is ignored.\n"
     "\n"
     "  --help     prints this help\n"
