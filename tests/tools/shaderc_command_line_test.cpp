@@ -44,6 +44,9 @@ const ShadercCase kCases[] = {
      "^$", "-fdiagnostics-format: expected cg or gcc, got 'msvc'"},
     {"AbsentFile", {"-profile", "ps_3_0", "{dir}/absent.cg"}, 1, "^$",
      "^quenvail-shaderc: cannot read '{dir}/absent\\.cg': No such file or directory\n$"},
+    // An endless file ends at the size the compiler takes.
+    {"EndlessInput", {"-profile", "ps_3_0", "{dir}/zero.cg"}, 1, "^$",
+     "^{dir}/zero\\.cg\\(0\\) : error: source file '{dir}/zero\\.cg' is too large\n$"},
     {"DirectoryAsInput", {"-profile", "ps_3_0", "{dir}"}, 1, "^$", "^quenvail-shaderc: '{dir}' is a directory\n$"},
     {"OutputInAbsentFolder", {"-profile", "ps_3_0", "-o", "{dir}/no/out.glsl", "{dir}/good.cg"}, 1, "^$",
      "^quenvail-shaderc: cannot write '{dir}/no/out\\.glsl': No such file or directory\n$"},
@@ -113,6 +116,7 @@ class ShadercCommandLine : public ScratchTest, public ::testing::WithParamInterf
     WriteText(scratch_ / "options.cg",
               "float4 shade() : COLOR {\n#ifdef RED\n  return float4(RED, 0, 0, 1);\n#else\n"
               "  return missingColour;\n#endif\n}\n");
+    fs::create_symlink("/dev/zero", scratch_ / "zero.cg");
     fs::create_directories(scratch_ / "lib");
     WriteText(scratch_ / "lib" / "tint.h", "float4 tint = float4(1, 0, 0, 1);\n");
   }

@@ -1,6 +1,7 @@
 // quenvail-shaderc: compiles one Cg file as the runtime does (see Usage below, or --help).
 // Diagnostics go to standard error; on success the generated GLSL goes to the -o file (standard
 // output without -o), and with -reflect the parameter table to standard output.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "compiler.h"
+#include "preprocess.h"
 #include "reflection_output.h"
 
 namespace {
@@ -123,11 +125,15 @@ bool IsDirectory(const std::string& path) {
   return std::filesystem::is_directory(path, error);
 }
 
-// The whole text of the stream; the reason when it cannot be read.
+// The text of the stream, up to one byte more than the compiler takes (which it reports), so
+// that an endless stream such as /dev/zero ends; the reason when it cannot be read.
 std::optional<std::string> ReadAll(std::FILE* file, std::string& text) {
+  constexpr std::size_t kMostBytes = quenvail::cgc::PreprocessLimits::kMaxFileBytes + 1;
   char buffer[16384];
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  while (text.size() < kMostBytes &&
+         (got = std::fread(buffer, 1, std::min(sizeof buffer, kMostBytes - text.size()), file)) > 0)
+    text.append(buffer, got);
   if (std::ferror(file)) return SystemError();
   return std::nullopt;
 }
