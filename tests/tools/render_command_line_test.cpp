@@ -38,6 +38,7 @@ const ArgumentCase kArgumentCases[] = {
     {"SizeSigned", {"--size", "+640x480"}, 2, "^$", "got '\\+640x480'"},
     {"OutJpeg", {"--out", "frame.jpg"}, 2, "^$",
      "^quenvail-render: --out: writes PNG only; expected a file name ending in \\.png, got 'frame\\.jpg'\n"},
+    {"OutPngInAnyCase", {"--out", "/no/such/folder/frame.Png"}, 1, "^$", "\nquenvail-render: cannot write /no/such/folder/frame\\.Png: "},
     {"OutNoExtension", {"--out", "frame"}, 2, "^$", "--out: writes PNG only.*got 'frame'"},
     {"DirAbsent", {"--dir", "/no/such/folder"}, 2, "^$", "^quenvail-render: cannot enter /no/such/folder: No such file or directory\n$"},
 };

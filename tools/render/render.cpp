@@ -12,6 +12,7 @@
 
 #include <Cg/cgD3D9.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -118,7 +119,9 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& options)
       options.dir = value;
     } else {
       options.out = value;
-      if (options.out.extension() != ".png" && options.out.extension() != ".PNG")
+      std::string extension = options.out.extension().string();
+      for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (extension != ".png")
         return "--out: writes PNG only; expected a file name ending in .png, got '" + value + "'";
     }
   }
