@@ -1,6 +1,5 @@
 #include "frame_timer.h"
 
-#include "quenvail/cg_diagnostics.h"
 #include "quenvail/d3d9_diagnostics.h"
 
 namespace render_tool {
@@ -12,7 +11,7 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
 
 }  // namespace
 
-FrameTimer::FrameTimer() {
+FrameTimer::FrameTimer(quenvail::cg::RuntimeCallSink next) : next_(std::move(next)) {
   quenvail::cg::SetRuntimeCallTrace([this](std::string_view call) { OnRuntimeCall(call); });
   quenvail::d3d9::SetDeviceCallSink([this](std::string_view call) { OnDeviceCall(call); });
 }
@@ -43,6 +42,7 @@ void FrameTimer::OnRuntimeCall(std::string_view call) {
   } else if (call == "cgDestroyProgram" && drawEnd_ == frameBegin_) {
     drawEnd_ = Clock::now();
   }
+  if (next_) next_(call);
 }
 
 // The frame locks one vertex buffer, builds the stream into it and unlocks it.

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "frame_times.h"
+#include "quenvail/cg_diagnostics.h"
 
 namespace render_tool {
 
@@ -25,7 +26,8 @@ struct PhaseSums {
 
 class FrameTimer {
  public:
-  FrameTimer();   // listens to the Cg runtime's and the device's calls
+  // Listens to the Cg runtime's and the device's calls; passes each runtime call on to next.
+  explicit FrameTimer(quenvail::cg::RuntimeCallSink next = {});
   ~FrameTimer();  // stops listening
   FrameTimer(const FrameTimer&) = delete;
   FrameTimer& operator=(const FrameTimer&) = delete;
@@ -39,6 +41,7 @@ class FrameTimer {
   void OnRuntimeCall(std::string_view call);
   void OnDeviceCall(std::string_view call);
 
+  quenvail::cg::RuntimeCallSink next_;
   frame_times::FrameTimeHistogram frameTimes_;
   PhaseSums phases_;
   Clock::time_point frameBegin_, compileBegin_, compileEnd_, streamBegin_, streamEnd_, drawEnd_;

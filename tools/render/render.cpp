@@ -162,6 +162,14 @@ void PrintStatistics(const render_tool::FrameTimer& timer) {
 struct Faults {
   long vertexFailures = 0;  // frames in which vertex_shader.cg gave no program
   long pixelFailures = 0;
+
+  // The frame checks the vertex declaration after creating both programs, while their handles
+  // (null for a program that failed to compile) are still the frame's.
+  void OnRuntimeCall(std::string_view call) {
+    if (call != "cgD3D9ValidateVertexDeclaration") return;
+    vertexFailures += my_shaderSet.my_CGprogram_vertex == nullptr;
+    pixelFailures += my_shaderSet.my_CGprogram_pixel == nullptr;
+  }
   bool checkFailed = false;
   bool noImage = false;
   bool noDevice = false;
@@ -227,14 +235,11 @@ int main(int argc, char** argv) {
   faults.noDevice = my_D3Ddevice == nullptr;
   faults.noImage = my_texture == nullptr;
   {
-    render_tool::FrameTimer timer;
+    render_tool::FrameTimer timer([&faults](std::string_view call) { faults.OnRuntimeCall(call); });
     for (long frame = 0; frame < options.frames; ++frame) {
       timer.BeginFrame();
       RenderFrame();
       timer.EndFrame();
-      // A program that failed to compile is a null handle until the next frame's compile.
-      faults.vertexFailures += my_shaderSet.my_CGprogram_vertex == nullptr;
-      faults.pixelFailures += my_shaderSet.my_CGprogram_pixel == nullptr;
     }
     quenvail::d3d9::Image image;
     const bool read = options.out.empty() || quenvail::d3d9::ReadBackBuffer(my_D3Ddevice, image);
