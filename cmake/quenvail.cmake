@@ -3,6 +3,10 @@
 add_library(qv_warnings INTERFACE)
 target_compile_options(qv_warnings INTERFACE -Wall -Wextra $<$<BOOL:${QV_WERROR}>:-Werror>)
 
+# QV_VERSION: the project version as a string, for the programs' --version.
+add_library(qv_version INTERFACE)
+target_compile_definitions(qv_version INTERFACE QV_VERSION="${PROJECT_VERSION}")
+
 # qv_library(NAME DIR <folder> [EXCLUDE <regex>] [DEPS <targets...>])
 # A static library of every .cpp in <folder>; an interface library while the folder has none.
 function(qv_library name)

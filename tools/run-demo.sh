@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in Release and runs the demo from the folder that holds its
+# Installs what is missing, builds in Release what a user runs (the demo, its media and the tools
+# quenvail-render and quenvail-shaderc; no tests) and runs the demo from the folder that holds its
 # media files. With no display, says so and saves a screenshot of a rendered frame instead
 # (quenvail-render, under SDL's offscreen driver).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$(nproc)" --target quenvail-demo quenvail-render quenvail-shaderc
 cd build/bin
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): no window; saving a frame to build/bin/screenshot.png instead."

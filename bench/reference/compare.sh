@@ -6,11 +6,12 @@
 set -euo pipefail
 build=${1:-build}
 pairs=${2:-7}
+cmake --build "$build" -j 6 --target quenvail-render quenvail-reference >/dev/null
 cd "$build/bin"
 fps() { sed -n 's/.*: \([0-9.]*\) frames per second.*/\1/p' | head -n 1; }
 for _ in $(seq "$pairs"); do
-  demo=$(./quenvail-render --frames 2000 --out /dev/null 2>/dev/null | fps || true)
-  reference=$(./quenvail-reference --frames 2000 | fps)
+  demo=$(./quenvail-render --frames 2000 2>/dev/null | fps || true)
+  reference=$(../bench/quenvail-reference --frames 2000 | fps)
   echo "$demo $reference"
 done | python3 -c '
 import statistics, sys

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "compiler.h"
+#include "frame_times.h"
 #include "scene.h"
 
 namespace {
@@ -252,7 +253,7 @@ int main(int argc, char** argv) {
   const int lightReg = RegisterOf(vertex, "lightVector");
 
   using Clock = std::chrono::steady_clock;
-  std::vector<double> times;
+  frame_times::FrameTimeHistogram times;
   for (long frame = 0; frame < options.frames; ++frame) {
     const Clock::time_point begin = Clock::now();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -270,18 +271,10 @@ int main(int argc, char** argv) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     SDL_GL_SwapWindow(window);
-    times.push_back(std::chrono::duration<double>(Clock::now() - begin).count());
+    times.Add(std::chrono::duration<double>(Clock::now() - begin).count());
   }
 
-  double sum = 0;
-  for (double t : times) sum += t;
-  std::vector<double> sorted = times;
-  std::sort(sorted.begin(), sorted.end());
-  std::printf("%zu frames in %.3f s: %.1f frames per second\n", times.size(), sum,
-              double(times.size()) / sum);
-  std::printf("frame time: median %.3f ms, 99th percentile %.3f ms\n",
-              sorted[sorted.size() / 2] * 1e3,
-              sorted[std::size_t(0.99 * double(sorted.size() - 1) + 0.5)] * 1e3);
+  std::fputs(frame_times::FrameRateLines(times).c_str(), stdout);
   if (!options.out.empty()) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     if (!SavePng(width, height, options.out)) std::fprintf(stderr, "cannot write %s\n", options.out.c_str());

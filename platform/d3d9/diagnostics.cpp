@@ -10,6 +10,7 @@ WorkCounters g_counters;
 std::string g_lastShaderError;
 bool g_traceEnabled = false;
 std::vector<std::string> g_trace;
+DeviceCallSink g_callSink;
 bool g_releaseTraceEnabled = false;
 bool g_clipControlAllowed = true;
 std::vector<std::string> g_releaseTrace;
@@ -37,6 +38,7 @@ void CountDestroyed(ObjectKind kind) { --g_live[static_cast<int>(kind)]; }
 
 void TraceCall(const char* name) {
   if (g_traceEnabled) g_trace.emplace_back(name);
+  if (g_callSink) g_callSink(name);
 }
 
 void SetLastShaderError(std::string message) { g_lastShaderError = std::move(message); }
@@ -71,6 +73,7 @@ WorkCounters Counters() { return g_counters; }
 void SetCallTraceEnabled(bool enabled) { g_traceEnabled = enabled; }
 std::vector<std::string> CallTrace() { return g_trace; }
 void ClearCallTrace() { g_trace.clear(); }
+void SetDeviceCallSink(DeviceCallSink sink) { g_callSink = std::move(sink); }
 
 void SetClipControlAllowed(bool allowed) { g_clipControlAllowed = allowed; }
 bool ClipControlAllowed() { return g_clipControlAllowed; }

@@ -335,79 +335,79 @@ struct Broken {
 
 const Broken kBrokenPrograms[] = {
     {"UndefinedVariable", PS, "float4 main() : COLOR {\n  return foo;\n}",
-     "test.cg(2) : error: undefined variable 'foo'"},
+     "test.cg(2,10) : error: undefined variable 'foo'"},
     {"NoOverload", VS, "uniform float4x4 m;\nfloat4 main(float3 p : POSITION) : POSITION {\n"
                        "  return dot(p, m);\n}",
-     "test.cg(3) : error: no overload of 'dot' takes (float3, float4x4)"},
+     "test.cg(3,10) : error: no overload of 'dot' takes (float3, float4x4)"},
     {"EntryNotFound", PS, "float4 other() : COLOR { return 0; }", "test.cg(1) : error: 'main' not found"},
     {"UndefinedFunction", PS, "float4 main() : COLOR {\n\n  return shade(1);\n}",
-     "test.cg(3) : error: undefined function 'shade'"},
+     "test.cg(3,10) : error: undefined function 'shade'"},
     {"BadSwizzle", PS, "float4 main(float3 c : COLOR0) : COLOR {\n  return c.xyzw;\n}",
-     "test.cg(2) : error: invalid swizzle '.xyzw' on 'float3'"},
+     "test.cg(2,11) : error: invalid swizzle '.xyzw' on 'float3'"},
     {"MixedSwizzleSets", PS, "float4 main(float4 c : COLOR0) : COLOR {\n  return c.xgba;\n}",
-     "test.cg(2) : error: invalid swizzle '.xgba' on 'float4'"},
+     "test.cg(2,11) : error: invalid swizzle '.xgba' on 'float4'"},
     {"NotAMember", PS, "struct S { float a; };\nfloat4 main() : COLOR {\n  S s;\n  s.a = 1;\n"
                        "  return s.b;\n}",
-     "test.cg(5) : error: 'b' is not a member of 'S'"},
+     "test.cg(5,11) : error: 'b' is not a member of 'S'"},
     {"MatrixToVector", VS, "uniform float4x4 m;\nfloat4 main() : POSITION {\n  float3 v = m;\n"
                            "  return v.xyzz;\n}",
-     "test.cg(3) : error: cannot convert from 'float4x4' to 'float3'"},
+     "test.cg(3,14) : error: cannot convert from 'float4x4' to 'float3'"},
     {"VectorTimesMatrixOperator", VS, "uniform float4x4 m;\nfloat4 main(float4 p : POSITION) : POSITION {\n"
                                       "  return p * m;\n}",
-     "test.cg(3) : error: invalid operands to '*': 'float4' and 'float4x4'"},
+     "test.cg(3,12) : error: invalid operands to '*': 'float4' and 'float4x4'"},
     {"MulShapes", VS, "uniform float3x4 m;\nfloat4 main(float3 p : POSITION) : POSITION {\n"
                       "  return mul(m, p).xyzz;\n}",
-     "test.cg(3) : error: no overload of 'mul' takes (float3x4, float3)"},
+     "test.cg(3,10) : error: no overload of 'mul' takes (float3x4, float3)"},
     {"ConstructorComponents", PS, "float4 main() : COLOR {\n  return float4(1, 2, 3);\n}",
-     "test.cg(2) : error: constructor 'float4' takes 4 components, not 3"},
+     "test.cg(2,10) : error: constructor 'float4' takes 4 components, not 3"},
     {"AssignToConst", PS, "float4 main() : COLOR {\n  const float k = 1;\n  k = 2;\n  return k;\n}",
-     "test.cg(3) : error: cannot assign to const 'k'"},
+     "test.cg(3,3) : error: cannot assign to const 'k'"},
     {"WriteMaskWithRepeats", PS, "float4 main() : COLOR {\n  float4 v = 0;\n  v.xx = 1;\n  return v;\n}",
-     "test.cg(3) : error: cannot assign to this expression"},
+     "test.cg(3,4) : error: cannot assign to this expression"},
     {"BreakOutsideLoop", PS, "float4 main() : COLOR {\n  break;\n  return 0;\n}",
-     "test.cg(2) : error: 'break' outside of a loop"},
+     "test.cg(2,3) : error: 'break' outside of a loop"},
     {"DiscardInVertexProgram", VS, "float4 main() : POSITION {\n  discard;\n  return 0;\n}",
-     "test.cg(2) : error: 'discard' is not allowed in vertex programs"},
+     "test.cg(2,3) : error: 'discard' is not allowed in vertex programs"},
     {"DerivativeInVertexProgram", VS, "float4 main(float4 p : POSITION) : POSITION {\n"
                                       "  return ddx(p);\n}",
-     "test.cg(2) : error: 'ddx' is not available in vertex programs"},
+     "test.cg(2,10) : error: 'ddx' is not available in vertex programs"},
     {"ReturnTypeMismatch", PS, "struct S { float a; };\nfloat4 main() : COLOR {\n  S s;\n  s.a = 0;\n"
                                "  return s;\n}",
-     "test.cg(5) : error: cannot convert from 'S' to 'float4'"},
+     "test.cg(5,10) : error: cannot convert from 'S' to 'float4'"},
     {"VoidReturnsValue", PS, "void f() {\n  return 1;\n}\nfloat4 main() : COLOR { f(); return 0; }",
-     "test.cg(2) : error: a void function cannot return a value"},
+     "test.cg(2,3) : error: a void function cannot return a value"},
     {"MissingSemantic", PS, "float4 main(float4 c) : COLOR {\n  return c;\n}",
-     "test.cg(1) : error: 'c' has no semantic"},
+     "test.cg(1,20) : error: 'c' has no semantic"},
     {"UnknownVertexInput", VS, "float4 main(float4 p : SHINY) : POSITION {\n  return p;\n}",
-     "test.cg(1) : error: semantic 'SHINY' of 'p' is not a vertex input"},
+     "test.cg(1,20) : error: semantic 'SHINY' of 'p' is not a vertex input"},
     {"NotAPixelOutput", PS, "float4 main() : TEXCOORD0 {\n  return 0;\n}",
-     "test.cg(1) : error: semantic 'TEXCOORD0' of 'main()' is not a pixel output"},
+     "test.cg(1,8) : error: semantic 'TEXCOORD0' of 'main()' is not a pixel output"},
     {"UseBeforeDeclaration", PS, "float f(float x) {\n  return g(x);\n}\n"
                                  "float g(float x) { return x; }\nfloat4 main() : COLOR { return f(3); }",
-     "test.cg(2) : error: undefined function 'g'"},
+     "test.cg(2,10) : error: undefined function 'g'"},
     {"Recursion", PS, "float f(float x);\nfloat g(float x) { return f(x); }\n"
                       "float f(float x) {\n  return g(x);\n}\nfloat4 main() : COLOR { return f(3); }",
-     "test.cg(3) : error: recursive call of 'f'"},
+     "test.cg(3,7) : error: recursive call of 'f'"},
     {"AmbiguousCall", PS, "float f(half x) { return x; }\nfloat f(fixed x) { return x; }\n"
                           "float4 main() : COLOR {\n  return f(1);\n}",
-     "test.cg(4) : error: ambiguous call to 'f'"},
+     "test.cg(4,10) : error: ambiguous call to 'f'"},
     {"OutArgumentNotLvalue", PS, "void f(out float x) { x = 1; }\nfloat4 main() : COLOR {\n"
                                  "  float y = 0;\n  f(y + 1);\n  return y;\n}",
-     "test.cg(4) : error: cannot assign to this expression"},
+     "test.cg(4,7) : error: cannot assign to this expression"},
     {"IndexOutOfRange", PS, "float4 main() : COLOR {\n  float4 v = 0;\n  return v[4];\n}",
-     "test.cg(3) : error: index 4 out of range for 'float4'"},
+     "test.cg(3,12) : error: index 4 out of range for 'float4'"},
     {"NonScalarCondition", PS, "float4 main(float4 c : COLOR0) : COLOR {\n  if (c) return 1;\n"
                                "  return 0;\n}",
-     "test.cg(2) : error: condition must be a scalar, not 'float4'"},
+     "test.cg(2,7) : error: condition must be a scalar, not 'float4'"},
     {"RegisterOverlap", PS, "uniform float4x4 a : register(c0);\nuniform float4 b : register(c2);\n"
                             "float4 main() : COLOR { return a[0] + b; }",
-     "test.cg(2) : error: register of 'b' overlaps another parameter"},
+     "test.cg(2,16) : error: register of 'b' overlaps another parameter"},
     {"VertexProgramWithoutPosition", VS, "\nvoid main(out float4 c : COLOR0) {\n  c = 1;\n}",
-     "test.cg(2) : error: 'main' writes no POSITION"},
+     "test.cg(2,6) : error: 'main' writes no POSITION"},
     {"TooManyConstantRegisters", PS, "struct A { float4 x[4096]; };\nstruct B { A a[4096]; };\n"
                                      "uniform B huge;\nfloat4 main() : COLOR { return huge.a[1].x[2]; }",
-     "test.cg(3) : error: too many constant registers for 'huge'"},
-    {"SyntaxError", PS, "float4 main() : COLOR {\n  return 1 +;\n}", "test.cg(2) : error: "},
+     "test.cg(3,11) : error: too many constant registers for 'huge'"},
+    {"SyntaxError", PS, "float4 main() : COLOR {\n  return 1 +;\n}", "test.cg(2,13) : error: expected an expression before ';'"},
 };
 
 class BrokenProgram : public ::testing::TestWithParam<Broken> {};
@@ -429,8 +429,8 @@ TEST(CgDiagnostics, ReportsSeveralErrorsInOneCompile) {
   cgtest::CompileResult result = cgtest::Compile(
       "float4 main() : COLOR {\n  float a = b;\n  float c = d;\n  return a + c;\n}", Profile::PS_3_0);
   EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.listing.find("test.cg(2) : error: undefined variable 'b'"), std::string::npos);
-  EXPECT_NE(result.listing.find("test.cg(3) : error: undefined variable 'd'"), std::string::npos);
+  EXPECT_NE(result.listing.find("test.cg(2,13) : error: undefined variable 'b'"), std::string::npos);
+  EXPECT_NE(result.listing.find("test.cg(3,13) : error: undefined variable 'd'"), std::string::npos);
 }
 
 TEST(CgDiagnostics, TruncationIsAWarningAndStillCompiles) {
@@ -438,7 +438,7 @@ TEST(CgDiagnostics, TruncationIsAWarningAndStillCompiles) {
       "float4 main(float4 c : COLOR0) : COLOR {\n  float3 t = c;\n  return t.xyzz;\n}",
       Profile::PS_3_0);
   EXPECT_TRUE(result.ok) << result.listing;
-  EXPECT_NE(result.listing.find("test.cg(2) : warning: implicit truncation of 'float4' to 'float3'"),
+  EXPECT_NE(result.listing.find("test.cg(2,14) : warning: implicit truncation of 'float4' to 'float3'"),
             std::string::npos)
       << result.listing;
 }
@@ -456,7 +456,7 @@ TEST(CgDiagnostics, VeryLongOperatorChainsAreRefusedNotOverflowed) {
       "float4 main() : COLOR {\n  float a = 1;\n  return " + sum + ";\n}", Profile::PS_3_0);
   EXPECT_FALSE(result.ok);
   // The parser or the checker may be the one to stop it; either names the line.
-  EXPECT_EQ(result.listing.rfind("test.cg(3) : error: ", 0), 0u) << result.listing.substr(0, 500);
+  EXPECT_EQ(result.listing.rfind("test.cg(3,", 0), 0u) << result.listing.substr(0, 500);
   EXPECT_NE(result.listing.find("nested too deeply"), std::string::npos)
       << result.listing.substr(0, 500);
 

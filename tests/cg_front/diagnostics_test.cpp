@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "compiler.h"
+#include "front_support.h"
+
 namespace quenvail::cgc {
 namespace {
 
@@ -20,6 +23,74 @@ TEST(DiagnosticsTest, FormatsErrorsAndWarningsInOrder) {
             "shaders/common.h(3) : warning: vector truncated\n"
             "shaders/main.cg(12) : error: undefined variable 'foo'\n");
   EXPECT_EQ(diagnostics.FileName(99), "<unknown>");
+}
+
+// Each style with and without a column; the column is left out where it is 0 (no token applies).
+TEST(DiagnosticsTest, FormatsLocationsInEachStyle) {
+  struct Case {
+    SourceLocation at;
+    Severity severity;
+    DiagnosticStyle style;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{0, 7, 12}, Severity::Error, DiagnosticStyle::Cg, "dir/a.cg(7,12) : error: bad"},
+      {{0, 7, 0}, Severity::Error, DiagnosticStyle::Cg, "dir/a.cg(7) : error: bad"},
+      {{0, 7, 12}, Severity::Warning, DiagnosticStyle::Cg, "dir/a.cg(7,12) : warning: bad"},
+      {{0, 7, 12}, Severity::Error, DiagnosticStyle::Gcc, "dir/a.cg:7:12: error: bad"},
+      {{0, 7, 0}, Severity::Error, DiagnosticStyle::Gcc, "dir/a.cg:7: error: bad"},
+      {{0, 7, 3}, Severity::Warning, DiagnosticStyle::Gcc, "dir/a.cg:7:3: warning: bad"},
+      {{0, 0, 0}, Severity::Error, DiagnosticStyle::Gcc, "dir/a.cg:0: error: bad"},
+  };
+  for (const Case& c : cases) {
+    Diagnostics diagnostics;
+    diagnostics.AddFile("dir/a.cg");
+    if (c.severity == Severity::Error) {
+      diagnostics.Error(c.at, "bad");
+    } else {
+      diagnostics.Warning(c.at, "bad");
+    }
+    EXPECT_EQ(diagnostics.Format(diagnostics.Entries()[0], c.style), c.line);
+    EXPECT_EQ(diagnostics.Listing(c.style), std::string(c.line) + "\n");
+  }
+}
+
+// The request's style decides the listing's form; lines are counted under every line end.
+TEST(DiagnosticsTest, CompileListsInTheRequestedStyle) {
+  struct Case {
+    const char* source;
+    DiagnosticStyle style;
+    bool ok;
+    const char* listing;
+  };
+  const char* kUndefined = "float4 main() : COLOR {\n  return nothing;\n}";
+  const char* kTruncation = "float4 main(float4 c : COLOR0) : COLOR {\n  float3 t = c;\n  return t.xyzz;\n}";
+  const Case cases[] = {
+      {kUndefined, DiagnosticStyle::Cg, false, "main.cg(2,10) : error: undefined variable 'nothing'\n"},
+      {kUndefined, DiagnosticStyle::Gcc, false, "main.cg:2:10: error: undefined variable 'nothing'\n"},
+      {kTruncation, DiagnosticStyle::Gcc, true,
+       "main.cg:2:14: warning: implicit truncation of 'float4' to 'float3'\n"},
+      {"float4 other() : COLOR { return 0; }", DiagnosticStyle::Gcc, false,
+       "main.cg:1: error: 'main' not found\n"},
+      {"float4 main() : COLOR {\n  return 1\n}", DiagnosticStyle::Gcc, false,
+       "main.cg:2:11: error: expected ';' after return statement\n"},
+      // CR only, CRLF and a mix: the error stays on line 3, and a // comment ends at its line.
+      {"float4 main() : COLOR { // a\r\r  return nothing;\r}", DiagnosticStyle::Cg, false,
+       "main.cg(3,10) : error: undefined variable 'nothing'\n"},
+      {"float4 main() : COLOR { // a\r\n\r\n  return nothing;\r\n}\r\n", DiagnosticStyle::Cg, false,
+       "main.cg(3,10) : error: undefined variable 'nothing'\n"},
+      {"float4 main() : COLOR { // a\r\n\r  return nothing;\n}", DiagnosticStyle::Cg, false,
+       "main.cg(3,10) : error: undefined variable 'nothing'\n"},
+      {"float4 main() : COLOR {\r  // a comment\r  return 1;\r}\r", DiagnosticStyle::Cg, true, ""},
+  };
+  for (const Case& c : cases) {
+    CompileRequest request = testing::Request(c.source);
+    request.profile = Profile::PS_3_0;
+    request.diagnosticStyle = c.style;
+    CompileResult result = Compile(request);
+    EXPECT_EQ(result.ok, c.ok) << c.source;
+    EXPECT_EQ(result.listing, c.listing) << c.source;
+  }
 }
 
 TEST(DiagnosticsTest, StopsRecordingWhenFull) {

@@ -36,7 +36,7 @@ inline std::string RenderTokens(const std::vector<Token>& tokens, const Diagnost
   SourceLocation current{UINT32_MAX, UINT32_MAX};
   for (const Token& token : tokens) {
     if (token.kind == TokenKind::End) break;
-    if (!(token.location == current)) {
+    if (token.location.file != current.file || token.location.line != current.line) {
       if (!out.empty()) out += '\n';
       current = token.location;
       out += std::string(diagnostics.FileName(current.file)) + ":" + std::to_string(current.line) + ":";

@@ -26,22 +26,38 @@ std::unique_ptr<Lexed> LexText(std::string_view text) {
   return lexed;
 }
 
-// "text@line" for each token, space-separated.
-std::string Describe(const std::vector<Token>& tokens) {
+// "text@line" (or "text@line:column") for each token, space-separated.
+std::string Describe(const std::vector<Token>& tokens, bool withColumns = false) {
   std::string out;
   for (const Token& token : tokens) {
     if (!out.empty()) out += ' ';
-    out += std::string(token.text) + "@" + std::to_string(token.location.line);
+    out += token.text;
+    out += '@';
+    out += std::to_string(token.location.line);
+    if (withColumns) {
+      out += ':';
+      out += std::to_string(token.location.column);
+    }
   }
   return out;
 }
 
+struct LexCase {
+  const char* source;
+  const char* expected;  // Describe's rendering
+};
+
+// Each source lexes without diagnostics to what its case describes.
+void ExpectLexes(const std::vector<LexCase>& cases, bool withColumns) {
+  for (const LexCase& c : cases) {
+    auto lexed = LexText(c.source);
+    EXPECT_EQ(Describe(lexed->tokens, withColumns), c.expected) << c.source;
+    EXPECT_EQ(lexed->listing, "") << c.source;
+  }
+}
+
 TEST(LexerTest, SplitsTokensAndCountsLines) {
-  struct Case {
-    const char* source;
-    const char* expected;
-  };
-  const Case cases[] = {
+  ExpectLexes({
       {"float4 x = 1.5f;", "float4@1 x@1 =@1 1.5f@1 ;@1"},
       {"a /* b \n c */ d // e\n f", "a@1 d@2 f@3"},
       {"a\r\nb\r\n", "a@1 b@2"},
@@ -56,12 +72,29 @@ TEST(LexerTest, SplitsTokensAndCountsLines) {
       {"\"a \\\" b\" 'c'", "\"a \\\" b\"@1 'c'@1"},
       {"x @ $", "x@1 @@1 $@1"},
       {"\xEF\xBB\xBFint", "int@1"},
-  };
-  for (const Case& c : cases) {
-    auto lexed = LexText(c.source);
-    EXPECT_EQ(Describe(lexed->tokens), c.expected) << c.source;
-    EXPECT_EQ(lexed->listing, "") << c.source;
-  }
+  }, false);
+}
+
+// Columns count bytes from 1 on each line; LF, CRLF and a lone CR each end one line.
+TEST(LexerTest, LocatesTokensByLineAndColumnUnderEveryLineEnd) {
+  ExpectLexes({
+      {"float4 x = 1.5f;", "float4@1:1 x@1:8 =@1:10 1.5f@1:12 ;@1:16"},
+      {"\tx  y", "x@1:2 y@1:5"},
+      {"a /* b \n c */ d // e\n f", "a@1:1 d@2:7 f@3:2"},
+      {"\xEF\xBB\xBFint x", "int@1:1 x@1:5"},
+      {"#define X \\\n  1\nX", "#@1:1 define@1:2 X@1:9 1@1:13 X@3:1"},  // joined line's columns
+      // CR only: each CR ends a line, a // comment ends at it, a blank line counts.
+      {"a\rb\r\rc", "a@1:1 b@2:1 c@4:1"},
+      {"// note\rint x;\r", "int@2:1 x@2:5 ;@2:6"},
+      {"/* x\r y */ z\rw", "z@2:7 w@3:1"},
+      {"#define A \\\rB\rA", "#@1:1 define@1:2 A@1:9 B@1:11 A@3:1"},  // backslash-CR splices
+      {"\"open\rx", "\"open@1:1 x@2:1"},  // a quote left open ends at the CR
+      // CRLF is one line end; mixed files count each kind once.
+      {"a\r\n  b\r\n", "a@1:1 b@2:3"},
+      {"// c\r\nx", "x@2:1"},
+      {"a\r\nb\rc\nd\r", "a@1:1 b@2:1 c@3:1 d@4:1"},
+      {"a\n\r\nb", "a@1:1 b@3:1"},
+  }, true);
 }
 
 TEST(LexerTest, TagsKindsKeywordsAndLineStarts) {
@@ -104,7 +137,7 @@ TEST(LexerTest, KnowsEveryKeyword) {
 
 TEST(LexerTest, ReportsUnterminatedComments) {
   auto lexed = LexText("a\n/* never closed\n\n");
-  EXPECT_EQ(lexed->listing, "t.cg(2) : error: unterminated comment\n");
+  EXPECT_EQ(lexed->listing, "t.cg(2,1) : error: unterminated comment\n");
   EXPECT_EQ(Describe(lexed->tokens), "a@1");
 }
 

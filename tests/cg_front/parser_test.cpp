@@ -1,5 +1,6 @@
 #include "parser.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -277,7 +278,7 @@ TEST(ParserTest, ParsesStatements) {
 TEST(ParserTest, ScopesLocalTypeNames) {
   // A struct named inside one function is unknown in the next: `L x;` there is no declaration.
   auto parsed = RunParser(Request("void f() { struct L { float v; }; }\nvoid g() { L x; }"));
-  EXPECT_EQ(parsed.listing, "main.cg(2) : error: syntax error at token 'x'\n");
+  EXPECT_EQ(parsed.listing, "main.cg(2,14) : error: expected ';' after expression\n");
 }
 
 struct ErrorCase {
@@ -285,27 +286,58 @@ struct ErrorCase {
   const char* listing;
 };
 
-TEST(ParserTest, ReportsSyntaxErrorsWithFileAndLine) {
+// Each syntax error at the token where the parse went wrong, naming what was expected.
+TEST(ParserTest, ReportsSyntaxErrorsWithFileLineAndColumn) {
   const std::map<std::string, std::string> files = {{"a.h", "float ok;\nfloat x = ;\n"}};
   const ErrorCase cases[] = {
-      {"float4 main() { return 1 }", "main.cg(1) : error: syntax error at token '}'\n"},
-      {"float x = ;", "main.cg(1) : error: syntax error at token ';'\n"},
-      {"float4 main() {", "main.cg(1) : error: syntax error at end of file\n"},
-      {"\n\nfloat x = 1 @ 2;", "main.cg(3) : error: syntax error at token '@'\n"},
-      {"float f() { int x = 09; return x; }", "main.cg(1) : error: invalid number '09'\n"},
-      {"#define BAD )\n\nfloat x = BAD;", "main.cg(3) : error: syntax error at token ')'\n"},
-      {"#include \"a.h\"\nfloat y;", "a.h(2) : error: syntax error at token ';'\n"},
-      {"float4 main() : COLOR { else return 1; }", "main.cg(1) : error: syntax error at token 'else'\n"},
-      {"uniform float4 v : register(4);", "main.cg(1) : error: syntax error at token '4'\n"},
-      {"struct S { float a }; ", "main.cg(1) : error: syntax error at token '}'\n"},
-      {"float f(float a b) {}", "main.cg(1) : error: syntax error at token 'b'\n"},
-      {"void f() { do x++; until (x); }", "main.cg(1) : error: syntax error at token 'until'\n"},
-      {"foo4 x;", "main.cg(1) : error: syntax error at token 'foo4'\n"},
-      {"float x;\nstring s = \"open;", "main.cg(2) : error: unterminated string\n"},
-      {"int c = 'x;", "main.cg(1) : error: unterminated character constant\n"},
-      {"float x = 1 \x01;", "main.cg(1) : error: syntax error at token '\\x01'\n"},
-      {"float x = 1 \"a very long string literal that goes on and on\";",
-       "main.cg(1) : error: syntax error at token '\"a very long string literal that goes on...'\n"},
+      {"float4 main() { return 1 }", "main.cg(1,26) : error: expected ';' after return statement\n"},
+      {"float x = ;", "main.cg(1,11) : error: expected an expression before ';'\n"},
+      {"float4 main() {", "main.cg(1,16) : error: expected '}' at end of file\n"},
+      {"\n\nfloat x = 1 @ 2;", "main.cg(3,13) : error: unexpected character '@'\n"},
+      {"float f() { int x = 09; return x; }", "main.cg(1,21) : error: invalid number '09'\n"},
+      // A token from a macro is located at the macro's use.
+      {"#define BAD )\n\nfloat x = BAD;", "main.cg(3,11) : error: expected an expression before ')'\n"},
+      {"#include \"a.h\"\nfloat y;", "a.h(2,11) : error: expected an expression before ';'\n"},
+      {"float4 main() : COLOR { else return 1; }",
+       "main.cg(1,25) : error: expected an expression before 'else'\n"},
+      {"uniform float4 v : register(4);", "main.cg(1,29) : error: expected a name before '4'\n"},
+      {"struct S { float a }; ", "main.cg(1,20) : error: expected ';' after struct member\n"},
+      {"float f(float a b) {}", "main.cg(1,17) : error: expected ')' before 'b'\n"},
+      {"void f() { do x++; until (x); }",
+       "main.cg(1,20) : error: expected 'while' after the body of 'do'\n"},
+      {"void f() { if x) y(); }", "main.cg(1,15) : error: expected '(' after 'if'\n"},
+      {"void f() { for (i = 0; i < 2 i++) {} }",
+       "main.cg(1,30) : error: expected ';' after loop condition\n"},
+      {"void f() { break }", "main.cg(1,18) : error: expected ';' after 'break'\n"},
+      {"float f() { return v[1; }", "main.cg(1,23) : error: expected ']' after index\n"},
+      {"float f() { return v. 1; }", "main.cg(1,23) : error: expected a member name after '.'\n"},
+      {"foo4 x;", "main.cg(1,1) : error: unknown type 'foo4'\n"},
+      {"float x;\nstring s = \"open;", "main.cg(2,12) : error: unterminated string\n"},
+      {"int c = 'x;", "main.cg(1,9) : error: unterminated character constant\n"},
+      {"float x = 1 \x01;", "main.cg(1,13) : error: unexpected character '\\x01'\n"},
+      {"float x = g(1 \"a very long string literal that goes on and on\");",
+       "main.cg(1,15) : error: expected ')' before '\"a very long string literal that goes on...'\n"},
+  };
+  for (const ErrorCase& c : cases) {
+    EXPECT_EQ(RunParser(Request(c.source, files)).listing, c.listing) << c.source;
+  }
+}
+
+// A token missing at the end of a line is reported on that line, just after the token before
+// it, not at the next line's first token.
+TEST(ParserTest, ReportsAMissingTokenAtTheEndOfTheLineItBelongsTo) {
+  const std::map<std::string, std::string> files = {{"a.h", "float x = 1\n"}};
+  const ErrorCase cases[] = {
+      {"float4 main() : COLOR {\n  float4 c = 1\n  return c;\n}",
+       "main.cg(2,15) : error: expected ';' after declaration\n"},
+      {"void f() {\n  x = 1\n}", "main.cg(2,8) : error: expected ';' after expression\n"},
+      {"void f() {\n  while (a\n  b();\n}", "main.cg(2,11) : error: expected ')' after condition\n"},
+      {"void f() {\n  return\n}", "main.cg(2,9) : error: expected an expression before '}'\n"},
+      {"float x = 1", "main.cg(1,12) : error: expected ';' after declaration\n"},
+      {"float x = 1\n\n\n", "main.cg(1,12) : error: expected ';' after declaration\n"},
+      {"float x = 1\r\rfloat y;", "main.cg(1,12) : error: expected ';' after declaration\n"},
+      // The missing ';' belongs in the header, after its last token.
+      {"#include \"a.h\"\nfloat y;", "a.h(1,12) : error: expected ';' after declaration\n"},
   };
   for (const ErrorCase& c : cases) {
     EXPECT_EQ(RunParser(Request(c.source, files)).listing, c.listing) << c.source;
@@ -323,10 +355,10 @@ TEST(ParserTest, RecoversToReportSeveralErrors) {
       "}\n"
       "float d;\n"));
   EXPECT_EQ(parsed.listing,
-            "main.cg(1) : error: syntax error at token ';'\n"
-            "main.cg(2) : error: syntax error at token ')'\n"
-            "main.cg(4) : error: syntax error at token ';'\n"
-            "main.cg(5) : error: syntax error at token ')'\n");
+            "main.cg(1,11) : error: expected an expression before ';'\n"
+            "main.cg(2,11) : error: expected an expression before ')'\n"
+            "main.cg(4,18) : error: expected an expression before ';'\n"
+            "main.cg(5,11) : error: expected an expression before ')'\n");
   // What parsed around the errors is kept.
   EXPECT_EQ(parsed.tree,
             "(func float4 main ((param float4 p : POSITION)) : COLOR (block (return p)))\n"
@@ -355,7 +387,9 @@ TEST(ParserTest, StopsAtNestingTooDeep) {
   for (const std::string& source :
        {parens, blocks, unary, ifs, sum, members, commas, nestedSums}) {
     auto parsed = RunParser(Request(source));
-    EXPECT_EQ(parsed.listing, "main.cg(1) : error: program nested too deeply\n") << source.substr(0, 40);
+    EXPECT_THAT(parsed.listing,
+                ::testing::MatchesRegex("main\\.cg\\(1,[0-9]+\\) : error: program nested too deeply\n"))
+        << source.substr(0, 40);
   }
 }
 

@@ -130,38 +130,95 @@ TEST(PreprocessTest, ReportsErrorsWhereTheyAre) {
       {"loop.h", "#include \"main.cg\""},
   };
   const ErrorCase cases[] = {
-      {"#if 1/0\n#endif", "main.cg(1) : error: division by zero in #if\n"},
-      {"#if\n#endif", "main.cg(1) : error: #if with no expression\n"},
-      {"#if 1 +\n#endif", "main.cg(1) : error: syntax error at end of #if\n"},
-      {"#if 1.5\n#endif", "main.cg(1) : error: floating-point number in #if\n"},
-      {"#if (1\n#endif", "main.cg(1) : error: syntax error at end of #if\n"},
-      {"x\n#endif", "main.cg(2) : error: #endif without #if\n"},
-      {"#else", "main.cg(1) : error: #else without #if\n"},
-      {"\n#if 1\n", "main.cg(2) : error: unterminated #if\n"},
-      {"#if 1\n#else\n#else\n#endif", "main.cg(3) : error: #else after #else\n"},
-      {"#foo", "main.cg(1) : error: invalid preprocessor directive '#foo'\n"},
-      {"#error bad thing", "main.cg(1) : error: #error bad thing\n"},
-      {"\n#warning careful", "main.cg(2) : warning: #warning careful\n"},
-      {"#include \"missing.h\"", "main.cg(1) : error: cannot open include file 'missing.h'\n"},
-      {"#include missing.h", "main.cg(1) : error: #include expects \"file\"\n"},
-      {"#include \"\"", "main.cg(1) : error: #include expects \"file\"\n"},
-      {"#include \"loop.h\"", "loop.h(1) : error: #include of 'main.cg' includes itself\n"},
-      {"\n#include \"bad.h\"", "bad.h(2) : error: #error in header\n"},
-      {"#line 20 \"other.cg\"\n#error here", "other.cg(20) : error: #error here\n"},
-      {"#define F(a) a\nF(1, 2)", "main.cg(2) : error: macro 'F' expects 1 arguments, given 2\n"},
-      {"#define F(a) a\n\nF(1", "main.cg(3) : error: unterminated argument list invoking macro 'F'\n"},
-      {"#define C(a, b) a ## b\nC(+, /)",
-       "main.cg(2) : error: pasting '+' and '/' does not give a valid token\n"},
-      {"#define F(a, a) a", "main.cg(1) : error: invalid parameter list in the definition of macro 'F'\n"},
-      {"#define S(a) #b", "main.cg(1) : error: '#' is not followed by a macro parameter\n"},
-      {"#define P ## x", "main.cg(1) : error: '##' cannot be at either end of a macro body\n"},
-      {"#define\n", "main.cg(1) : error: macro name missing after #define\n"},
-      {"#define X 1\n#define X 2", "main.cg(2) : warning: macro 'X' redefined\n"},
-      {"#line x", "main.cg(1) : error: #line expects a line number\n"},
-      {"#if defined(\n#endif", "main.cg(1) : error: 'defined' expects a macro name\n"},
+      {"#if 1/0\n#endif", "main.cg(1,1) : error: division by zero in #if\n"},
+      {"#if\n#endif", "main.cg(1,1) : error: #if with no expression\n"},
+      {"#if 1 +\n#endif", "main.cg(1,1) : error: syntax error at end of #if\n"},
+      {"#if 1.5\n#endif", "main.cg(1,1) : error: floating-point number in #if\n"},
+      {"#if (1\n#endif", "main.cg(1,1) : error: syntax error at end of #if\n"},
+      {"#if 1 2\n#endif", "main.cg(1,7) : error: syntax error at token '2' in #if\n"},
+      {"x\n#endif", "main.cg(2,1) : error: #endif without #if\n"},
+      {"#else", "main.cg(1,1) : error: #else without #if\n"},
+      {"\n#if 1\n", "main.cg(2,1) : error: unterminated #if\n"},
+      {"#if 1\n#else\n#else\n#endif", "main.cg(3,1) : error: #else after #else\n"},
+      {"  #  foo", "main.cg(1,6) : error: invalid preprocessor directive '#foo'\n"},
+      {"#error bad thing", "main.cg(1,1) : error: #error bad thing\n"},
+      {"\n#warning careful", "main.cg(2,1) : warning: #warning careful\n"},
+      {"#include \"missing.h\"", "main.cg(1,1) : error: cannot open include file 'missing.h'\n"},
+      {"#include missing.h", "main.cg(1,10) : error: #include expects \"file\"\n"},
+      {"#include \"\"", "main.cg(1,10) : error: #include expects \"file\"\n"},
+      {"#include \"loop.h\"", "loop.h(1,1) : error: #include of 'main.cg' includes itself\n"},
+      {"\n#include \"bad.h\"", "bad.h(2,1) : error: #error in header\n"},
+      {"#line 20 \"other.cg\"\n  #error here", "other.cg(20,3) : error: #error here\n"},
+      {"#define F(a) a\n  F(1, 2)", "main.cg(2,3) : error: macro 'F' expects 1 arguments, given 2\n"},
+      {"#define F(a) a\n\nF(1", "main.cg(3,1) : error: unterminated argument list invoking macro 'F'\n"},
+      {"#define F(a, a) a", "main.cg(1,1) : error: invalid parameter list in the definition of macro 'F'\n"},
+      {"#define S(a) #b", "main.cg(1,1) : error: '#' is not followed by a macro parameter\n"},
+      {"#define P ## x", "main.cg(1,1) : error: '##' cannot be at either end of a macro body\n"},
+      {"#define\n", "main.cg(1,1) : error: macro name missing after #define\n"},
+      {"#line x", "main.cg(1,7) : error: #line expects a line number\n"},
+      {"#if defined(\n#endif", "main.cg(1,1) : error: 'defined' expects a macro name\n"},
   };
   for (const ErrorCase& c : cases) {
     EXPECT_EQ(RunPreprocessor(Request(c.source, files)).listing, c.listing) << c.source;
+  }
+}
+
+// What C refuses and a lenient preprocessor would let through, each an error at its line.
+TEST(PreprocessTest, RefusesMalformedDirectivesAndDefinitions) {
+  const ErrorCase cases[] = {
+      // #else takes nothing but a comment.
+      {"#if 0\n#else junk\n#endif",
+       "main.cg(2,7) : error: unexpected 'junk' after #else; only a comment may follow it\n"},
+      {"#if 1\n#else (1)\n#endif",
+       "main.cg(2,7) : error: unexpected '(' after #else; only a comment may follow it\n"},
+      {"#ifdef A\n#elif 1\n#else A\n#endif",
+       "main.cg(3,7) : error: unexpected 'A' after #else; only a comment may follow it\n"},
+      // #ifdef and #ifndef take one name.
+      {"\n#ifdef A B\n#endif", "main.cg(2,10) : error: #ifdef takes one macro name, 'B' follows it\n"},
+      {"#ifndef A 1\n#endif", "main.cg(1,11) : error: #ifndef takes one macro name, '1' follows it\n"},
+      // A redefinition must repeat the body, white space between the same tokens included.
+      {"#define X 1\n#define X 2", "main.cg(2,9) : error: macro 'X' redefined with a different body\n"},
+      {"#define X a+b\n#define X a + b",
+       "main.cg(2,9) : error: macro 'X' redefined with a different body\n"},
+      {"#define X a + b\n#define X a+b",
+       "main.cg(2,9) : error: macro 'X' redefined with a different body\n"},
+      {"#define F(a) a\n#define F(b) b", "main.cg(2,9) : error: macro 'F' redefined with a different body\n"},
+      {"#define F(a) a\n#define F a", "main.cg(2,9) : error: macro 'F' redefined with a different body\n"},
+      {"#define X 1\n#define X", "main.cg(2,9) : error: macro 'X' redefined with a different body\n"},
+      // The preprocessor's own names.
+      {"#define __LINE__ 3", "main.cg(1,9) : error: '__LINE__' cannot be a macro name\n"},
+      {"\n#define __FILE__(x) x", "main.cg(2,9) : error: '__FILE__' cannot be a macro name\n"},
+      {"#undef __LINE__", "main.cg(1,8) : error: '__LINE__' cannot be undefined\n"},
+      {"#undef __FILE__", "main.cg(1,8) : error: '__FILE__' cannot be undefined\n"},
+      // A paste that makes no single token is reported where the macro is used.
+      {"#define C(a, b) a ## b\n\n  x = C(+, /);",
+       "main.cg(3,7) : error: pasting '+' and '/' does not give a valid token\n"},
+      {"#define C(a, b) a ## b\n#define D C(., ;)\nfloat y = D;",
+       "main.cg(3,11) : error: pasting '.' and ';' does not give a valid token\n"},
+      {"#define J(a) a ## /\nJ(/)", "main.cg(2,1) : error: pasting '/' and '/' does not give a valid token\n"},
+      {"#define Q(a) a ## 1\n\n\nQ(\"s\")",
+       "main.cg(4,1) : error: pasting '\"s\"' and '1' does not give a valid token\n"},
+  };
+  for (const ErrorCase& c : cases) {
+    EXPECT_EQ(RunPreprocessor(Request(c.source)).listing, c.listing) << c.source;
+  }
+}
+
+// The same definition again, by C's rules of white space, is no redefinition; nor is one after
+// #undef, and a comment after #else is no token.
+TEST(PreprocessTest, AcceptsWhatCAccepts) {
+  const char* sources[] = {
+      "#define X a + b\n#define X a  +\tb\nX",
+      "#define X a + b /* c */\n#define X a/**/+/**/b\nX",  // a comment is a space
+      "#define F(x) (x)\n#define F(x)    (x)\nF(1)",
+      "#define X 1\n#undef X\n#define X 2\nX",
+      "#if 0\n#else // the other case\n#endif",
+      "#if 0\n#else /* the other case */\n#endif",
+      "#ifdef A // a comment\n#endif",
+      "#if 0\n#ifdef A B\n#else junk\n#endif\n#endif",  // a skipped group is not read
+  };
+  for (const char* source : sources) {
+    EXPECT_EQ(RunPreprocessor(Request(source)).listing, "") << source;
   }
 }
 
@@ -207,13 +264,13 @@ TEST(PreprocessTest, StopsAtItsLimits) {
     const char* message;
   };
   const LimitCase cases[] = {
-      {doubling, "main.cg(42) : error: macro expansion too large\n"},
-      {deepIf, "main.cg(257) : error: #if nested too deeply\n"},
-      {deepArguments, "main.cg(2) : error: macro expansion nested too deeply\n"},
-      {many, "main.cg(3) : error: macro expansion too large\n"},
-      {chain, "main.cg(30001) : error: macro expansion too large\n"},
-      {stringizing, "main.cg(2) : error: macro expansion too large\n"},
-      {parameters, "main.cg(1) : error: too many parameters in macro 'F'\n"},
+      {doubling, "main.cg(42,1) : error: macro expansion too large\n"},
+      {deepIf, "main.cg(257,1) : error: #if nested too deeply\n"},
+      {deepArguments, "main.cg(2,129) : error: macro expansion nested too deeply\n"},
+      {many, "main.cg(3,3) : error: macro expansion too large\n"},
+      {chain, "main.cg(30001,1) : error: macro expansion too large\n"},
+      {stringizing, "main.cg(2,1) : error: macro expansion too large\n"},
+      {parameters, "main.cg(1,1) : error: too many parameters in macro 'F'\n"},
       {std::string(PreprocessLimits::kMaxFileBytes + 1, ' '),
        "main.cg(0) : error: source file 'main.cg' is too large\n"},
   };
@@ -227,7 +284,7 @@ TEST(PreprocessTest, FindsCyclesWhateverThePathSpelling) {
   CompileRequest request = Request("#include \"sub/../self.cg\"", {{"self.cg", "#include \"./self.cg\""}});
   request.fileName = "./self.cg";
   EXPECT_EQ(RunPreprocessor(request).listing,
-            "./self.cg(1) : error: #include of 'sub/../self.cg' includes itself\n");
+            "./self.cg(1,1) : error: #include of 'sub/../self.cg' includes itself\n");
 }
 
 TEST(PreprocessTest, StopsIncludesThatNeverEnd) {

@@ -179,7 +179,7 @@ TEST_F(CgRuntimeTest, FailedCompileReturnsNullWithItsListing) {
   EXPECT_EQ(Compile(kBrokenProgram, CG_PROFILE_PS_3_0), nullptr);
   EXPECT_EQ(cgGetError(), CG_COMPILER_ERROR);
   ASSERT_NE(cgGetLastListing(context_), nullptr);
-  EXPECT_NE(std::string(cgGetLastListing(context_)).find("(3) : error"), std::string::npos)
+  EXPECT_NE(std::string(cgGetLastListing(context_)).find("(3,12) : error: undefined variable 'missing'"), std::string::npos)
       << cgGetLastListing(context_);
   EXPECT_EQ(Compile(kPixelProgram, CG_PROFILE_VS_1_1), nullptr);
   EXPECT_EQ(cgGetError(), CG_INVALID_PROFILE_ERROR);
@@ -200,7 +200,7 @@ TEST_F(CgRuntimeTest, ListingIsPrintedOncePerDistinctTextOfAFile) {
     return cgCreateProgramFromFile(context_, CG_SOURCE, name.c_str(), CG_PROFILE_PS_3_0, "main",
                                    nullptr);
   };
-  const std::string marker = name + "(3)";
+  const std::string marker = name + "(3,12)";
   std::string printed;
   {
     StderrCapture capture;

@@ -141,7 +141,7 @@ TEST_F(CheckRecoveryTest, ABrokenVertexProgramFailsEveryCheckAfterItsListing) {
                              Report(kLightVectorCheck);
   ASSERT_GE(errors.size(), checks.size()) << errors;
   EXPECT_EQ(errors.substr(errors.size() - checks.size()), checks);
-  EXPECT_EQ(errors.find("vertex_shader.cg(1)"), 0u) << "the listing comes first: " << errors;
+  EXPECT_EQ(errors.find("vertex_shader.cg(1,12) : error: expected a type before '{'"), 0u) << "the listing comes first: " << errors;
 }
 
 }  // namespace

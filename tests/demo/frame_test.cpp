@@ -122,7 +122,7 @@ TEST_F(FrameTest, BrokenPixelProgramIsListedOnceAndKeepsTheLastGoodPicture) {
     for (int frame = 0; frame < 5; ++frame) broken = RenderAndRead();
     errors = capture.Text();
   }
-  EXPECT_EQ(Occurrences(errors, "pixel_shader.cg(3)"), 1) << errors;
+  EXPECT_EQ(Occurrences(errors, "pixel_shader.cg(3,20)"), 1) << errors;
   EXPECT_EQ(Occurrences(errors, "error"), 1) << errors;
   auto [model, matching] = ModelPixelsWithColour(broken, kConstantColour);
   EXPECT_GT(model, 1000);
@@ -150,7 +150,7 @@ TEST_F(FrameTest, EachDistinctBrokenTextIsListedAgain) {
     RenderFrame();
     errors = capture.Text();
   }
-  EXPECT_EQ(Occurrences(errors, "pixel_shader.cg(3)"), 2) << errors;
+  EXPECT_EQ(Occurrences(errors, "pixel_shader.cg(3,20)"), 2) << errors;
 }
 
 TEST_F(FrameTest, WithNoGoodProgramEverFramesStillClearAndPresent) {

@@ -90,7 +90,7 @@ TEST_F(RenderToolTest, PassesOnWhatTheProgramWritesToStandardError) {
           (scratch_ / "frame.png").string() + "'",
       scratch_);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Occurrences(run.err, "pixel_shader.cg(1)"), 1) << run.err;
+  EXPECT_EQ(Occurrences(run.err, "pixel_shader.cg(1,32) : error: undefined variable 'nothing'"), 1) << run.err;
 }
 
 // The reference loop draws the demo's picture: the same frame differs at most in a few pixels

@@ -8,5 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto unit = ParseProgram(FuzzRequest(data, size), diagnostics);
   ast::Print(*unit);
   diagnostics.Listing();
+  diagnostics.Listing(DiagnosticStyle::Gcc);
   return 0;
 }

@@ -1,11 +1,9 @@
 #include "frame_timer.h"
 
-#include "quenvail/cg_diagnostics.h"
+#include "quenvail/d3d9_diagnostics.h"
 
 namespace render_tool {
 namespace {
-
-FrameTimer* g_timer = nullptr;
 
 double Seconds(Clock::time_point from, Clock::time_point to) {
   return to > from ? std::chrono::duration<double>(to - from).count() : 0.0;
@@ -13,14 +11,14 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
 
 }  // namespace
 
-FrameTimer::FrameTimer() {
-  g_timer = this;
+FrameTimer::FrameTimer(quenvail::cg::RuntimeCallSink next) : next_(std::move(next)) {
   quenvail::cg::SetRuntimeCallTrace([this](std::string_view call) { OnRuntimeCall(call); });
+  quenvail::d3d9::SetDeviceCallSink([this](std::string_view call) { OnDeviceCall(call); });
 }
 
 FrameTimer::~FrameTimer() {
   quenvail::cg::SetRuntimeCallTrace({});
-  g_timer = nullptr;
+  quenvail::d3d9::SetDeviceCallSink({});
 }
 
 void FrameTimer::BeginFrame() {
@@ -29,13 +27,11 @@ void FrameTimer::BeginFrame() {
 }
 
 void FrameTimer::EndFrame() {
-  const Clock::time_point end = Clock::now();
-  FramePhases phases;
-  phases.total = Seconds(frameBegin_, end);
-  phases.compile = Seconds(compileBegin_, compileEnd_);
-  phases.stream = Seconds(streamBegin_, streamEnd_);
-  phases.drawPresent = Seconds(compileEnd_, drawEnd_) - phases.stream;
-  frames_.push_back(phases);
+  frameTimes_.Add(Seconds(frameBegin_, Clock::now()));
+  const double stream = Seconds(streamBegin_, streamEnd_);
+  phases_.compile += Seconds(compileBegin_, compileEnd_);
+  phases_.stream += stream;
+  phases_.drawPresent += Seconds(compileEnd_, drawEnd_) - stream;
 }
 
 void FrameTimer::OnRuntimeCall(std::string_view call) {
@@ -46,14 +42,16 @@ void FrameTimer::OnRuntimeCall(std::string_view call) {
   } else if (call == "cgDestroyProgram" && drawEnd_ == frameBegin_) {
     drawEnd_ = Clock::now();
   }
+  if (next_) next_(call);
+}
+
+// The frame locks one vertex buffer, builds the stream into it and unlocks it.
+void FrameTimer::OnDeviceCall(std::string_view call) {
+  if (call == "Lock" && streamBegin_ == frameBegin_) {
+    streamBegin_ = Clock::now();
+  } else if (call == "Unlock" && streamEnd_ == frameBegin_) {
+    streamEnd_ = Clock::now();
+  }
 }
 
 }  // namespace render_tool
-
-// The frame's call of BuildVertexStream lands here (the linker's --wrap), so it can be timed.
-extern "C" void __real__Z17BuildVertexStreamPv(void* destination);
-extern "C" void __wrap__Z17BuildVertexStreamPv(void* destination) {
-  if (render_tool::g_timer) render_tool::g_timer->OnStreamBegin();
-  __real__Z17BuildVertexStreamPv(destination);
-  if (render_tool::g_timer) render_tool::g_timer->OnStreamEnd();
-}

@@ -1,20 +1,24 @@
 // Times the phases of the demo's frames from the calls the frame makes: compiling both shader
 // programs (from the first cgCreateProgramFromFile to the declaration check after the second),
-// building the vertex stream (BuildVertexStream itself), and drawing and presenting (from the
-// end of the compile to the first cgDestroyProgram, less the stream: loading the programs, the
-// clear, which first shows the frame before, setting parameters, the buffer, the draw, present
-// and the releases).
+// building the vertex stream (from the vertex buffer's Lock to its Unlock, which is the stream
+// builder's run and the lock's bookkeeping), and drawing and presenting (from the end of the
+// compile to the first cgDestroyProgram, less the stream: loading the programs, the clear, which
+// first shows the frame before, setting parameters, the buffer, the draw, present and the
+// releases). Memory stays the same however many frames are timed.
 #pragma once
 
 #include <chrono>
-#include <vector>
+#include <string_view>
+
+#include "frame_times.h"
+#include "quenvail/cg_diagnostics.h"
 
 namespace render_tool {
 
 using Clock = std::chrono::steady_clock;
 
-struct FramePhases {
-  double total = 0;  // seconds
+// Seconds over all timed frames.
+struct PhaseSums {
   double compile = 0;
   double stream = 0;
   double drawPresent = 0;
@@ -22,19 +26,24 @@ struct FramePhases {
 
 class FrameTimer {
  public:
-  FrameTimer();
-  ~FrameTimer();
+  // Listens to the Cg runtime's and the device's calls; passes each runtime call on to next.
+  explicit FrameTimer(quenvail::cg::RuntimeCallSink next = {});
+  ~FrameTimer();  // stops listening
+  FrameTimer(const FrameTimer&) = delete;
+  FrameTimer& operator=(const FrameTimer&) = delete;
+
   void BeginFrame();
   void EndFrame();
-  const std::vector<FramePhases>& Frames() const { return frames_; }
-
-  // Marks from the runtime's call trace and the wrapped stream builder.
-  void OnRuntimeCall(std::string_view call);
-  void OnStreamBegin() { streamBegin_ = Clock::now(); }
-  void OnStreamEnd() { streamEnd_ = Clock::now(); }
+  const frame_times::FrameTimeHistogram& FrameTimes() const { return frameTimes_; }
+  const PhaseSums& Phases() const { return phases_; }
 
  private:
-  std::vector<FramePhases> frames_;
+  void OnRuntimeCall(std::string_view call);
+  void OnDeviceCall(std::string_view call);
+
+  quenvail::cg::RuntimeCallSink next_;
+  frame_times::FrameTimeHistogram frameTimes_;
+  PhaseSums phases_;
   Clock::time_point frameBegin_, compileBegin_, compileEnd_, streamBegin_, streamEnd_, drawEnd_;
 };
 

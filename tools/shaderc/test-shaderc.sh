@@ -44,23 +44,23 @@ printf '#include "lib"\n' >"$work/directory.cg"
 
 expect 0 '#version 330 core' "$tool" -profile vs_3_0 "$root/media/vertex_shader.cg"
 expect 0 'worldViewProj +float4x4 +uniform +in +- +c0-c3 +yes' \
-  "$tool" -profile vs_3_0 "$root/media/vertex_shader.cg"
+  "$tool" -profile vs_3_0 -reflect "$root/media/vertex_shader.cg"
 expect 0 'testTexture +sampler2D +uniform +in +- +s0 +yes' \
-  "$tool" -profile ps_3_0 -o "$work/pixel.glsl" "$root/media/pixel_shader.cg"
+  "$tool" -profile ps_3_0 -reflect -o "$work/pixel.glsl" "$root/media/pixel_shader.cg"
 if ! head -1 "$work/pixel.glsl" | grep -q '#version 330 core'; then
   echo "FAILED: -o did not write the GLSL"
   failures=$((failures + 1))
 fi
-expect 1 'broken\.cg\(2\) : error: syntax error at token .\}.' "$tool" -profile ps_3_0 "$work/broken.cg"
+expect 1 'broken\.cg\(2,29\) : error: expected .;. after return statement' "$tool" -profile ps_3_0 "$work/broken.cg"
 expect 0 'qv_oC0' "$tool" -profile ps_3_0 -entry shade -DRED=0.5 "$work/options.cg"
-expect 1 "options\.cg\(5\) : error: undefined variable 'missingColour'" \
+expect 1 "options\.cg\(5,10\) : error: undefined variable 'missingColour'" \
   "$tool" -profile ps_3_0 -entry shade "$work/options.cg"
 expect 1 "'main' not found" "$tool" -profile ps_3_0 -DRED "$work/options.cg"
-expect 0 'tint +float4 +uniform +in +- +c0 +yes' "$tool" -profile ps_3_0 "$work/includes.cg"
-expect 1 "directory\.cg\(1\) : error: cannot open include file 'lib'" \
+expect 0 'tint +float4 +uniform +in +- +c0 +yes' "$tool" -profile ps_3_0 -reflect "$work/includes.cg"
+expect 1 "directory\.cg\(1,1\) : error: cannot open include file 'lib'" \
   "$tool" -profile ps_3_0 "$work/directory.cg"
-expect 1 'no -profile given' "$tool" "$work/options.cg"
-expect 1 "unknown profile 'vs_2_0'" "$tool" -profile vs_2_0 "$work/options.cg"
+expect 2 'no -profile given' "$tool" "$work/options.cg"
+expect 2 "unknown profile 'vs_2_0'" "$tool" -profile vs_2_0 "$work/options.cg"
 expect 1 "cannot read" "$tool" -profile vs_3_0 "$work/absent.cg"
 
 if [ "$failures" -ne 0 ]; then

@@ -23,7 +23,7 @@ CompileResult Compile(const CompileRequest& request) {
     }
   }
   result.ok = !diagnostics.HasErrors();
-  result.listing = diagnostics.Listing();
+  result.listing = diagnostics.Listing(request.diagnosticStyle);
   if (!result.ok) {
     result.shader = CompiledShader{};
     result.parameters.clear();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
 #include "quenvail/compiled_shader.h"
 
 namespace quenvail::cgc {
@@ -19,6 +20,7 @@ struct CompileRequest {
   Profile profile = Profile::VS_3_0;
   std::string entry = "main";
   std::vector<std::string> options;  // compiler arguments: "-DNAME", "-DNAME=VALUE", ...
+  DiagnosticStyle diagnosticStyle = DiagnosticStyle::Cg;  // the form of CompileResult::listing
   // Reads an included file; empty when it cannot be read. Unset: read from disk.
   std::function<std::optional<std::string>(const std::string& path)> readFile;
 };
@@ -54,7 +56,7 @@ struct Parameter {
 
 struct CompileResult {
   bool ok = false;
-  std::string listing;  // "file(line) : error: message" / "... : warning: ..." lines
+  std::string listing;  // "file(line,col) : error: message" lines, or as diagnosticStyle says
   CompiledShader shader;
   std::vector<Parameter> parameters;
 };

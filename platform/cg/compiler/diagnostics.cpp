@@ -27,19 +27,26 @@ void Diagnostics::Add(Severity severity, SourceLocation at, std::string message)
   if (entries_.size() < kMaxEntries) entries_.push_back({severity, at, std::move(message)});
 }
 
-std::string Diagnostics::Format(const Diagnostic& diagnostic) const {
-  std::string line(FileName(diagnostic.location.file));
-  line += '(';
-  line += std::to_string(diagnostic.location.line);
-  line += diagnostic.severity == Severity::Error ? ") : error: " : ") : warning: ";
+std::string Diagnostics::Format(const Diagnostic& diagnostic, DiagnosticStyle style) const {
+  const SourceLocation& at = diagnostic.location;
+  const bool gcc = style == DiagnosticStyle::Gcc;
+  std::string line(FileName(at.file));
+  line += gcc ? ':' : '(';
+  line += std::to_string(at.line);
+  if (at.column != 0) {
+    line += gcc ? ':' : ',';
+    line += std::to_string(at.column);
+  }
+  line += gcc ? ": " : ") : ";
+  line += diagnostic.severity == Severity::Error ? "error: " : "warning: ";
   line += diagnostic.message;
   return line;
 }
 
-std::string Diagnostics::Listing() const {
+std::string Diagnostics::Listing(DiagnosticStyle style) const {
   std::string listing;
   for (const Diagnostic& diagnostic : entries_) {
-    listing += Format(diagnostic);
+    listing += Format(diagnostic, style);
     listing += '\n';
   }
   if (Full()) listing += "too many diagnostics; stopped here\n";

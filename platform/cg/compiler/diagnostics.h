@@ -1,7 +1,7 @@
 // Source locations and the diagnostics list every compiler stage reports into.
 //
-// A location is a file id and a line. Ids index the file table kept here, so a location stays
-// two integers however many includes, #line directives and macro expansions lie in between:
+// A location is a file id, a line and a column. Ids index the file table kept here, so a location
+// stays three integers however many includes, #line directives and macro expansions lie between:
 // a token produced by a macro carries the location of the macro's use, a token of an included
 // file the location in that file, and #line renames and renumbers what follows it.
 #pragma once
@@ -18,10 +18,16 @@ namespace quenvail::cgc {
 struct SourceLocation {
   std::uint32_t file = 0;  // id from Diagnostics::AddFile; 0 is the first file added
   std::uint32_t line = 0;  // 1-based; 0 when no line applies (command-line options)
+  std::uint32_t column = 0;  // 1-based byte in its line; 0 when no column applies
   bool operator==(const SourceLocation&) const = default;
 };
 
 enum class Severity : std::uint8_t { Error, Warning };
+
+// How a listing line is written. Cg: "file(line,col) : error: message", the form Cg users know
+// (",col" left out when the column is 0). Gcc: "file:line:col: error: message", the form
+// editors and problem matchers read (":col" left out when the column is 0).
+enum class DiagnosticStyle : std::uint8_t { Cg, Gcc };
 
 struct Diagnostic {
   Severity severity = Severity::Error;
@@ -48,10 +54,10 @@ class Diagnostics {
   bool Full() const { return entries_.size() >= kMaxEntries; }
   const std::vector<Diagnostic>& Entries() const { return entries_; }
 
-  // "file(line) : error: message", "file(line) : warning: message".
-  std::string Format(const Diagnostic& diagnostic) const;
+  // One entry as a line of the listing (without its '\n'), in the given style.
+  std::string Format(const Diagnostic& diagnostic, DiagnosticStyle style = DiagnosticStyle::Cg) const;
   // Every entry formatted, one per line, each ending in '\n'.
-  std::string Listing() const;
+  std::string Listing(DiagnosticStyle style = DiagnosticStyle::Cg) const;
 
  private:
   void Add(Severity severity, SourceLocation at, std::string message);

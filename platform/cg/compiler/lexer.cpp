@@ -52,6 +52,26 @@ std::string RemoveSplices(std::string_view text) {
   return result;
 }
 
+// True when some CR is not the first half of a CRLF: such a CR ends a line of its own, as in
+// files saved with old Mac line ends.
+bool HasLoneCarriageReturn(std::string_view text) {
+  for (std::size_t at = text.find('\r'); at != std::string_view::npos;
+       at = text.find('\r', at + 1)) {
+    if (at + 1 == text.size() || text[at + 1] != '\n') return true;
+  }
+  return false;
+}
+
+// The text with every lone CR made a newline; CRLF stays as it is (its CR lexes as a blank).
+// Lengths, and so columns, are unchanged.
+std::string EndLinesAtLoneCarriageReturns(std::string_view text) {
+  std::string result(text);
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    if (result[i] == '\r' && (i + 1 == result.size() || result[i + 1] != '\n')) result[i] = '\n';
+  }
+  return result;
+}
+
 bool HasSplice(std::string_view text) {
   for (std::size_t at = text.find('\\'); at != std::string_view::npos;
        at = text.find('\\', at + 1)) {
@@ -161,6 +181,19 @@ std::size_t QuotedLength(std::string_view rest, bool& closed) {
 
 }  // namespace
 
+std::string_view Spelling(Punct punct) {
+  // In the order of Punct.
+  static constexpr std::string_view kSpellings[] = {
+      "", "(", ")", "[", "]", "{", "}", ";", ",", ".", "?", ":", "::", "~", "!",
+      "+", "-", "*", "/", "%", "^", "&", "|", "=", "<", ">",
+      "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=",
+      "<<", ">>", "==", "!=", "<=", ">=", "&&", "||",
+      "++", "--", "->", "#", "##", "...",
+  };
+  static_assert(std::size(kSpellings) == static_cast<std::size_t>(Punct::Ellipsis) + 1);
+  return kSpellings[static_cast<std::size_t>(punct)];
+}
+
 Keyword KeywordOf(std::string_view identifier) {
   struct Spelling {
     std::string_view text;
@@ -202,14 +235,17 @@ Keyword KeywordOf(std::string_view identifier) {
 
 void Lex(std::string_view text, std::uint32_t file, TextStore& store, Diagnostics& diagnostics,
          std::vector<Token>& out) {
+  if (HasLoneCarriageReturn(text)) text = store.Keep(EndLinesAtLoneCarriageReturns(text));
   if (HasSplice(text)) text = store.Keep(RemoveSplices(text));
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // UTF-8 byte-order mark
 
   // Shader text runs at about four bytes a token; a third keeps dense code from regrowing.
   out.reserve(out.size() + text.size() / 3 + 16);
   std::uint32_t line = 1;
+  std::size_t lineStart = 0;  // offset of the current line's first byte
   std::uint8_t flags = Token::kAtLineStart;
   std::size_t i = 0;
+  auto here = [&] { return SourceLocation{file, line, static_cast<std::uint32_t>(i - lineStart + 1)}; };
   auto emit = [&](TokenKind kind, std::size_t length, Punct punct = Punct::None) {
     // Filled in place: a token assembled elsewhere and copied in costs a store-forwarding
     // stall per token, which dominated lexing.
@@ -217,7 +253,7 @@ void Lex(std::string_view text, std::uint32_t file, TextStore& store, Diagnostic
     token.kind = kind;
     token.punct = punct;
     token.flags = flags;
-    token.location = {file, line};
+    token.location = here();
     token.text = text.substr(i, length);
     if (kind == TokenKind::Identifier) token.keyword = KeywordOf(token.text);
     flags = 0;
@@ -229,7 +265,7 @@ void Lex(std::string_view text, std::uint32_t file, TextStore& store, Diagnostic
     if (c == '\n') {
       ++line;
       flags = Token::kAtLineStart;
-      ++i;
+      lineStart = ++i;
     } else if (ClassOf(c) == kSpace) {
       // A run at once: indentation makes up much of a shader's text.
       flags |= Token::kSpaceBefore;
@@ -241,12 +277,17 @@ void Lex(std::string_view text, std::uint32_t file, TextStore& store, Diagnostic
     } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
       std::size_t end = text.find("*/", i + 2);
       if (end == std::string_view::npos) {
-        diagnostics.Error({file, line}, "unterminated comment");
+        diagnostics.Error(here(), "unterminated comment");
         end = text.size();
       } else {
         end += 2;
       }
-      for (std::size_t k = i; k < end; ++k) line += text[k] == '\n';
+      for (std::size_t k = i; k < end; ++k) {
+        if (text[k] == '\n') {
+          ++line;
+          lineStart = k + 1;
+        }
+      }
       i = end;
       flags |= Token::kSpaceBefore;
     } else if (IsIdentStart(c)) {
@@ -274,7 +315,7 @@ void Lex(std::string_view text, std::uint32_t file, TextStore& store, Diagnostic
   Token end;
   end.kind = TokenKind::EndOfFile;
   end.flags = Token::kAtLineStart;
-  end.location = {file, line};
+  end.location = here();
   out.push_back(end);
 }
 

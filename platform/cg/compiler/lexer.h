@@ -11,12 +11,16 @@
 namespace quenvail::cgc {
 
 // Appends the tokens of `text` (all of C's tokens; // and /* */ comments and backslash-newline
-// splices removed) to `out`, located in `file` from line 1, then one EndOfFile token. Texts of
-// tokens point into `text`, or into `store` where splices had to be removed. Bytes that start no
-// token become Other tokens of one byte, a quote left open one up to the end of its line;
-// unterminated comments are reported.
+// splices removed) to `out`, located in `file` by line and column from 1:1, then one EndOfFile
+// token. LF, CRLF and a lone CR each end a line. A column counts bytes; on a line continued by a
+// splice it counts in the joined line. Texts of tokens point into `text`, or into `store` where
+// line ends or splices had to be rewritten. Bytes that start no token become Other tokens of one
+// byte, a quote left open one up to the end of its line; unterminated comments are reported.
 void Lex(std::string_view text, std::uint32_t file, TextStore& store, Diagnostics& diagnostics,
          std::vector<Token>& out);
+
+// How a punctuator is written: "(", "<<=", ...; empty for Punct::None.
+std::string_view Spelling(Punct punct);
 
 // The keyword an identifier spells, or Keyword::None.
 Keyword KeywordOf(std::string_view identifier);

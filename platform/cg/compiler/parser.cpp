@@ -130,31 +130,66 @@ class Parser {
     Advance();
     return true;
   }
-  const Token& Expect(Punct p) {
-    if (!Peek().Is(p)) Fail();
+  // `context` completes the message ("after expression"); without it the message names the
+  // token found instead.
+  const Token& Expect(Punct p, std::string_view context = {}) {
+    if (!Peek().Is(p)) FailExpected(InQuotes(Spelling(p)), context);
     return Advance();
   }
   const Token& ExpectName() {
-    if (Peek().kind != TokenKind::Identifier || Peek().keyword != Keyword::None) Fail();
+    if (Peek().kind != TokenKind::Identifier || Peek().keyword != Keyword::None) {
+      FailExpected("a name");
+    }
     return Advance();
   }
 
-  [[noreturn]] void Fail() {
+  // Reports that `what` ("';'", "an expression") was expected where the parse went wrong. A
+  // token that is broken in itself (an open quote, a stray byte) is reported as such instead.
+  [[noreturn]] void FailExpected(std::string_view what, std::string_view context = {}) {
     const Token& token = Peek();
     if (position_ != lastErrorAt_) {
       lastErrorAt_ = position_;
-      diagnostics_.Error(token.location, SyntaxErrorAt(token));
+      if (token.kind == TokenKind::Other) {
+        diagnostics_.Error(token.location, BrokenToken(token));
+      } else {
+        std::string message = "expected " + std::string(what) + " ";
+        message += !context.empty()                 ? std::string(context)
+                   : token.kind == TokenKind::End ? std::string("at end of file")
+                                                  : "before " + InQuotes(Quoted(token.text));
+        diagnostics_.Error(MissingTokenLocation(), std::move(message));
+      }
     }
     throw SyntaxError{};
   }
 
-  static std::string SyntaxErrorAt(const Token& token) {
-    if (token.kind == TokenKind::End) return "syntax error at end of file";
-    if (token.kind == TokenKind::Other && token.text[0] == '"') return "unterminated string";
-    if (token.kind == TokenKind::Other && token.text[0] == '\'') {
-      return "unterminated character constant";
+  // Where a token missing before the next one belongs: at the next token when it is on the
+  // same line as the one before it; otherwise just after the one before, so that a ';' left
+  // off at the end of a line is reported on that line.
+  SourceLocation MissingTokenLocation() const {
+    const Token& next = Peek();
+    if (position_ == 0) return next.location;
+    const Token& previous = tokens_[position_ - 1];
+    if (next.kind != TokenKind::End && next.location.file == previous.location.file &&
+        next.location.line == previous.location.line) {
+      return next.location;
     }
-    return "syntax error at token '" + Quoted(token.text) + "'";
+    SourceLocation after = previous.location;
+    if (after.column != 0) after.column += static_cast<std::uint32_t>(previous.text.size());
+    return after;
+  }
+
+  // 'text', built by appending (GCC 12 warns wrongly about "'" + std::string).
+  static std::string InQuotes(std::string_view text) {
+    std::string quoted = "'";
+    quoted += text;
+    quoted += '\'';
+    return quoted;
+  }
+
+  static std::string BrokenToken(const Token& token) {
+    if (token.text[0] == '"') return "unterminated string";
+    if (token.text[0] == '\'') return "unterminated character constant";
+    return "unexpected character " + InQuotes(Quoted(token.text));
   }
 
   // A token's text for a message: bytes that do not print as \xNN, and long texts cut short.
@@ -351,7 +386,7 @@ class Parser {
     const Token& token = Peek();
     TypeRef type;
     type.location = token.location;
-    if (token.kind != TokenKind::Identifier) Fail();
+    if (token.kind != TokenKind::Identifier) FailExpected("a type");
     if (token.keyword == Keyword::Struct) {
       StructDecl* decl = ParseStruct(out);
       type.base = BaseType::Struct;
@@ -364,7 +399,10 @@ class Parser {
       return type;
     }
     Decl* named = token.keyword == Keyword::None ? FindTypeName(token.text) : nullptr;
-    if (!named) Fail();
+    if (!named && token.keyword == Keyword::None) {
+      Fail(token.location, "unknown type " + InQuotes(Quoted(token.text)));
+    }
+    if (!named) FailExpected("a type");
     Advance();
     type.spelling = token.text;
     if (named->kind == DeclKind::Struct) {
@@ -386,7 +424,7 @@ class Parser {
       name = Advance().text;
     }
     if (!Peek().Is(Punct::LBrace)) {
-      if (name.empty()) Fail();
+      if (name.empty()) FailExpected("a name or '{'", "after 'struct'");
       if (Decl* known = FindTypeName(name); known && known->kind == DeclKind::Struct) {
         return static_cast<StructDecl*>(known);
       }
@@ -416,7 +454,7 @@ class Parser {
         one.binding = ParseBindings();
         decl->fields.push_back(std::move(one));
       } while (Accept(Punct::Comma));
-      Expect(Punct::Semicolon);
+      Expect(Punct::Semicolon, "after struct member");
     }
     out.push_back(decl);
     return decl;
@@ -436,7 +474,7 @@ class Parser {
       AddTypeName(decl->name, decl);
       out.push_back(decl);
     } while (Accept(Punct::Comma));
-    Expect(Punct::Semicolon);
+    Expect(Punct::Semicolon, "after typedef");
   }
 
   // variables := variable {',' name variable} ';'
@@ -458,7 +496,7 @@ class Parser {
       if (!Accept(Punct::Comma)) break;
       name = &ExpectName();
     }
-    Expect(Punct::Semicolon);
+    Expect(Punct::Semicolon, "after declaration");
   }
 
   // array-sizes := { '[' [expression] ']' }
@@ -467,7 +505,7 @@ class Parser {
     while (Accept(Punct::LBracket)) {
       NestingGuard guard(*this);
       sizes.push_back(Peek().Is(Punct::RBracket) ? nullptr : ParseExpression());
-      Expect(Punct::RBracket);
+      Expect(Punct::RBracket, "after array size");
     }
     return sizes;
   }
@@ -532,7 +570,7 @@ class Parser {
       while (!Accept(Punct::RBrace)) {
         StateAssignment assignment;
         assignment.location = Peek().location;
-        if (Peek().kind != TokenKind::Identifier) Fail();
+        if (Peek().kind != TokenKind::Identifier) FailExpected("a state name");
         assignment.name = Advance().text;
         Expect(Punct::Assign);
         assignment.value = ParseStateValue();
@@ -605,7 +643,7 @@ class Parser {
     TypeScope scope(*this);
     PendingList<Stmt*> statements(statementStack_);
     while (!Accept(Punct::RBrace)) {
-      if (Peek().kind == TokenKind::End) Fail();
+      if (Peek().kind == TokenKind::End) FailExpected("'}'");
       if (diagnostics_.Full()) throw AbortParse{};
       std::size_t start = position_;
       try {
@@ -639,7 +677,7 @@ class Parser {
       case Keyword::Return: {
         auto* statement = unit_.Make<ReturnStmt>(Advance().location);
         if (!Peek().Is(Punct::Semicolon)) statement->value = ParseExpression();
-        Expect(Punct::Semicolon);
+        Expect(Punct::Semicolon, "after return statement");
         return statement;
       }
       default:
@@ -652,9 +690,9 @@ class Parser {
   // if := 'if' '(' expression ')' statement ['else' statement]
   Stmt* ParseIf() {
     auto* statement = unit_.Make<IfStmt>(Advance().location);
-    Expect(Punct::LParen);
+    Expect(Punct::LParen, "after 'if'");
     statement->condition = ParseExpression();
-    Expect(Punct::RParen);
+    Expect(Punct::RParen, "after condition");
     statement->thenBranch = ParseStatement();
     if (Accept(Keyword::Else)) statement->elseBranch = ParseStatement();
     return statement;
@@ -664,15 +702,15 @@ class Parser {
   //        statement
   Stmt* ParseFor() {
     auto* statement = unit_.Make<ForStmt>(Advance().location);
-    Expect(Punct::LParen);
+    Expect(Punct::LParen, "after 'for'");
     TypeScope scope(*this);
     if (!Accept(Punct::Semicolon)) {
       statement->init = StartsDeclaration() ? ParseLocalDeclaration() : ParseExpressionStatement();
     }
     if (!Peek().Is(Punct::Semicolon)) statement->condition = ParseExpression();
-    Expect(Punct::Semicolon);
+    Expect(Punct::Semicolon, "after loop condition");
     if (!Peek().Is(Punct::RParen)) statement->step = ParseExpression();
-    Expect(Punct::RParen);
+    Expect(Punct::RParen, "after loop step");
     statement->body = ParseStatement();
     return statement;
   }
@@ -680,9 +718,9 @@ class Parser {
   // while := 'while' '(' expression ')' statement
   Stmt* ParseWhile() {
     auto* statement = unit_.Make<WhileStmt>(Advance().location);
-    Expect(Punct::LParen);
+    Expect(Punct::LParen, "after 'while'");
     statement->condition = ParseExpression();
-    Expect(Punct::RParen);
+    Expect(Punct::RParen, "after condition");
     statement->body = ParseStatement();
     return statement;
   }
@@ -691,19 +729,20 @@ class Parser {
   Stmt* ParseDoWhile() {
     auto* statement = unit_.Make<DoWhileStmt>(Advance().location);
     statement->body = ParseStatement();
-    if (!Accept(Keyword::While)) Fail();
-    Expect(Punct::LParen);
+    if (!Accept(Keyword::While)) FailExpected("'while'", "after the body of 'do'");
+    Expect(Punct::LParen, "after 'while'");
     statement->condition = ParseExpression();
-    Expect(Punct::RParen);
-    Expect(Punct::Semicolon);
+    Expect(Punct::RParen, "after condition");
+    Expect(Punct::Semicolon, "after do-while statement");
     return statement;
   }
 
   // 'break' ';' | 'continue' ';' | 'discard' ';'
   template <class Jump>
   Stmt* ParseJump() {
-    auto* statement = unit_.Make<Jump>(Advance().location);
-    Expect(Punct::Semicolon);
+    const Token& keyword = Advance();
+    auto* statement = unit_.Make<Jump>(keyword.location);
+    Expect(Punct::Semicolon, "after " + InQuotes(keyword.text));
     return statement;
   }
 
@@ -733,7 +772,7 @@ class Parser {
   Stmt* ParseExpressionStatement() {
     auto* statement = unit_.Make<ExprStmt>(Peek().location);
     statement->expression = ParseExpression();
-    Expect(Punct::Semicolon);
+    Expect(Punct::Semicolon, "after expression");
     return statement;
   }
 
@@ -880,12 +919,12 @@ class Parser {
         auto* index = unit_.Make<IndexExpr>(Advance().location);
         index->base = expr;
         index->index = ParseExpression();
-        Expect(Punct::RBracket);
+        Expect(Punct::RBracket, "after index");
         expr = Above(index, index->base, index->index);
       } else if (token.Is(Punct::Dot)) {
         auto* member = unit_.Make<MemberExpr>(Advance().location);
         member->base = expr;
-        if (Peek().kind != TokenKind::Identifier) Fail();
+        if (Peek().kind != TokenKind::Identifier) FailExpected("a member name", "after '.'");
         member->member = Advance().text;
         expr = Above(member, member->base);
       } else if (token.Is(Punct::PlusPlus) || token.Is(Punct::MinusMinus)) {
@@ -933,7 +972,7 @@ class Parser {
       Advance();
       return literal;
     }
-    if (token.kind != TokenKind::Identifier) Fail();
+    if (token.kind != TokenKind::Identifier) FailExpected("an expression");
     if (token.keyword == Keyword::True || token.keyword == Keyword::False) {
       auto* literal = unit_.Make<LiteralExpr>(at);
       literal->literal = LiteralKind::Bool;
@@ -942,7 +981,7 @@ class Parser {
       Advance();
       return literal;
     }
-    if (token.keyword != Keyword::None) Fail();
+    if (token.keyword != Keyword::None) FailExpected("an expression");
     if (StartsType(token) && Peek(1).Is(Punct::LParen)) {
       auto* constructor = unit_.Make<ConstructorExpr>(at);
       std::vector<Decl*> ignored;

@@ -31,6 +31,9 @@ std::uint64_t NameBit(std::string_view name) {
   return std::uint64_t{1} << ((static_cast<unsigned char>(name[0]) + name.size() * 7) & 63);
 }
 
+// The names the preprocessor itself gives a value; no directive may define or undefine them.
+bool IsBuiltinMacro(std::string_view name) { return name == "__FILE__" || name == "__LINE__"; }
+
 struct HideNode {
   std::uint32_t macro;
   std::uint32_t next;  // index of the next node; 0 ends the set
@@ -53,7 +56,8 @@ struct FileLevel {
     if (lineDelta != 0 || displayFile != token.location.file) {  // only after #line
       std::int64_t line = static_cast<std::int64_t>(token.location.line) + lineDelta;
       token.location = {displayFile,
-                        static_cast<std::uint32_t>(std::clamp<std::int64_t>(line, 0, INT32_MAX))};
+                        static_cast<std::uint32_t>(std::clamp<std::int64_t>(line, 0, INT32_MAX)),
+                        token.location.column};
     }
     return token;
   }
@@ -180,7 +184,7 @@ class Preprocessor {
                            std::size_t& i, bool pastedLeft, const Token& name, int depth);
   std::vector<Token> ExpandList(const std::vector<Token>& tokens, int depth);
   Token Stringize(const std::vector<Token>& tokens, SourceLocation at);
-  bool Paste(Token& left, const Token& right);
+  bool Paste(Token& left, const Token& right, SourceLocation use);
 
   // ---- hide sets
   bool HideContains(std::uint32_t set, std::uint32_t macro);
@@ -328,13 +332,16 @@ void Preprocessor::Directive(const Token& hash) {
   } else if (directive == "error" || directive == "warning") {
     Message(directive, rest, at);
   } else if (directive != "pragma") {
-    diagnostics_.Error(at, "invalid preprocessor directive '#" + std::string(directive) + "'");
+    diagnostics_.Error(name.location,
+                       "invalid preprocessor directive '#" + std::string(directive) + "'");
   }
 }
 
 void Preprocessor::Undefine(const std::vector<Token>& line, SourceLocation at) {
   if (line.empty() || line[0].kind != TokenKind::Identifier) {
     diagnostics_.Error(at, "macro name missing after #undef");
+  } else if (IsBuiltinMacro(line[0].text)) {
+    diagnostics_.Error(line[0].location, "'" + std::string(line[0].text) + "' cannot be undefined");
   } else if (Macro* macro = FindMacro(line[0].text)) {
     macro->defined = false;
   }
@@ -353,6 +360,12 @@ void Preprocessor::OpenConditional(std::string_view directive, std::vector<Token
   } else if (line.empty() || line[0].kind != TokenKind::Identifier) {
     diagnostics_.Error(at, "macro name missing after #" + std::string(directive));
   } else {
+    // The group still opens on the first name, so that its #endif pairs up as written.
+    if (line.size() > 1) {
+      diagnostics_.Error(line[1].location,
+                         "#" + std::string(directive) + " takes one macro name, '" +
+                             std::string(line[1].text) + "' follows it");
+    }
     bool defined = FindMacro(line[0].text) != nullptr;
     value = defined == (directive == "ifdef");
   }
@@ -369,6 +382,10 @@ void Preprocessor::NextBranch(std::string_view directive, std::vector<Token> lin
   }
   Conditional& group = conditionals_.back();
   if (group.seenElse) diagnostics_.Error(at, "#" + std::string(directive) + " after #else");
+  if (directive == "else" && !line.empty()) {
+    diagnostics_.Error(line[0].location, "unexpected '" + std::string(line[0].text) +
+                                             "' after #else; only a comment may follow it");
+  }
   if (directive == "else") group.seenElse = true;
   if (group.branchTaken) {
     SkipGroup();
@@ -421,6 +438,21 @@ void Preprocessor::SkipGroup() {
   }
 }
 
+// Whether a redefinition repeats a definition: the same parameters and the same body tokens,
+// spelt alike and with white space between the same ones (how much does not matter, nor the
+// space before the body).
+bool SameDefinition(const Macro& a, const Macro& b) {
+  if (a.functionLike != b.functionLike || a.parameters != b.parameters ||
+      a.body.size() != b.body.size()) {
+    return false;
+  }
+  for (std::size_t k = 0; k < a.body.size(); ++k) {
+    if (a.body[k].text != b.body[k].text) return false;
+    if (k > 0 && a.body[k].SpaceBefore() != b.body[k].SpaceBefore()) return false;
+  }
+  return true;
+}
+
 // #define NAME body
 // #define NAME(params) body      (no space before '('; a last parameter "..." is __VA_ARGS__)
 void Preprocessor::Define(const std::vector<Token>& line, SourceLocation at) {
@@ -429,8 +461,8 @@ void Preprocessor::Define(const std::vector<Token>& line, SourceLocation at) {
     return;
   }
   std::string_view name = line[0].text;
-  if (name == "defined") {
-    diagnostics_.Error(at, "'defined' cannot be a macro name");
+  if (name == "defined" || IsBuiltinMacro(name)) {
+    diagnostics_.Error(line[0].location, "'" + std::string(name) + "' cannot be a macro name");
     return;
   }
   Macro macro;
@@ -443,12 +475,10 @@ void Preprocessor::Define(const std::vector<Token>& line, SourceLocation at) {
   macro.body.assign(line.begin() + static_cast<std::ptrdiff_t>(bodyStart), line.end());
   if (!IndexBody(macro, at)) return;
 
-  if (Macro* old = FindMacro(name)) {
-    bool same = old->functionLike == macro.functionLike && old->parameters == macro.parameters &&
-                old->body.size() == macro.body.size() &&
-                std::equal(old->body.begin(), old->body.end(), macro.body.begin(),
-                           [](const Token& a, const Token& b) { return a.text == b.text; });
-    if (!same) diagnostics_.Warning(at, "macro '" + std::string(name) + "' redefined");
+  if (Macro* old = FindMacro(name); old && !SameDefinition(*old, macro)) {
+    diagnostics_.Error(line[0].location,
+                       "macro '" + std::string(name) + "' redefined with a different body");
+    return;
   }
   definedNames_ |= NameBit(name);
   auto [entry, added] =
@@ -521,20 +551,20 @@ void Preprocessor::DefineFromOption(std::string_view option, bool undefine) {
   std::uint32_t file = diagnostics_.AddFile("<command line>");
   std::string definition(option);
   std::size_t equals = definition.find('=');
-  if (undefine) {
-    if (Macro* macro = FindMacro(option)) macro->defined = false;
-    return;
-  }
-  if (equals == std::string::npos) {
+  if (!undefine && equals == std::string::npos) {
     definition += " 1";
-  } else {
+  } else if (!undefine) {
     definition[equals] = ' ';
   }
   std::vector<Token> tokens;
   Lex(text_->Keep(std::move(definition)), file, *text_, diagnostics_, tokens);
   tokens.pop_back();  // EndOfFile
-  for (Token& token : tokens) token.location.line = 0;
-  Define(tokens, {file, 0});
+  for (Token& token : tokens) token.location = {file, 0, 0};
+  if (undefine) {
+    Undefine(tokens, {file, 0});
+  } else {
+    Define(tokens, {file, 0});
+  }
 }
 
 // #include "file"   (also <file>, or a macro that expands to either; found relative to the
@@ -549,7 +579,7 @@ void Preprocessor::Include(std::vector<Token> line, SourceLocation at) {
     for (std::size_t i = 1; i + 1 < line.size(); ++i) name += line[i].text;
   }
   if (name.empty()) {
-    diagnostics_.Error(at, "#include expects \"file\"");
+    diagnostics_.Error(line.empty() ? at : line[0].location, "#include expects \"file\"");
     return;
   }
   if (files_.size() >= static_cast<std::size_t>(Limits::kMaxIncludeDepth)) {
@@ -582,7 +612,7 @@ void Preprocessor::Line(std::vector<Token> line, SourceLocation at, std::uint32_
   NumberValue number;
   if (line.empty() || line[0].kind != TokenKind::Number || !ParseNumber(line[0].text, number) ||
       number.isFloat || number.intValue > INT32_MAX) {
-    diagnostics_.Error(at, "#line expects a line number");
+    diagnostics_.Error(line.empty() ? at : line[0].location, "#line expects a line number");
     return;
   }
   FileLevel& level = files_.back();
@@ -731,7 +761,8 @@ class ConditionEvaluator {
                          : position_ < tokens_.size()
                              ? "syntax error at token '" + std::string(tokens_[position_].text) + "' in #if"
                              : std::string("syntax error at end of #if");
-      diagnostics_.Error(at_, std::move(text));
+      bool atToken = !message && position_ < tokens_.size();
+      diagnostics_.Error(atToken ? tokens_[position_].location : at_, std::move(text));
     }
     failed_ = true;
     return 0;
@@ -790,7 +821,7 @@ Macro* Preprocessor::FindMacro(std::string_view name) {
 // Arguments are read from `reader`.
 bool Preprocessor::TryExpand(const Token& name, TokenReader& reader, int depth) {
   if (name.flags & Token::kNoExpand) return false;
-  if (name.text == "__LINE__" || name.text == "__FILE__") {
+  if (IsBuiltinMacro(name.text)) {
     Token value = name;
     value.flags |= Token::kNoExpand;
     if (name.text == "__LINE__") {
@@ -899,7 +930,7 @@ std::vector<Token> Preprocessor::Substitute(const Macro& macro,
     std::vector<Token> piece = Piece(macro, arguments, i, pasteNext, name, depth);
     std::size_t from = 0;
     if (pasteNext && !result.empty() && !piece.empty() && !lastPieceEmpty) {
-      if (!Paste(result.back(), piece[0])) return {};
+      if (!Paste(result.back(), piece[0], name.location)) return {};
       from = 1;
     }
     // An empty argument pasted to the right leaves the left side to paste to what follows.
@@ -983,14 +1014,15 @@ Token Preprocessor::Stringize(const std::vector<Token>& tokens, SourceLocation a
   return token;
 }
 
-// left ## right: the one token their texts make together.
-bool Preprocessor::Paste(Token& left, const Token& right) {
+// left ## right: the one token their texts make together; a failure is reported at `use`, the
+// macro's use, where the paste happens.
+bool Preprocessor::Paste(Token& left, const Token& right, SourceLocation use) {
   std::string_view joined = text_->Keep(std::string(left.text) + std::string(right.text));
   std::vector<Token> tokens;
   Diagnostics scratch;  // a bad paste is reported as one error below
   Lex(joined, left.location.file, *text_, scratch, tokens);
   if (tokens.size() != 2 || scratch.HasErrors()) {  // one token and EndOfFile
-    diagnostics_.Error(left.location, "pasting '" + std::string(left.text) + "' and '" +
+    diagnostics_.Error(use, "pasting '" + std::string(left.text) + "' and '" +
                                           std::string(right.text) + "' does not give a valid token");
     return false;
   }

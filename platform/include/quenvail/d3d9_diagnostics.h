@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <d3d9.h>
@@ -66,6 +68,10 @@ void SetClipControlAllowed(bool allowed);
 void SetCallTraceEnabled(bool enabled);
 std::vector<std::string> CallTrace();
 void ClearCallTrace();
+// Receives the same names as the call trace, as each call is made (whether the trace is on or
+// not), for tools that time the phases of a frame. An empty sink stops it.
+using DeviceCallSink = std::function<void(std::string_view call)>;
+void SetDeviceCallSink(DeviceCallSink sink);
 
 // When on, every Release a caller makes on an object of the runtime appends the object's kind
 // and the references left, e.g. "Texture 0", "Device 1" (references the runtime drops by

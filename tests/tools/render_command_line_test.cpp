@@ -1,0 +1,164 @@
+// quenvail-render from the command line: rejected arguments and why, help and version, the
+// size and the PNG, a failed write, and --strict on good and broken files.
+#include <SDL_image.h>
+
+#include "tool_run.h"
+
+namespace tools_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsageLine =
+    "usage: quenvail-render \\[--frames N\\] \\[--size WxH\\] \\[--dir WORKDIR\\] \\[--out FILE\\.png\\] \\[--strict\\]";
+
+struct ArgumentCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int status;
+  std::string out;  // patterns
+  std::string err;
+};
+
+const ArgumentCase kArgumentCases[] = {
+    {"Help", {"--help"}, 0, std::string("^") + kUsageLine + "\n[\\s\\S]*--strict[\\s\\S]*exit status", "^$"},
+    {"ShortHelp", {"-h"}, 0, "--size WxH +the window's client size \\(default 640x480\\)", "^$"},
+    {"Version", {"--version"}, 0, std::string("^quenvail-render ") + QV_VERSION + "\n$", "^$"},
+    {"UnknownOption", {"--colour", "blue"}, 2, "^$", std::string("^quenvail-render: unknown option '--colour'\n") + kUsageLine},
+    {"FramesNotANumber", {"--frames", "abc"}, 2, "^$", "^quenvail-render: --frames: expected a positive integer, got 'abc'\n"},
+    {"FramesZero", {"--frames", "0"}, 2, "^$", "--frames: expected a positive integer, got '0'"},
+    {"FramesNegative", {"--frames", "-3"}, 2, "^$", "--frames: expected a positive integer, got '-3'"},
+    {"FramesTrailing", {"--frames", "12x"}, 2, "^$", "--frames: expected a positive integer, got '12x'"},
+    {"FramesOverflow", {"--frames", "99999999999999999999"}, 2, "^$", "got '99999999999999999999'"},
+    {"FramesWithoutValue", {"--frames"}, 2, "^$", "^quenvail-render: --frames: needs a value\n"},
+    {"SizeOneNumber", {"--size", "640"}, 2, "^$", "--size: expected WxH, two integers from 1 to 8192, got '640'"},
+    {"SizeZeroWidth", {"--size", "0x480"}, 2, "^$", "--size: expected WxH.*got '0x480'"},
+    {"SizeNoHeight", {"--size", "640x"}, 2, "^$", "got '640x'"},
+    {"SizeTooLarge", {"--size", "100000x10"}, 2, "^$", "got '100000x10'"},
+    {"SizeSigned", {"--size", "+640x480"}, 2, "^$", "got '\\+640x480'"},
+    {"OutJpeg", {"--out", "frame.jpg"}, 2, "^$",
+     "^quenvail-render: --out: writes PNG only; expected a file name ending in \\.png, got 'frame\\.jpg'\n"},
+    {"OutPngInAnyCase", {"--out", "/no/such/folder/frame.Png"}, 1, "^$", "\nquenvail-render: cannot write /no/such/folder/frame\\.Png: "},
+    {"OutNoExtension", {"--out", "frame"}, 2, "^$", "--out: writes PNG only.*got 'frame'"},
+    {"DirAbsent", {"--dir", "/no/such/folder"}, 2, "^$", "^quenvail-render: cannot enter /no/such/folder: No such file or directory\n$"},
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderArguments : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(RenderArguments, Run) {
+  const ArgumentCase& c = GetParam();
+  const ToolRun run = RunTool(QV_RENDER, {c.arguments});
+  EXPECT_EQ(run.status, c.status) << run.err;
+  EXPECT_TRUE(Matches(run.out, c.out)) << "standard output:\n" << run.out;
+  EXPECT_TRUE(Matches(run.err, c.err)) << "standard error:\n" << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenderArguments, ::testing::ValuesIn(kArgumentCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A scratch folder holding the shipped media, to render from.
+class RenderRun : public ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    for (const char* name : {"vertex_shader.cg", "pixel_shader.cg", "image.bmp"})
+      fs::copy_file(SourceDir() / "media" / name, scratch_ / name);
+  }
+  ToolRun Render(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--dir", scratch_.string()});
+    return RunTool(QV_RENDER, {arguments});
+  }
+  void Replace(const char* file, const std::string& from, const std::string& to) {
+    if (from.empty()) return WriteText(scratch_ / file, to);
+    std::string text = ReadText(scratch_ / file);
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    WriteText(scratch_ / file, text.replace(at, from.size(), to));
+  }
+};
+
+TEST_F(RenderRun, SizeSetsTheFramesSize) {
+  const fs::path png = scratch_ / "small.png";
+  const ToolRun run = Render({"--size", "320x200", "--out", png.string(), "--frames", "2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  SDL_Surface* image = IMG_Load(png.c_str());
+  ASSERT_NE(image, nullptr) << IMG_GetError();
+  EXPECT_EQ(image->w, 320);
+  EXPECT_EQ(image->h, 200);
+  SDL_FreeSurface(image);
+  EXPECT_TRUE(Matches(run.out, "^2 frames in [0-9.]+ s: [0-9.]+ frames per second\n"
+                               "frame time: median [0-9.]+ ms, 99th percentile [0-9.]+ ms\n"
+                               "share of a frame: compiling shaders [0-9.]+ %, building the stream [0-9.]+ %"))
+      << run.out;
+}
+
+TEST_F(RenderRun, WithoutOutNothingIsWritten) {
+  const ToolRun run = Render({"--frames", "2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(Matches(run.out, "written")) << run.out;
+  for (const auto& entry : fs::directory_iterator(scratch_))
+    EXPECT_NE(entry.path().extension(), ".png") << entry.path();
+}
+
+TEST_F(RenderRun, FailedWriteExitsBeforeTheFigures) {
+  const ToolRun run = Render({"--frames", "2", "--out", (scratch_ / "no" / "frame.png").string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(Matches(run.err, "^quenvail-render: cannot write " + RegexEscape((scratch_ / "no" / "frame.png").string()) + ": "))
+      << run.err;
+}
+
+// --strict on files the program draws from: what is wrong, and whether the run fails for it.
+struct StrictCase {
+  const char* name;
+  const char* file;  // the media file changed ("" for none); "image.bmp" is removed
+  std::string from, to;  // the text replaced and its replacement; from "": the whole file
+  bool strict;
+  int status;
+  std::string err;  // pattern; "^$": nothing
+};
+
+const StrictCase kStrictCases[] = {
+    {"GoodFiles", "", "", "", true, 0, "^$"},
+    {"BrokenPixelShader", "pixel_shader.cg", "", "float4 main() : COLOR { return nothing; }\n", true, 1,
+     "^pixel_shader\\.cg\\(1,32\\) : error: undefined variable 'nothing'\n"
+     "[\\s\\S]*quenvail-render: --strict: pixel_shader\\.cg did not compile in 3 of 3 frames\n"},
+    {"BrokenPixelShaderNotStrict", "pixel_shader.cg", "", "float4 main() : COLOR { return nothing; }\n", false, 0,
+     "^pixel_shader\\.cg\\(1,32\\) : error: undefined variable 'nothing'\n$"},
+    {"FailedCheck", "vertex_shader.cg", "uniform float4 lightVector", "uniform float3 lightVector", true, 1,
+     "^Assertion failed: cgD3D9TypeToSize\\(cgGetParameterType\\(my_CGparam_lightVector\\)\\) == 4, file main, line [0-9]+\n"
+     "quenvail-render: --strict: a check failed\n$"},
+    {"FailedCheckNotStrict", "vertex_shader.cg", "uniform float4 lightVector", "uniform float3 lightVector", false, 0,
+     "^Assertion failed: cgD3D9TypeToSize\\(cgGetParameterType\\(my_CGparam_lightVector\\)\\) == 4, file main, line [0-9]+\n$"},
+    {"MissingImage", "image.bmp", "", "", true, 1, "quenvail-render: --strict: image\\.bmp was not loaded\n$"},
+    {"MissingImageNotStrict", "image.bmp", "", "", false, 0, "^((?!--strict)[\\s\\S])*$"},
+};
+
+void PrintTo(const StrictCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderStrict : public RenderRun, public ::testing::WithParamInterface<StrictCase> {};
+
+TEST_P(RenderStrict, Run) {
+  const StrictCase& c = GetParam();
+  if (std::string(c.file) == "image.bmp") {
+    fs::remove(scratch_ / c.file);
+  } else if (*c.file) {
+    Replace(c.file, c.from, c.to);
+  }
+  std::vector<std::string> arguments{"--frames", "3", "--out", (scratch_ / "frame.png").string()};
+  if (c.strict) arguments.push_back("--strict");
+  const ToolRun run = Render(arguments);
+  EXPECT_EQ(run.status, c.status) << run.err;
+  EXPECT_TRUE(Matches(run.err, c.err)) << "standard error:\n" << run.err;
+  // The frames ran and their figures and picture are there, failed or not.
+  EXPECT_TRUE(Matches(run.out, "^3 frames in [\\s\\S]*last frame written to ")) << run.out;
+  EXPECT_EQ(ReadText(scratch_ / "frame.png").substr(0, 4), "\x89PNG");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenderStrict, ::testing::ValuesIn(kStrictCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tools_test
