@@ -6,7 +6,7 @@
 #include <new>
 
 #include "direct3d.h"
-#include "gl_renderer.h"
+#include "gl/renderer.h"
 #include "quenvail/win32_sdl.h"
 #include "shader.h"
 #include "surface.h"

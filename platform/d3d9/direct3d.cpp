@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include "device.h"
-#include "gl_texture.h"
+#include "gl/texture.h"
 
 namespace quenvail::d3d9 {
 namespace {

@@ -1,6 +1,6 @@
 #include "shader.h"
 
-#include "gl_renderer.h"
+#include "gl/renderer.h"
 
 namespace quenvail::d3d9 {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "device_child.h"
-#include "gl_program.h"
+#include "gl/program.h"
 
 namespace quenvail::d3d9 {
 

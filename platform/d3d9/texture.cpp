@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gl_renderer.h"
+#include "gl/renderer.h"
 #include "surface.h"
 
 namespace quenvail::d3d9 {

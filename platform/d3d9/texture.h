@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "device_child.h"
-#include "gl_texture.h"
+#include "gl/texture.h"
 
 namespace quenvail::d3d9 {
 

@@ -1,6 +1,6 @@
 #include "vertex_declaration.h"
 
-#include "gl_vertex_array.h"
+#include "gl/vertex_array.h"
 
 namespace quenvail::d3d9 {
 

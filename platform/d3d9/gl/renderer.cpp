@@ -1,9 +1,9 @@
-#include "gl_renderer.h"
+#include "gl/renderer.h"
 
 #include <algorithm>
 
 #include "diagnostics.h"
-#include "gl_fixed_function.h"
+#include "gl/fixed_function.h"
 
 namespace quenvail::d3d9::gl {
 namespace {

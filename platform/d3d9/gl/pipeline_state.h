@@ -60,7 +60,7 @@ class PipelineState {
  private:
   void Enable(GLenum capability, bool on);
 
-  // Capabilities by their index in kCapabilities (gl_pipeline_state.cpp).
+  // Capabilities by their index in kCapabilities (pipeline_state.cpp).
   std::array<ShadowedCall<bool>, 8> enabled_;
   ShadowedCall<GLenum> depthFunc_;
   ShadowedCall<GLboolean> depthMask_;

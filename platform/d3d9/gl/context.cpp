@@ -1,4 +1,4 @@
-#include "gl_context.h"
+#include "gl/context.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "gl_vertex_array.h"
+#include "gl/vertex_array.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "gl_pipeline_state.h"
+#include "gl/pipeline_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "gl_buffer_pool.h"
+#include "gl/buffer_pool.h"
 
 #include "diagnostics.h"
 

@@ -11,12 +11,12 @@
 
 #include <d3d9types.h>
 
-#include "gl_buffer_pool.h"
-#include "gl_context.h"
-#include "gl_pipeline_state.h"
-#include "gl_program.h"
-#include "gl_texture.h"
-#include "gl_vertex_array.h"
+#include "gl/buffer_pool.h"
+#include "gl/context.h"
+#include "gl/pipeline_state.h"
+#include "gl/program.h"
+#include "gl/texture.h"
+#include "gl/vertex_array.h"
 #include "state.h"
 
 namespace quenvail::d3d9::gl {

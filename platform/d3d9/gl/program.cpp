@@ -1,4 +1,4 @@
-#include "gl_program.h"
+#include "gl/program.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "gl_texture.h"
+#include "gl/texture.h"
 
 namespace quenvail::d3d9::gl {
 
