@@ -1,7 +1,7 @@
 // Uniform values and textures of loaded programs, type sizes and vertex declaration checks.
 #include <cstring>
 
-#include "binding.h"
+#include "d3d9_binding.h"
 
 namespace quenvail::cg {
 namespace {

@@ -1,5 +1,5 @@
 // The binding's device, profiles and options, and loading and binding programs.
-#include "binding.h"
+#include "d3d9_binding.h"
 
 namespace quenvail::cg {
 namespace {
