@@ -122,7 +122,8 @@ HRESULT Device::Create(Direct3D* direct3D, UINT adapter, D3DDEVTYPE type, HWND f
 
 HRESULT Device::TestCooperativeLevel() {
   TraceCall("TestCooperativeLevel");
-  return D3D_OK;
+  // A device whose window is gone can never be reset: it stays lost.
+  return renderer_->MakeCurrent() ? D3D_OK : D3DERR_DEVICELOST;
 }
 
 UINT Device::GetAvailableTextureMem() {
@@ -162,8 +163,7 @@ HRESULT Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters)
 
 HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
   TraceCall("Present");
-  renderer_->Present();
-  return D3D_OK;
+  return renderer_->Present() ? D3D_OK : D3DERR_DEVICELOST;
 }
 
 HRESULT Device::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE,
@@ -277,7 +277,7 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* renderTarget,
     return D3DERR_INVALIDCALL;
   }
   std::vector<std::uint32_t> pixels;
-  renderer_->context().ReadBackBuffer(pixels);
+  if (!renderer_->swapChain().ReadBackBuffer(pixels)) return D3DERR_DEVICELOST;
   std::memcpy(dest->pixels().data(), pixels.data(), pixels.size() * 4);
   return D3D_OK;
 }
@@ -311,7 +311,8 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   if (((flags & D3DCLEAR_ZBUFFER) && !depth) || ((flags & D3DCLEAR_STENCIL) && !hasStencil)) {
     return D3DERR_INVALIDCALL;
   }
-  renderer_->Clear(state_, count, rects, flags, color, z, stencil);
+  // A lost device draws nothing and says nothing, as rendering calls of the real runtime do.
+  if (!renderer_->Clear(state_, count, rects, flags, color, z, stencil)) return D3D_OK;
   dirty_ |= kDirtyRenderStates;  // the clear changed write masks
   return D3D_OK;
 }
@@ -454,6 +455,7 @@ bool Device::StreamsHold(std::int64_t first, UINT count, bool userStream) const 
 
 HRESULT Device::Draw(const DrawRange& range) {
   if (!inScene_ || !declaration_) return D3DERR_INVALIDCALL;
+  if (!renderer_->MakeCurrent()) return D3D_OK;  // lost: nothing is drawn, silently
   const bool userStream = range.userVertices != nullptr;
   gl::DrawCall call;
   if (range.indexed) {
@@ -773,9 +775,10 @@ bool ReadBackBuffer(IDirect3DDevice9* device, Image& image) {
   image = {};
   auto* ours = dynamic_cast<Device*>(device);
   if (!ours) return false;
-  image.width = static_cast<UINT>(ours->renderer().context().width());
-  image.height = static_cast<UINT>(ours->renderer().context().height());
-  ours->renderer().context().ReadBackBuffer(image.pixels);
+  gl::SwapChain& chain = ours->renderer().swapChain();
+  if (!chain.ReadBackBuffer(image.pixels)) return false;
+  image.width = static_cast<UINT>(chain.width());
+  image.height = static_cast<UINT>(chain.height());
   return true;
 }
 

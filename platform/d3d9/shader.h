@@ -6,6 +6,7 @@
 
 #include "device_child.h"
 #include "gl/program.h"
+#include "gl/renderer.h"
 
 namespace quenvail::d3d9 {
 
@@ -29,6 +30,9 @@ class Shader final : public DeviceChild<Interface, Kind> {
   const gl::Stage& stage() const { return stage_; }
 
  private:
+  // The GL shader may go with the stage: its device's context is made current first.
+  ~Shader() override { this->device_->renderer().MakeCurrent(); }
+
   gl::Stage stage_;
   std::vector<DWORD> tokens_;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gl/context.h"
+
 namespace quenvail::d3d9::gl {
 namespace {
 
@@ -94,7 +96,8 @@ PipelineState::PipelineState() {
 }
 
 PipelineState::~PipelineState() {
-  glDeleteSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
+  // A lost context takes its objects with it (nothing is current then).
+  if (HasCurrentContext()) glDeleteSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
 }
 
 void PipelineState::Enable(GLenum capability, bool on) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "diagnostics.h"
+#include "gl/context.h"
 
 namespace quenvail::d3d9::gl {
 namespace {
@@ -53,8 +54,13 @@ void FindUniforms(Program& program, const Stage& vertex, const Stage& pixel) {
 
 }  // namespace
 
-StageObject::~StageObject() { glDeleteShader(name); }
-Program::~Program() { glDeleteProgram(name); }
+// A lost context takes its objects with it (nothing is current then).
+StageObject::~StageObject() {
+  if (HasCurrentContext()) glDeleteShader(name);
+}
+Program::~Program() {
+  if (HasCurrentContext()) glDeleteProgram(name);
+}
 
 template <class Value>
 Value* ProgramCache::Lru<Value>::Find(const std::string& key) {

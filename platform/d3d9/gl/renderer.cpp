@@ -60,8 +60,10 @@ std::array<bool, 8> Textured(const DrawCall& call) {
 std::unique_ptr<Renderer> Renderer::Create(HWND window, const BackBufferSpec& spec,
                                            bool opaque, std::string& error) {
   std::unique_ptr<Renderer> renderer(new Renderer);
-  renderer->context_ = Context::Create(window, spec, error);
+  renderer->context_ = Context::Create(window, spec.immediate, error);
   if (!renderer->context_) return nullptr;
+  renderer->swapChain_ = SwapChain::Create(*renderer->context_, spec, error);
+  if (!renderer->swapChain_) return nullptr;
   renderer->target_ = {opaque, spec.stencil ? 24 : spec.depthBits};
   renderer->pipeline_ = std::make_unique<PipelineState>();
   renderer->arrays_ = std::make_unique<VertexArrayCache>(64);
@@ -74,11 +76,14 @@ std::unique_ptr<Renderer> Renderer::Create(HWND window, const BackBufferSpec& sp
 
 Renderer::~Renderer() {
   if (!context_) return;
-  context_->MakeCurrent();
-  glUseProgram(0);
-  glBindVertexArray(0);
-  glDeleteBuffers(1, &userBuffer_);
-  glDeleteBuffers(1, &userIndexBuffer_);
+  swapChain_.reset();
+  // Lost, nothing is current and the objects below skip their deletion.
+  if (context_->MakeCurrent()) {
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glDeleteBuffers(1, &userBuffer_);
+    glDeleteBuffers(1, &userIndexBuffer_);
+  }
   program_.reset();
   fixedVertex_.reset();
   fixedPixel_.reset();
@@ -90,17 +95,17 @@ Renderer::~Renderer() {
 }
 
 PooledBuffer Renderer::AcquireBuffer(std::size_t size) {
-  context_->MakeCurrent();
+  if (!context_->MakeCurrent()) return PooledBuffer{0, std::vector<std::uint8_t>(size)};
   return pool_->Acquire(size);
 }
 
 void Renderer::ReleaseBuffer(PooledBuffer&& buffer) {
-  context_->MakeCurrent();
+  if (!context_->MakeCurrent()) return;
   if (const GLuint deleted = pool_->Return(std::move(buffer))) arrays_->ForgetBuffer(deleted);
 }
 
 void Renderer::UploadBuffer(const PooledBuffer& buffer, std::size_t offset, std::size_t length) {
-  context_->MakeCurrent();
+  if (!context_->MakeCurrent()) return;
   BufferPool::Upload(buffer, offset, length);
 }
 
@@ -125,29 +130,29 @@ std::uint64_t Renderer::LayoutId(const std::vector<D3DVERTEXELEMENT9>& elements)
 }
 
 GLuint Renderer::CreateTexture(const TextureFormat& format, UINT width, UINT height, UINT levels) {
-  context_->MakeCurrent();
+  if (!context_->MakeCurrent()) return 0;
   boundTextures_[0] = kUnknownTexture;
   return gl::CreateTexture(format, width, height, levels);
 }
 
 void Renderer::UploadTextureLevel(GLuint texture, const TextureFormat& format, UINT level,
                                   UINT width, UINT height, const void* pixels) {
-  context_->MakeCurrent();
+  if (!context_->MakeCurrent()) return;
   boundTextures_[0] = kUnknownTexture;
   gl::UploadLevel(texture, format, level, width, height, pixels);
 }
 
 void Renderer::DeleteTexture(GLuint texture) {
-  context_->MakeCurrent();
+  if (!context_->MakeCurrent()) return;
   for (GLuint& bound : boundTextures_) {
     if (bound == texture) bound = kUnknownTexture;
   }
   gl::DeleteTexture(texture);
 }
 
-void Renderer::Clear(const DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags,
+bool Renderer::Clear(const DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags,
                      D3DCOLOR colour, float z, DWORD stencil) {
-  context_->MakeCurrentToDraw();
+  if (!swapChain_->BeginDrawing()) return false;
   GLbitfield bits = 0;
   if (flags & D3DCLEAR_TARGET) {
     bits |= GL_COLOR_BUFFER_BIT;
@@ -175,7 +180,7 @@ void Renderer::Clear(const DeviceState& state, DWORD count, const D3DRECT* rects
     rects = &whole;
     count = 1;
   }
-  const LONG targetWidth = context_->width(), targetHeight = context_->height();
+  const LONG targetWidth = swapChain_->width(), targetHeight = swapChain_->height();
   for (DWORD i = 0; i < count; ++i) {
     const LONG x1 = std::max(rects[i].x1, vx1), y1 = std::max(rects[i].y1, vy1);
     const LONG x2 = std::min(rects[i].x2, vx2), y2 = std::min(rects[i].y2, vy2);
@@ -186,6 +191,7 @@ void Renderer::Clear(const DeviceState& state, DWORD count, const D3DRECT* rects
     glClear(bits);
   }
   pipeline_->Scissor(false);  // draws and presents are never scissored
+  return true;
 }
 
 std::shared_ptr<const Stage> Renderer::CacheFixed(const std::string& key,
@@ -247,8 +253,8 @@ void Renderer::SetUniforms(const DrawCall& call, bool programChanged) {
   const float alphaFunc = rs[D3DRS_ALPHATESTENABLE] ? static_cast<float>(rs[D3DRS_ALPHAFUNC])
                                                     : static_cast<float>(D3DCMP_ALWAYS);
   glUniform4f(p.alphaTest, alphaFunc, (rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f, 0.0f, 0.0f);
-  const float targetWidth = static_cast<float>(context_->width());
-  const float targetHeight = static_cast<float>(context_->height());
+  const float targetWidth = static_cast<float>(swapChain_->width());
+  const float targetHeight = static_cast<float>(swapChain_->height());
   glUniform4f(p.target, targetWidth, targetHeight, 1.0f / targetWidth, 1.0f / targetHeight);
 
   if (p.vertexRegisters > 0 &&
@@ -279,7 +285,10 @@ void Renderer::SetUniforms(const DrawCall& call, bool programChanged) {
 }
 
 bool Renderer::Draw(const DrawCall& call, std::string& error) {
-  context_->MakeCurrentToDraw();
+  if (!swapChain_->BeginDrawing()) {
+    error = "the device is lost";
+    return false;
+  }
   fixedVertexDirty_ |= call.dirty;  // seen even by draws that use shaders of their own
   fixedPixelDirty_ |= call.dirty;
   const Stage* vertex = call.vertex ? call.vertex : FixedVertex(call, error);
@@ -295,7 +304,7 @@ bool Renderer::Draw(const DrawCall& call, std::string& error) {
     glUseProgram(program_->name);
     programChanged = true;
   }
-  if (call.dirty & kDirtyViewport) ApplyViewport(call.state->viewport, context_->height());
+  if (call.dirty & kDirtyViewport) ApplyViewport(call.state->viewport, swapChain_->height());
   if (call.dirty & kDirtyRenderStates) pipeline_->ApplyRenderStates(*call.state, target_);
   if (call.dirty & kDirtySamplers) pipeline_->ApplySamplers(*call.state);
   for (std::size_t unit = 0; unit < call.textures.size(); ++unit) {

@@ -1,6 +1,8 @@
-// Everything a device does in OpenGL, behind one object: the context and back buffer, the
+// Everything a device does in OpenGL, behind one object: the context, the swap chain, the
 // shader and program caches, vertex arrays, the buffer pool, state translation, clears and
-// draws. The device hands it plain values; it holds no Direct3D objects.
+// draws. The device hands it plain values; it holds no Direct3D objects. Once the context is
+// lost (the window went first) nothing reaches the driver: uploads and deletions are skipped,
+// and Clear, Draw and Present answer false.
 #pragma once
 
 #include <array>
@@ -15,6 +17,7 @@
 #include "gl/context.h"
 #include "gl/pipeline_state.h"
 #include "gl/program.h"
+#include "gl/swap_chain.h"
 #include "gl/texture.h"
 #include "gl/vertex_array.h"
 #include "state.h"
@@ -50,6 +53,9 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   Context& context() { return *context_; }
+  SwapChain& swapChain() { return *swapChain_; }
+  // Makes the context current for work that does not touch the back buffer; false once lost.
+  bool MakeCurrent() { return context_->MakeCurrent(); }
   ProgramCache& programs() { return programs_; }
 
   PooledBuffer AcquireBuffer(std::size_t size);
@@ -67,11 +73,11 @@ class Renderer {
   void DeleteTexture(GLuint texture);
 
   // rects: null or count D3DRECTs (top-down), clipped to the viewport.
-  void Clear(const DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags,
+  bool Clear(const DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags,
              D3DCOLOR colour, float z, DWORD stencil);
   // False with the driver's message when the shaders do not link; nothing is drawn then.
   bool Draw(const DrawCall& call, std::string& error);
-  void Present() { context_->Present(); }
+  bool Present() { return swapChain_->Present(); }
 
  private:
   Renderer() = default;
@@ -84,6 +90,7 @@ class Renderer {
   void SetUniforms(const DrawCall& call, bool programChanged);
 
   std::unique_ptr<Context> context_;  // first: outlives every GL object below
+  std::unique_ptr<SwapChain> swapChain_;
   TargetTraits target_;
   ProgramCache programs_{256, 128};
   std::unique_ptr<PipelineState> pipeline_;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "diagnostics.h"
+#include "gl/context.h"
 
 namespace quenvail::d3d9::gl {
 namespace {
@@ -121,7 +122,10 @@ void VertexArrayCache::ForgetBuffer(GLuint buffer) {
 }
 
 void VertexArrayCache::Clear() {
-  for (auto& [key, entry] : arrays_) glDeleteVertexArrays(1, &entry.name);
+  // A lost context takes its objects with it (nothing is current then).
+  if (HasCurrentContext()) {
+    for (auto& [key, entry] : arrays_) glDeleteVertexArrays(1, &entry.name);
+  }
   arrays_.clear();
   order_.clear();
 }
