@@ -6,6 +6,7 @@
 #include <new>
 
 #include "direct3d.h"
+#include "format.h"
 #include "gl/renderer.h"
 #include "quenvail/win32_sdl.h"
 #include "shader.h"
@@ -185,10 +186,8 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
   TraceCall("CreateTexture");
   if (!texture || sharedHandle) return D3DERR_INVALIDCALL;
   if (width == 0 || height == 0 || width > 16384 || height > 16384) return D3DERR_INVALIDCALL;
-  if (gl::TextureFormatOf(format).internalFormat == 0 || pool > D3DPOOL_SCRATCH) {
-    return D3DERR_INVALIDCALL;
-  }
-  const UINT full = Texture::FullChainLength(width, height);
+  if (!IsSupportedTextureFormat(format) || pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+  const UINT full = FullChainLength(width, height);
   if (levels > full) return D3DERR_INVALIDCALL;
   std::vector<Texture::Level> memory;
   try {
@@ -242,7 +241,7 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
       pool == D3DPOOL_MANAGED || pool > D3DPOOL_SCRATCH) {
     return D3DERR_INVALIDCALL;
   }
-  const int bytes = gl::TextureFormatOf(format).bytesPerPixel;
+  const int bytes = BytesPerPixel(format);
   if (bytes == 0) return D3DERR_INVALIDCALL;
   std::vector<BYTE> pixels;
   try {

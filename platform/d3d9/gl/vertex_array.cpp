@@ -15,7 +15,7 @@ struct AttributeFormat {
   GLboolean normalized;
 };
 
-// The GL reading of each declaration type; size 0 where GL has none.
+// The GL reading of each supported declaration type (format.h says which are supported).
 AttributeFormat FormatOf(BYTE type) {
   switch (type) {
     case D3DDECLTYPE_FLOAT1: return {1, GL_FLOAT, GL_FALSE};
@@ -45,7 +45,7 @@ void Append(std::string& key, const T& value) {
 
 }  // namespace
 
-bool SupportedDeclType(BYTE type) { return FormatOf(type).size != 0; }
+int AttributeSizeOf(BYTE type) { return FormatOf(type).size; }
 
 std::uint64_t VertexArrayCache::LayoutId(const std::vector<D3DVERTEXELEMENT9>& elements) {
   std::string key(reinterpret_cast<const char*>(elements.data()),

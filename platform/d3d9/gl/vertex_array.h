@@ -25,8 +25,9 @@ struct StreamBinding {
   UINT stride = 0;
 };
 
-// Whether the runtime can feed the declaration type to a shader.
-bool SupportedDeclType(BYTE type);
+// The number of components GL reads for a declaration type; 0 for none (format.h says which
+// types are supported).
+int AttributeSizeOf(BYTE type);
 
 class VertexArrayCache {
  public:
