@@ -337,16 +337,7 @@ HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* 
   const int index = TransformIndex(state);
   if (index < 0 || !matrix) return D3DERR_INVALIDCALL;
   // The new matrix is the given one times the current one.
-  const D3DMATRIX current = state_.transform[index];
-  D3DMATRIX product{};
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      float sum = 0.0f;
-      for (int k = 0; k < 4; ++k) sum += matrix->m[i][k] * current.m[k][j];
-      product.m[i][j] = sum;
-    }
-  }
-  state_.transform[index] = product;
+  state_.transform[index] = Multiply(*matrix, state_.transform[index]);
   return D3D_OK;
 }
 
@@ -650,13 +641,7 @@ HRESULT Device::GetFVF(DWORD* fvf) {
 
 HRESULT Device::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) {
   TraceCall("CreateVertexShader");
-  if (!shader) return D3DERR_INVALIDCALL;
-  gl::Stage stage;
-  std::vector<DWORD> tokens;
-  const HRESULT result = MakeStage(*this, function, ShaderStage::Vertex, stage, tokens);
-  if (FAILED(result)) return result;
-  *shader = new VertexShader(this, std::move(stage), std::move(tokens));
-  return D3D_OK;
+  return CreateShader<VertexShader>(function, shader);
 }
 
 HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader) {
@@ -673,24 +658,13 @@ HRESULT Device::GetVertexShader(IDirect3DVertexShader9** shader) {
 HRESULT Device::SetVertexShaderConstantF(UINT startRegister, const float* constantData,
                                          UINT vector4fCount) {
   TraceCall("SetVertexShaderConstantF");
-  if (!constantData || !FitsRegisters(startRegister, vector4fCount, kVertexConstantRegisters)) {
-    return D3DERR_INVALIDCALL;
-  }
-  std::memcpy(state_.vertexConstants.data() + std::size_t(startRegister) * 4, constantData,
-              std::size_t(vector4fCount) * 16);
-  ++vertexConstantsGeneration_;
-  return D3D_OK;
+  return SetConstants(ShaderStage::Vertex, startRegister, constantData, vector4fCount);
 }
 
 HRESULT Device::GetVertexShaderConstantF(UINT startRegister, float* constantData,
                                          UINT vector4fCount) {
   TraceCall("GetVertexShaderConstantF");
-  if (!constantData || !FitsRegisters(startRegister, vector4fCount, kVertexConstantRegisters)) {
-    return D3DERR_INVALIDCALL;
-  }
-  std::memcpy(constantData, state_.vertexConstants.data() + std::size_t(startRegister) * 4,
-              std::size_t(vector4fCount) * 16);
-  return D3D_OK;
+  return GetConstants(ShaderStage::Vertex, startRegister, constantData, vector4fCount);
 }
 
 HRESULT Device::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9* streamData,
@@ -727,13 +701,7 @@ HRESULT Device::GetIndices(IDirect3DIndexBuffer9** indexData) {
 
 HRESULT Device::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) {
   TraceCall("CreatePixelShader");
-  if (!shader) return D3DERR_INVALIDCALL;
-  gl::Stage stage;
-  std::vector<DWORD> tokens;
-  const HRESULT result = MakeStage(*this, function, ShaderStage::Pixel, stage, tokens);
-  if (FAILED(result)) return result;
-  *shader = new PixelShader(this, std::move(stage), std::move(tokens));
-  return D3D_OK;
+  return CreateShader<PixelShader>(function, shader);
 }
 
 HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader) {
@@ -750,23 +718,45 @@ HRESULT Device::GetPixelShader(IDirect3DPixelShader9** shader) {
 HRESULT Device::SetPixelShaderConstantF(UINT startRegister, const float* constantData,
                                         UINT vector4fCount) {
   TraceCall("SetPixelShaderConstantF");
-  if (!constantData || !FitsRegisters(startRegister, vector4fCount, kPixelConstantRegisters)) {
-    return D3DERR_INVALIDCALL;
-  }
-  std::memcpy(state_.pixelConstants.data() + std::size_t(startRegister) * 4, constantData,
-              std::size_t(vector4fCount) * 16);
-  ++pixelConstantsGeneration_;
-  return D3D_OK;
+  return SetConstants(ShaderStage::Pixel, startRegister, constantData, vector4fCount);
 }
 
 HRESULT Device::GetPixelShaderConstantF(UINT startRegister, float* constantData,
                                         UINT vector4fCount) {
   TraceCall("GetPixelShaderConstantF");
-  if (!constantData || !FitsRegisters(startRegister, vector4fCount, kPixelConstantRegisters)) {
-    return D3DERR_INVALIDCALL;
+  return GetConstants(ShaderStage::Pixel, startRegister, constantData, vector4fCount);
+}
+
+Device::ConstantBank Device::Bank(ShaderStage stage) {
+  if (stage == ShaderStage::Vertex) {
+    return {state_.vertexConstants.data(), kVertexConstantRegisters, vertexConstantsGeneration_};
   }
-  std::memcpy(constantData, state_.pixelConstants.data() + std::size_t(startRegister) * 4,
-              std::size_t(vector4fCount) * 16);
+  return {state_.pixelConstants.data(), kPixelConstantRegisters, pixelConstantsGeneration_};
+}
+
+HRESULT Device::SetConstants(ShaderStage stage, UINT start, const float* data, UINT count) {
+  ConstantBank bank = Bank(stage);
+  if (!data || !FitsRegisters(start, count, bank.registers)) return D3DERR_INVALIDCALL;
+  std::memcpy(bank.values + std::size_t(start) * 4, data, std::size_t(count) * 16);
+  ++bank.generation;
+  return D3D_OK;
+}
+
+HRESULT Device::GetConstants(ShaderStage stage, UINT start, float* data, UINT count) {
+  const ConstantBank bank = Bank(stage);
+  if (!data || !FitsRegisters(start, count, bank.registers)) return D3DERR_INVALIDCALL;
+  std::memcpy(data, bank.values + std::size_t(start) * 4, std::size_t(count) * 16);
+  return D3D_OK;
+}
+
+template <class ShaderType, class Interface>
+HRESULT Device::CreateShader(const DWORD* function, Interface** shader) {
+  if (!shader) return D3DERR_INVALIDCALL;
+  gl::Stage stage;
+  std::vector<DWORD> tokens;
+  const HRESULT result = MakeStage(*this, function, ShaderType::kStage, stage, tokens);
+  if (FAILED(result)) return result;
+  *shader = new ShaderType(this, std::move(stage), std::move(tokens));
   return D3D_OK;
 }
 

@@ -13,6 +13,9 @@ namespace quenvail::d3d9 {
 template <class Interface, ObjectKind Kind>
 class Shader final : public DeviceChild<Interface, Kind> {
  public:
+  static constexpr ShaderStage kStage =
+      Kind == ObjectKind::VertexShader ? ShaderStage::Vertex : ShaderStage::Pixel;
+
   Shader(Device* device, gl::Stage stage, std::vector<DWORD> tokens)
       : DeviceChild<Interface, Kind>(device), stage_(std::move(stage)), tokens_(std::move(tokens)) {}
 

@@ -53,6 +53,9 @@ inline DWORD AsDword(float value) {
   return d;
 }
 
+// The product a * b of row-vector matrices: applies a first, then b.
+D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b);
+
 // Index into DeviceState::transform; -1 for a state the runtime does not know.
 int TransformIndex(D3DTRANSFORMSTATETYPE state);
 

@@ -62,24 +62,6 @@ Program::~Program() {
   if (HasCurrentContext()) glDeleteProgram(name);
 }
 
-template <class Value>
-Value* ProgramCache::Lru<Value>::Find(const std::string& key) {
-  auto it = entries.find(key);
-  if (it == entries.end()) return nullptr;
-  order.splice(order.begin(), order, it->second.order);
-  return &it->second.value;
-}
-
-template <class Value>
-void ProgramCache::Lru<Value>::Insert(const std::string& key, Value value, std::size_t max) {
-  while (entries.size() >= max && !order.empty()) {
-    entries.erase(order.back());
-    order.pop_back();
-  }
-  order.push_front(key);
-  entries.emplace(key, Entry{std::move(value), order.begin()});
-}
-
 std::string InsertAfterVersion(const std::string& glsl, const std::string& lines) {
   const std::size_t end = glsl.find('\n');
   if (end == std::string::npos) return glsl + "\n" + lines;
@@ -113,11 +95,11 @@ std::shared_ptr<StageObject> ProgramCache::Compile(ShaderStage stage, const std:
     glDeleteShader(shader);
     auto rejected = std::make_shared<StageObject>(0, g_nextStageId++);
     rejected->compileError = error;
-    shaders_.Insert(key, rejected, maxShaders_);
+    shaders_.Insert(key, rejected);
     return nullptr;
   }
   auto object = std::make_shared<StageObject>(shader, g_nextStageId++);
-  shaders_.Insert(key, object, maxShaders_);
+  shaders_.Insert(key, object);
   return object;
 }
 
@@ -161,19 +143,17 @@ std::shared_ptr<Program> ProgramCache::Link(const Stage& vertex, const Stage& pi
     glDeleteProgram(program->name);
     program->name = 0;
     program->linkError = error;
-    programs_.Insert(key, program, maxPrograms_);
+    programs_.Insert(key, program);
     return nullptr;
   }
   FindUniforms(*program, vertex, pixel);
-  programs_.Insert(key, program, maxPrograms_);
+  programs_.Insert(key, program);
   return program;
 }
 
 void ProgramCache::Clear() {
-  programs_.entries.clear();
-  programs_.order.clear();
-  shaders_.entries.clear();
-  shaders_.order.clear();
+  programs_.Clear();
+  shaders_.Clear();
 }
 
 }  // namespace quenvail::d3d9::gl

@@ -32,18 +32,7 @@ GLenum PrimitiveMode(D3DPRIMITIVETYPE primitive) {
 
 // WORLD * VIEW * PROJECTION, for row vectors.
 D3DMATRIX WorldViewProjection(const DeviceState& state) {
-  auto multiply = [](const D3DMATRIX& a, const D3DMATRIX& b) {
-    D3DMATRIX out{};
-    for (int i = 0; i < 4; ++i) {
-      for (int j = 0; j < 4; ++j) {
-        float sum = 0.0f;
-        for (int k = 0; k < 4; ++k) sum += a.m[i][k] * b.m[k][j];
-        out.m[i][j] = sum;
-      }
-    }
-    return out;
-  };
-  return multiply(multiply(state.transform[TransformIndex(D3DTS_WORLD)],
+  return Multiply(Multiply(state.transform[TransformIndex(D3DTS_WORLD)],
                            state.transform[D3DTS_VIEW]),
                   state.transform[D3DTS_PROJECTION]);
 }
