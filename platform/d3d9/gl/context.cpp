@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "diagnostics.h"
 #include "quenvail/win32_sdl.h"
 
@@ -41,6 +45,7 @@ std::unique_ptr<Context> Context::Create(HWND handle, bool immediate, std::strin
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glFrontFace(GL_CW);  // Direct3D's front faces wind clockwise on screen
+  CheckErrors();
   return context;
 }
 
@@ -66,5 +71,44 @@ bool Context::MakeCurrent() {
 }
 
 bool HasCurrentContext() { return SDL_GL_GetCurrentContext() != nullptr; }
+
+namespace {
+
+bool ChecksOn() {
+#ifndef NDEBUG
+  return true;
+#else
+  static const bool on = [] {
+    const char* value = std::getenv("QV_GL_CHECKS");
+    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
+  }();
+  return on;
+#endif
+}
+
+const char* ErrorName(GLenum error) {
+  switch (error) {
+    case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
+    case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
+    case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
+    case GL_INVALID_FRAMEBUFFER_OPERATION: return "GL_INVALID_FRAMEBUFFER_OPERATION";
+    case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY";
+    default: return "unknown GL error";
+  }
+}
+
+}  // namespace
+
+void CheckErrors(std::source_location site) {
+  if (!ChecksOn() || !HasCurrentContext()) return;
+  bool failed = false;
+  for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+    std::fprintf(stderr, "quenvail: %s (0x%04X) from the GL calls before %s:%u (%s)\n",
+                 ErrorName(error), error, site.file_name(), static_cast<unsigned>(site.line()),
+                 site.function_name());
+    failed = true;
+  }
+  if (failed) std::abort();
+}
 
 }  // namespace quenvail::d3d9::gl

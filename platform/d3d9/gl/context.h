@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <source_location>
 #include <string>
 
 struct SDL_Window;
@@ -43,5 +44,10 @@ class Context {
 // Whether any context is current, so GL objects can be deleted: a lost context makes none
 // current, and the objects it held go with it.
 bool HasCurrentContext();
+
+// Called after each group of GL calls: when checks are on (Debug builds, or QV_GL_CHECKS=1 in
+// the environment, as the tests set it) and the driver reports an error, prints the errors and
+// the call site and aborts, so a wrong GL call is found where it is made.
+void CheckErrors(std::source_location site = std::source_location::current());
 
 }  // namespace quenvail::d3d9::gl

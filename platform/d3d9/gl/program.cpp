@@ -100,6 +100,7 @@ std::shared_ptr<StageObject> ProgramCache::Compile(ShaderStage stage, const std:
   }
   auto object = std::make_shared<StageObject>(shader, g_nextStageId++);
   shaders_.Insert(key, object);
+  CheckErrors();
   return object;
 }
 
@@ -148,6 +149,7 @@ std::shared_ptr<Program> ProgramCache::Link(const Stage& vertex, const Stage& pi
   }
   FindUniforms(*program, vertex, pixel);
   programs_.Insert(key, program);
+  CheckErrors();
   return program;
 }
 

@@ -60,6 +60,7 @@ std::unique_ptr<Renderer> Renderer::Create(HWND window, const BackBufferSpec& sp
   renderer->boundTextures_.fill(kUnknownTexture);
   glGenBuffers(1, &renderer->userBuffer_);
   glGenBuffers(1, &renderer->userIndexBuffer_);
+  CheckErrors();
   return renderer;
 }
 
@@ -85,17 +86,21 @@ Renderer::~Renderer() {
 
 PooledBuffer Renderer::AcquireBuffer(std::size_t size) {
   if (!context_->MakeCurrent()) return PooledBuffer{0, std::vector<std::uint8_t>(size)};
-  return pool_->Acquire(size);
+  PooledBuffer buffer = pool_->Acquire(size);
+  CheckErrors();
+  return buffer;
 }
 
 void Renderer::ReleaseBuffer(PooledBuffer&& buffer) {
   if (!context_->MakeCurrent()) return;
   if (const GLuint deleted = pool_->Return(std::move(buffer))) arrays_->ForgetBuffer(deleted);
+  CheckErrors();
 }
 
 void Renderer::UploadBuffer(const PooledBuffer& buffer, std::size_t offset, std::size_t length) {
   if (!context_->MakeCurrent()) return;
   BufferPool::Upload(buffer, offset, length);
+  CheckErrors();
 }
 
 StreamBinding Renderer::UploadUserVertices(const void* data, std::size_t size, UINT stride) {
@@ -103,6 +108,7 @@ StreamBinding Renderer::UploadUserVertices(const void* data, std::size_t size, U
   glBindBuffer(GL_ARRAY_BUFFER, userBuffer_);
   // Fresh storage every time, so no earlier draw is waited for.
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), data, GL_STREAM_DRAW);
+  CheckErrors();
   return {userBuffer_, 0, stride};
 }
 
@@ -111,6 +117,7 @@ GLuint Renderer::UploadUserIndices(const void* data, std::size_t size) {
   // Filled through the array target: the element binding belongs to the vertex array.
   glBindBuffer(GL_ARRAY_BUFFER, userIndexBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), data, GL_STREAM_DRAW);
+  CheckErrors();
   return userIndexBuffer_;
 }
 
@@ -121,7 +128,9 @@ std::uint64_t Renderer::LayoutId(const std::vector<D3DVERTEXELEMENT9>& elements)
 GLuint Renderer::CreateTexture(const TextureFormat& format, UINT width, UINT height, UINT levels) {
   if (!context_->MakeCurrent()) return 0;
   boundTextures_[0] = kUnknownTexture;
-  return gl::CreateTexture(format, width, height, levels);
+  const GLuint texture = gl::CreateTexture(format, width, height, levels);
+  CheckErrors();
+  return texture;
 }
 
 void Renderer::UploadTextureLevel(GLuint texture, const TextureFormat& format, UINT level,
@@ -129,6 +138,7 @@ void Renderer::UploadTextureLevel(GLuint texture, const TextureFormat& format, U
   if (!context_->MakeCurrent()) return;
   boundTextures_[0] = kUnknownTexture;
   gl::UploadLevel(texture, format, level, width, height, pixels);
+  CheckErrors();
 }
 
 void Renderer::DeleteTexture(GLuint texture) {
@@ -137,6 +147,7 @@ void Renderer::DeleteTexture(GLuint texture) {
     if (bound == texture) bound = kUnknownTexture;
   }
   gl::DeleteTexture(texture);
+  CheckErrors();
 }
 
 bool Renderer::Clear(const DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags,
@@ -180,6 +191,7 @@ bool Renderer::Clear(const DeviceState& state, DWORD count, const D3DRECT* rects
     glClear(bits);
   }
   pipeline_->Scissor(false);  // draws and presents are never scissored
+  CheckErrors();
   return true;
 }
 
@@ -316,6 +328,7 @@ bool Renderer::Draw(const DrawCall& call, std::string& error) {
     glDrawArrays(mode, static_cast<GLint>(call.first), static_cast<GLsizei>(call.count));
   }
   CountDraw();
+  CheckErrors();
   return true;
 }
 

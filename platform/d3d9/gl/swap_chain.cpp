@@ -56,6 +56,7 @@ bool SwapChain::CreateBackBuffer(std::string& error) {
   glClearDepth(1.0);
   glClearStencil(0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  CheckErrors();
   return true;
 }
 
@@ -67,6 +68,7 @@ SwapChain::~SwapChain() {
   glDeleteFramebuffers(1, &framebuffer_);
   glDeleteRenderbuffers(1, &colour_);
   glDeleteRenderbuffers(1, &depth_);
+  CheckErrors();
 }
 
 bool SwapChain::BeginDrawing() {
@@ -79,6 +81,7 @@ bool SwapChain::Present() {
   if (!BeginDrawing()) return false;
   pending_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   glFlush();  // the driver starts drawing the frame now, not at the next flush
+  CheckErrors();
   return true;
 }
 
@@ -100,6 +103,7 @@ void SwapChain::ShowPendingFrame(bool wait) {
                     same ? GL_NEAREST : GL_LINEAR);
   SDL_GL_SwapWindow(context_.window());
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  CheckErrors();
   CountFrameShown();
 }
 
@@ -119,6 +123,7 @@ bool SwapChain::ReadBackBuffer(std::vector<std::uint32_t>& pixels) {
   for (std::size_t y = 0; y < h; ++y) {
     std::memcpy(&pixels[y * w], &bottomUp[(h - 1 - y) * w], w * 4);
   }
+  CheckErrors();
   return true;
 }
 
