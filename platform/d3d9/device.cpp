@@ -311,8 +311,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     return D3DERR_INVALIDCALL;
   }
   // A lost device draws nothing and says nothing, as rendering calls of the real runtime do.
-  if (!renderer_->Clear(state_, count, rects, flags, color, z, stencil)) return D3D_OK;
-  dirty_ |= kDirtyRenderStates;  // the clear changed write masks
+  renderer_->Clear(state_, count, rects, flags, color, z, stencil);
   return D3D_OK;
 }
 
@@ -351,7 +350,7 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport) {
     return D3DERR_INVALIDCALL;
   }
   state_.viewport = *viewport;
-  dirty_ |= kDirtyViewport;
+  renderer_->MarkDirty(gl::kViewportGroup);
   return D3D_OK;
 }
 
@@ -366,7 +365,7 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   TraceCall("SetRenderState");
   if (static_cast<DWORD>(state) >= kRenderStateCount) return D3DERR_INVALIDCALL;
   state_.render[state] = value;
-  dirty_ |= kDirtyRenderStates;
+  renderer_->MarkDirty(gl::GroupOfRenderState(state));
   return D3D_OK;
 }
 
@@ -389,7 +388,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   auto* ours = static_cast<Texture*>(texture);
   if (ours && ours->pool() == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   textures_[stage].Reset(ours);
-  dirty_ |= kDirtyTextures;
+  renderer_->MarkDirty(gl::kTextureGroup);
   return D3D_OK;
 }
 
@@ -408,7 +407,7 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
     return D3DERR_INVALIDCALL;
   }
   state_.stage[stage][type] = value;
-  dirty_ |= kDirtyStages;
+  renderer_->MarkDirty(gl::kStageGroup);
   return D3D_OK;
 }
 
@@ -427,7 +426,7 @@ HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD v
     return D3DERR_INVALIDCALL;
   }
   state_.sampler[sampler][type] = value;
-  dirty_ |= kDirtySamplers;
+  renderer_->MarkDirty(gl::kSamplerGroup);
   return D3D_OK;
 }
 
@@ -472,7 +471,6 @@ HRESULT Device::Draw(const DrawRange& range) {
     return D3DERR_INVALIDCALL;
   }
   call.state = &state_;
-  call.dirty = dirty_;
   call.elements = &declaration_->elements();
   call.layoutId = declaration_->layoutId();
   call.vertex = vertexShader_ ? &vertexShader_->stage() : nullptr;
@@ -501,7 +499,6 @@ HRESULT Device::Draw(const DrawRange& range) {
     SetLastShaderError(error);
     return D3DERR_INVALIDCALL;
   }
-  dirty_ = 0;
   return D3D_OK;
 }
 

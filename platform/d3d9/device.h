@@ -175,7 +175,6 @@ class Device final : public Object<IDirect3DDevice9, ObjectKind::Device> {
   D3DPRESENT_PARAMETERS parameters_{};
   std::unique_ptr<gl::Renderer> renderer_;
   DeviceState state_;
-  std::uint32_t dirty_ = kDirtyAll;
   std::uint64_t vertexConstantsGeneration_ = 1;
   std::uint64_t pixelConstantsGeneration_ = 1;
   bool inScene_ = false;

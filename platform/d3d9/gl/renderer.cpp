@@ -9,15 +9,6 @@ namespace quenvail::d3d9::gl {
 namespace {
 
 constexpr std::size_t kMaxFixedStages = 64;
-constexpr GLuint kUnknownTexture = ~0u;
-
-// A D3D9 viewport (top-down) as GL's bottom-up one.
-void ApplyViewport(const D3DVIEWPORT9& vp, int targetHeight) {
-  glViewport(static_cast<GLint>(vp.X),
-             targetHeight - static_cast<GLint>(vp.Y) - static_cast<GLint>(vp.Height),
-             static_cast<GLsizei>(vp.Width), static_cast<GLsizei>(vp.Height));
-  glDepthRange(vp.MinZ, vp.MaxZ);
-}
 
 GLenum PrimitiveMode(D3DPRIMITIVETYPE primitive) {
   switch (primitive) {
@@ -53,11 +44,10 @@ std::unique_ptr<Renderer> Renderer::Create(HWND window, const BackBufferSpec& sp
   if (!renderer->context_) return nullptr;
   renderer->swapChain_ = SwapChain::Create(*renderer->context_, spec, error);
   if (!renderer->swapChain_) return nullptr;
-  renderer->target_ = {opaque, spec.stencil ? 24 : spec.depthBits};
+  renderer->target_ = {opaque, spec.stencil ? 24 : spec.depthBits, spec.height};
   renderer->pipeline_ = std::make_unique<PipelineState>();
   renderer->arrays_ = std::make_unique<VertexArrayCache>(64);
   renderer->pool_ = std::make_unique<BufferPool>(32, std::size_t(64) << 20);
-  renderer->boundTextures_.fill(kUnknownTexture);
   glGenBuffers(1, &renderer->userBuffer_);
   glGenBuffers(1, &renderer->userIndexBuffer_);
   CheckErrors();
@@ -127,7 +117,7 @@ std::uint64_t Renderer::LayoutId(const std::vector<D3DVERTEXELEMENT9>& elements)
 
 GLuint Renderer::CreateTexture(const TextureFormat& format, UINT width, UINT height, UINT levels) {
   if (!context_->MakeCurrent()) return 0;
-  boundTextures_[0] = kUnknownTexture;
+  pipeline_->ForgetTextureUnitZero();
   const GLuint texture = gl::CreateTexture(format, width, height, levels);
   CheckErrors();
   return texture;
@@ -136,23 +126,21 @@ GLuint Renderer::CreateTexture(const TextureFormat& format, UINT width, UINT hei
 void Renderer::UploadTextureLevel(GLuint texture, const TextureFormat& format, UINT level,
                                   UINT width, UINT height, const void* pixels) {
   if (!context_->MakeCurrent()) return;
-  boundTextures_[0] = kUnknownTexture;
+  pipeline_->ForgetTextureUnitZero();
   gl::UploadLevel(texture, format, level, width, height, pixels);
   CheckErrors();
 }
 
 void Renderer::DeleteTexture(GLuint texture) {
   if (!context_->MakeCurrent()) return;
-  for (GLuint& bound : boundTextures_) {
-    if (bound == texture) bound = kUnknownTexture;
-  }
+  pipeline_->ForgetTexture(texture);
   gl::DeleteTexture(texture);
   CheckErrors();
 }
 
-bool Renderer::Clear(const DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags,
+void Renderer::Clear(const DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags,
                      D3DCOLOR colour, float z, DWORD stencil) {
-  if (!swapChain_->BeginDrawing()) return false;
+  if (!swapChain_->BeginDrawing()) return;
   GLbitfield bits = 0;
   if (flags & D3DCLEAR_TARGET) {
     bits |= GL_COLOR_BUFFER_BIT;
@@ -191,8 +179,8 @@ bool Renderer::Clear(const DeviceState& state, DWORD count, const D3DRECT* rects
     glClear(bits);
   }
   pipeline_->Scissor(false);  // draws and presents are never scissored
+  dirty_ |= kDepthStencilGroup | kBlendGroup;  // the write masks the clear set
   CheckErrors();
-  return true;
 }
 
 std::shared_ptr<const Stage> Renderer::CacheFixed(const std::string& key,
@@ -210,7 +198,7 @@ std::shared_ptr<const Stage> Renderer::CacheFixed(const std::string& key,
 
 const Stage* Renderer::FixedVertex(const DrawCall& call, std::string& error) {
   if (!fixedVertex_ || fixedVertexLayout_ != call.layoutId ||
-      (fixedVertexDirty_ & kDirtyRenderStates)) {
+      (fixedVertexDirty_ & kLightingGroup)) {
     const bool lighting = call.state->render[D3DRS_LIGHTING] != FALSE;
     std::string key = lighting ? "vl" : "vu";
     key += std::to_string(call.layoutId);
@@ -224,7 +212,7 @@ const Stage* Renderer::FixedVertex(const DrawCall& call, std::string& error) {
 }
 
 const Stage* Renderer::FixedPixel(const DrawCall& call, std::string& error) {
-  if (!fixedPixel_ || (fixedPixelDirty_ & (kDirtyStages | kDirtyTextures))) {
+  if (!fixedPixel_ || (fixedPixelDirty_ & (kStageGroup | kTextureGroup))) {
     std::string key = "p";
     key += FixedPixelKey(*call.state, Textured(call));
     fixedPixel_ = CacheFixed(key, [](const DrawCall& c) {
@@ -290,8 +278,8 @@ bool Renderer::Draw(const DrawCall& call, std::string& error) {
     error = "the device is lost";
     return false;
   }
-  fixedVertexDirty_ |= call.dirty;  // seen even by draws that use shaders of their own
-  fixedPixelDirty_ |= call.dirty;
+  fixedVertexDirty_ |= dirty_;  // seen even by draws that use shaders of their own
+  fixedPixelDirty_ |= dirty_;
   const Stage* vertex = call.vertex ? call.vertex : FixedVertex(call, error);
   const Stage* pixel = call.pixel ? call.pixel : FixedPixel(call, error);
   if (!vertex || !pixel) return false;
@@ -302,17 +290,13 @@ bool Renderer::Draw(const DrawCall& call, std::string& error) {
     programVertexId_ = program_ ? vertex->object->id : 0;
     programPixelId_ = program_ ? pixel->object->id : 0;
     if (!program_) return false;
-    glUseProgram(program_->name);
+    pipeline_->UseProgram(program_->name);
     programChanged = true;
   }
-  if (call.dirty & kDirtyViewport) ApplyViewport(call.state->viewport, swapChain_->height());
-  if (call.dirty & kDirtyRenderStates) pipeline_->ApplyRenderStates(*call.state, target_);
-  if (call.dirty & kDirtySamplers) pipeline_->ApplySamplers(*call.state);
-  for (std::size_t unit = 0; unit < call.textures.size(); ++unit) {
-    if (boundTextures_[unit] == call.textures[unit]) continue;
-    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-    glBindTexture(GL_TEXTURE_2D, call.textures[unit]);
-    boundTextures_[unit] = call.textures[unit];
+  pipeline_->Apply(dirty_, *call.state, target_);
+  dirty_ = 0;
+  for (GLuint unit = 0; unit < call.textures.size(); ++unit) {
+    pipeline_->BindTexture(unit, call.textures[unit]);
   }
   SetUniforms(call, programChanged);
 

@@ -1,8 +1,8 @@
 // Everything a device does in OpenGL, behind one object: the context, the swap chain, the
 // shader and program caches, vertex arrays, the buffer pool, state translation, clears and
 // draws. The device hands it plain values; it holds no Direct3D objects. Once the context is
-// lost (the window went first) nothing reaches the driver: uploads and deletions are skipped,
-// and Clear, Draw and Present answer false.
+// lost (the window went first) nothing reaches the driver: uploads, deletions and clears are
+// skipped, and Draw and Present answer false.
 #pragma once
 
 #include <array>
@@ -26,7 +26,6 @@ namespace quenvail::d3d9::gl {
 
 struct DrawCall {
   const DeviceState* state = nullptr;
-  std::uint32_t dirty = 0;  // DirtyBits since the last draw
   const std::vector<D3DVERTEXELEMENT9>* elements = nullptr;
   std::uint64_t layoutId = 0;
   const Stage* vertex = nullptr;  // null: the fixed-function vertex stage
@@ -67,13 +66,17 @@ class Renderer {
 
   std::uint64_t LayoutId(const std::vector<D3DVERTEXELEMENT9>& elements);
 
+  // The device's Set* calls mark the state groups (gl/pipeline_state.h) they change; the next
+  // draw applies them.
+  void MarkDirty(std::uint32_t groups) { dirty_ |= groups; }
+
   GLuint CreateTexture(const TextureFormat& format, UINT width, UINT height, UINT levels);
   void UploadTextureLevel(GLuint texture, const TextureFormat& format, UINT level, UINT width,
                           UINT height, const void* pixels);
   void DeleteTexture(GLuint texture);
 
   // rects: null or count D3DRECTs (top-down), clipped to the viewport.
-  bool Clear(const DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags,
+  void Clear(const DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags,
              D3DCOLOR colour, float z, DWORD stencil);
   // False with the driver's message when the shaders do not link; nothing is drawn then.
   bool Draw(const DrawCall& call, std::string& error);
@@ -99,12 +102,12 @@ class Renderer {
   std::unordered_map<std::string, std::shared_ptr<const Stage>> fixedStages_;
   std::shared_ptr<const Stage> fixedVertex_, fixedPixel_;
   std::uint64_t fixedVertexLayout_ = 0;
-  std::uint32_t fixedVertexDirty_ = kDirtyAll;  // changes not yet seen by fixedVertex_
-  std::uint32_t fixedPixelDirty_ = kDirtyAll;
+  std::uint32_t dirty_ = kAllGroups;  // StateGroups changed since the last draw applied them
+  std::uint32_t fixedVertexDirty_ = kAllGroups;  // changes not yet seen by fixedVertex_
+  std::uint32_t fixedPixelDirty_ = kAllGroups;
   std::shared_ptr<Program> program_;
   std::uint64_t programVertexId_ = 0;
   std::uint64_t programPixelId_ = 0;
-  std::array<GLuint, kSamplerCount> boundTextures_{};
   GLuint userBuffer_ = 0;
   GLuint userIndexBuffer_ = 0;
 };
