@@ -1,6 +1,9 @@
 // The binding's device, profiles and options, and loading and binding programs.
 #include "d3d9_binding.h"
 
+#include <array>
+#include <utility>
+
 namespace quenvail::cg {
 namespace {
 
@@ -41,6 +44,18 @@ void SendTextures(const DeviceProgram& loaded) {
   const DWORD firstStage = loaded.stage == ShaderStage::Vertex ? kFirstVertexTextureStage : 0;
   for (int i = 0; i < kSamplerCount; ++i)
     if (loaded.textureSet[i]) g_device->SetTexture(firstStage + i, loaded.textures[i]);
+}
+
+// The newest of a stage's profiles, newest first, that the device's shader version (a member
+// of its caps) reaches; unknown without a device.
+CGprofile LatestProfile(DWORD D3DCAPS9::*version,
+                        const std::array<std::pair<DWORD, CGprofile>, 3>& profiles) {
+  D3DCAPS9 caps{};
+  if (!g_device || g_device->GetDeviceCaps(&caps) < 0) return CG_PROFILE_UNKNOWN;
+  for (const auto& [least, profile] : profiles) {
+    if (caps.*version >= least) return profile;
+  }
+  return CG_PROFILE_UNKNOWN;
 }
 
 }  // namespace
@@ -128,24 +143,18 @@ IDirect3DDevice9* cgD3D9GetDevice(void) { return g_device; }
 
 CGprofile cgD3D9GetLatestVertexProfile(void) {
   Trace("cgD3D9GetLatestVertexProfile");
-  if (!g_device) return CG_PROFILE_UNKNOWN;
-  D3DCAPS9 caps{};
-  if (g_device->GetDeviceCaps(&caps) < 0) return CG_PROFILE_UNKNOWN;
-  if (caps.VertexShaderVersion >= D3DVS_VERSION(3, 0)) return CG_PROFILE_VS_3_0;
-  if (caps.VertexShaderVersion >= D3DVS_VERSION(2, 0)) return CG_PROFILE_VS_2_0;
-  if (caps.VertexShaderVersion >= D3DVS_VERSION(1, 1)) return CG_PROFILE_VS_1_1;
-  return CG_PROFILE_UNKNOWN;
+  return LatestProfile(&D3DCAPS9::VertexShaderVersion,
+                       {{{D3DVS_VERSION(3, 0), CG_PROFILE_VS_3_0},
+                         {D3DVS_VERSION(2, 0), CG_PROFILE_VS_2_0},
+                         {D3DVS_VERSION(1, 1), CG_PROFILE_VS_1_1}}});
 }
 
 CGprofile cgD3D9GetLatestPixelProfile(void) {
   Trace("cgD3D9GetLatestPixelProfile");
-  if (!g_device) return CG_PROFILE_UNKNOWN;
-  D3DCAPS9 caps{};
-  if (g_device->GetDeviceCaps(&caps) < 0) return CG_PROFILE_UNKNOWN;
-  if (caps.PixelShaderVersion >= D3DPS_VERSION(3, 0)) return CG_PROFILE_PS_3_0;
-  if (caps.PixelShaderVersion >= D3DPS_VERSION(2, 0)) return CG_PROFILE_PS_2_0;
-  if (caps.PixelShaderVersion >= D3DPS_VERSION(1, 1)) return CG_PROFILE_PS_1_1;
-  return CG_PROFILE_UNKNOWN;
+  return LatestProfile(&D3DCAPS9::PixelShaderVersion,
+                       {{{D3DPS_VERSION(3, 0), CG_PROFILE_PS_3_0},
+                         {D3DPS_VERSION(2, 0), CG_PROFILE_PS_2_0},
+                         {D3DPS_VERSION(1, 1), CG_PROFILE_PS_1_1}}});
 }
 
 // Our compiler needs no profile options for this device: the list is empty for every Direct3D 9
