@@ -26,7 +26,6 @@ class Context {
   // exist, and SDL knows which context is current). False, with no context current, once the
   // window is gone.
   bool MakeCurrent();
-  bool lost() const { return lost_; }
   bool clipControl() const { return clipControl_; }
   // The window's SDL window; only while MakeCurrent answers true.
   SDL_Window* window() const { return window_; }
