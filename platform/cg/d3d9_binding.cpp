@@ -2,7 +2,6 @@
 #include "d3d9_binding.h"
 
 #include <array>
-#include <utility>
 
 namespace quenvail::cg {
 namespace {
@@ -46,14 +45,19 @@ void SendTextures(const DeviceProgram& loaded) {
     if (loaded.textureSet[i]) g_device->SetTexture(firstStage + i, loaded.textures[i]);
 }
 
-// The newest of a stage's profiles, newest first, that the device's shader version (a member
-// of its caps) reaches; unknown without a device.
-CGprofile LatestProfile(DWORD D3DCAPS9::*version,
-                        const std::array<std::pair<DWORD, CGprofile>, 3>& profiles) {
+// The newest of a stage's 3.0, 2.0 and 1.1 profiles (given in that order) that the device's
+// shader version reaches; unknown without a device.
+CGprofile LatestProfile(ShaderStage stage, const std::array<CGprofile, 3>& newestFirst) {
   D3DCAPS9 caps{};
   if (!g_device || g_device->GetDeviceCaps(&caps) < 0) return CG_PROFILE_UNKNOWN;
-  for (const auto& [least, profile] : profiles) {
-    if (caps.*version >= least) return profile;
+  const bool vertex = stage == ShaderStage::Vertex;
+  const DWORD version = vertex ? caps.VertexShaderVersion : caps.PixelShaderVersion;
+  const DWORD versions[3][2] = {{3, 0}, {2, 0}, {1, 1}};
+  for (std::size_t i = 0; i < newestFirst.size(); ++i) {
+    const DWORD major = versions[i][0], minor = versions[i][1];
+    if (version >= (vertex ? D3DVS_VERSION(major, minor) : D3DPS_VERSION(major, minor))) {
+      return newestFirst[i];
+    }
   }
   return CG_PROFILE_UNKNOWN;
 }
@@ -143,18 +147,14 @@ IDirect3DDevice9* cgD3D9GetDevice(void) { return g_device; }
 
 CGprofile cgD3D9GetLatestVertexProfile(void) {
   Trace("cgD3D9GetLatestVertexProfile");
-  return LatestProfile(&D3DCAPS9::VertexShaderVersion,
-                       {{{D3DVS_VERSION(3, 0), CG_PROFILE_VS_3_0},
-                         {D3DVS_VERSION(2, 0), CG_PROFILE_VS_2_0},
-                         {D3DVS_VERSION(1, 1), CG_PROFILE_VS_1_1}}});
+  return LatestProfile(ShaderStage::Vertex,
+                       {CG_PROFILE_VS_3_0, CG_PROFILE_VS_2_0, CG_PROFILE_VS_1_1});
 }
 
 CGprofile cgD3D9GetLatestPixelProfile(void) {
   Trace("cgD3D9GetLatestPixelProfile");
-  return LatestProfile(&D3DCAPS9::PixelShaderVersion,
-                       {{{D3DPS_VERSION(3, 0), CG_PROFILE_PS_3_0},
-                         {D3DPS_VERSION(2, 0), CG_PROFILE_PS_2_0},
-                         {D3DPS_VERSION(1, 1), CG_PROFILE_PS_1_1}}});
+  return LatestProfile(ShaderStage::Pixel,
+                       {CG_PROFILE_PS_3_0, CG_PROFILE_PS_2_0, CG_PROFILE_PS_1_1});
 }
 
 // Our compiler needs no profile options for this device: the list is empty for every Direct3D 9
