@@ -14,7 +14,13 @@ struct Watch {
   std::set<unsigned long> windows;  // X ids of the watched windows
   std::set<unsigned long> gone;     // those destroyed by another client
   XErrorHandler fallback = nullptr; // Xlib's own handler: prints the error and exits
+  int glxErrorBase = -1;            // the GLX extension's first error code; -1 without GLX
 };
+
+// The GLX errors, as offsets from the extension's first error code, that a request on a
+// destroyed window raises: GLXBadDrawable, GLXBadCurrentWindow, GLXBadCurrentDrawable and
+// GLXBadWindow (a frame swapped into it).
+constexpr int kGlxDrawableErrors[] = {2, 5, 11, 12};
 
 Watch& TheWatch() {
   static Watch watch;
@@ -30,9 +36,18 @@ bool X11Of(SDL_Window* window, SDL_SysWMinfo& info) {
 // Whether the error is one a window destroyed by another client causes: a request on it fails
 // with BadWindow or BadDrawable, and so do SDL's requests on the windows it then fails to learn
 // from it (its parent, read from a query that failed).
+bool IsDrawableError(int code) {
+  if (code == BadWindow || code == BadDrawable) return true;
+  const int base = TheWatch().glxErrorBase;
+  for (int offset : kGlxDrawableErrors) {
+    if (base >= 0 && code == base + offset) return true;
+  }
+  return false;
+}
+
 bool CausedByAGoneWindow(const XErrorEvent& error) {
   const Watch& watch = TheWatch();
-  if (error.error_code != BadWindow && error.error_code != BadDrawable) return false;
+  if (!IsDrawableError(error.error_code)) return false;
   return watch.windows.count(error.resourceid) != 0 || !watch.gone.empty();
 }
 
@@ -63,7 +78,13 @@ void InstallErrorHandler() {
 void WatchX11Window(SDL_Window* window) {
   SDL_SysWMinfo info;
   if (!X11Of(window, info)) return;
-  TheWatch().windows.insert(info.info.x11.window);
+  Watch& watch = TheWatch();
+  watch.windows.insert(info.info.x11.window);
+  // Asked per window: the window system (and so the extension's numbering) may have changed
+  // since the last one.
+  int opcode = 0, event = 0, error = 0;
+  const bool glx = XQueryExtension(info.info.x11.display, "GLX", &opcode, &event, &error);
+  watch.glxErrorBase = glx ? error : -1;
   InstallErrorHandler();
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
