@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gl_renderer.h"
+#include "gl/renderer.h"
 
 namespace quenvail::d3d9 {
 

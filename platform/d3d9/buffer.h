@@ -3,7 +3,7 @@
 #pragma once
 
 #include "device_child.h"
-#include "gl_buffer_pool.h"
+#include "gl/buffer_pool.h"
 
 namespace quenvail::d3d9 {
 

@@ -6,7 +6,8 @@
 #include <new>
 
 #include "direct3d.h"
-#include "gl_renderer.h"
+#include "format.h"
+#include "gl/renderer.h"
 #include "quenvail/win32_sdl.h"
 #include "shader.h"
 #include "surface.h"
@@ -122,7 +123,8 @@ HRESULT Device::Create(Direct3D* direct3D, UINT adapter, D3DDEVTYPE type, HWND f
 
 HRESULT Device::TestCooperativeLevel() {
   TraceCall("TestCooperativeLevel");
-  return D3D_OK;
+  // A device whose window is gone can never be reset: it stays lost.
+  return renderer_->MakeCurrent() ? D3D_OK : D3DERR_DEVICELOST;
 }
 
 UINT Device::GetAvailableTextureMem() {
@@ -162,8 +164,7 @@ HRESULT Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters)
 
 HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
   TraceCall("Present");
-  renderer_->Present();
-  return D3D_OK;
+  return renderer_->Present() ? D3D_OK : D3DERR_DEVICELOST;
 }
 
 HRESULT Device::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE,
@@ -185,10 +186,8 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
   TraceCall("CreateTexture");
   if (!texture || sharedHandle) return D3DERR_INVALIDCALL;
   if (width == 0 || height == 0 || width > 16384 || height > 16384) return D3DERR_INVALIDCALL;
-  if (gl::TextureFormatOf(format).internalFormat == 0 || pool > D3DPOOL_SCRATCH) {
-    return D3DERR_INVALIDCALL;
-  }
-  const UINT full = Texture::FullChainLength(width, height);
+  if (!IsSupportedTextureFormat(format) || pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+  const UINT full = FullChainLength(width, height);
   if (levels > full) return D3DERR_INVALIDCALL;
   std::vector<Texture::Level> memory;
   try {
@@ -242,7 +241,7 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
       pool == D3DPOOL_MANAGED || pool > D3DPOOL_SCRATCH) {
     return D3DERR_INVALIDCALL;
   }
-  const int bytes = gl::TextureFormatOf(format).bytesPerPixel;
+  const int bytes = BytesPerPixel(format);
   if (bytes == 0) return D3DERR_INVALIDCALL;
   std::vector<BYTE> pixels;
   try {
@@ -277,7 +276,7 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* renderTarget,
     return D3DERR_INVALIDCALL;
   }
   std::vector<std::uint32_t> pixels;
-  renderer_->context().ReadBackBuffer(pixels);
+  if (!renderer_->swapChain().ReadBackBuffer(pixels)) return D3DERR_DEVICELOST;
   std::memcpy(dest->pixels().data(), pixels.data(), pixels.size() * 4);
   return D3D_OK;
 }
@@ -311,8 +310,8 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   if (((flags & D3DCLEAR_ZBUFFER) && !depth) || ((flags & D3DCLEAR_STENCIL) && !hasStencil)) {
     return D3DERR_INVALIDCALL;
   }
+  // A lost device draws nothing and says nothing, as rendering calls of the real runtime do.
   renderer_->Clear(state_, count, rects, flags, color, z, stencil);
-  dirty_ |= kDirtyRenderStates;  // the clear changed write masks
   return D3D_OK;
 }
 
@@ -337,16 +336,7 @@ HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* 
   const int index = TransformIndex(state);
   if (index < 0 || !matrix) return D3DERR_INVALIDCALL;
   // The new matrix is the given one times the current one.
-  const D3DMATRIX current = state_.transform[index];
-  D3DMATRIX product{};
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      float sum = 0.0f;
-      for (int k = 0; k < 4; ++k) sum += matrix->m[i][k] * current.m[k][j];
-      product.m[i][j] = sum;
-    }
-  }
-  state_.transform[index] = product;
+  state_.transform[index] = Multiply(*matrix, state_.transform[index]);
   return D3D_OK;
 }
 
@@ -360,7 +350,7 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport) {
     return D3DERR_INVALIDCALL;
   }
   state_.viewport = *viewport;
-  dirty_ |= kDirtyViewport;
+  renderer_->MarkDirty(gl::kViewportGroup);
   return D3D_OK;
 }
 
@@ -375,7 +365,7 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   TraceCall("SetRenderState");
   if (static_cast<DWORD>(state) >= kRenderStateCount) return D3DERR_INVALIDCALL;
   state_.render[state] = value;
-  dirty_ |= kDirtyRenderStates;
+  renderer_->MarkDirty(gl::GroupOfRenderState(state));
   return D3D_OK;
 }
 
@@ -398,7 +388,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   auto* ours = static_cast<Texture*>(texture);
   if (ours && ours->pool() == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   textures_[stage].Reset(ours);
-  dirty_ |= kDirtyTextures;
+  renderer_->MarkDirty(gl::kTextureGroup);
   return D3D_OK;
 }
 
@@ -417,7 +407,7 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
     return D3DERR_INVALIDCALL;
   }
   state_.stage[stage][type] = value;
-  dirty_ |= kDirtyStages;
+  renderer_->MarkDirty(gl::kStageGroup);
   return D3D_OK;
 }
 
@@ -436,7 +426,7 @@ HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD v
     return D3DERR_INVALIDCALL;
   }
   state_.sampler[sampler][type] = value;
-  dirty_ |= kDirtySamplers;
+  renderer_->MarkDirty(gl::kSamplerGroup);
   return D3D_OK;
 }
 
@@ -454,6 +444,7 @@ bool Device::StreamsHold(std::int64_t first, UINT count, bool userStream) const 
 
 HRESULT Device::Draw(const DrawRange& range) {
   if (!inScene_ || !declaration_) return D3DERR_INVALIDCALL;
+  if (!renderer_->MakeCurrent()) return D3D_OK;  // lost: nothing is drawn, silently
   const bool userStream = range.userVertices != nullptr;
   gl::DrawCall call;
   if (range.indexed) {
@@ -480,7 +471,6 @@ HRESULT Device::Draw(const DrawRange& range) {
     return D3DERR_INVALIDCALL;
   }
   call.state = &state_;
-  call.dirty = dirty_;
   call.elements = &declaration_->elements();
   call.layoutId = declaration_->layoutId();
   call.vertex = vertexShader_ ? &vertexShader_->stage() : nullptr;
@@ -509,7 +499,6 @@ HRESULT Device::Draw(const DrawRange& range) {
     SetLastShaderError(error);
     return D3DERR_INVALIDCALL;
   }
-  dirty_ = 0;
   return D3D_OK;
 }
 
@@ -649,13 +638,7 @@ HRESULT Device::GetFVF(DWORD* fvf) {
 
 HRESULT Device::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) {
   TraceCall("CreateVertexShader");
-  if (!shader) return D3DERR_INVALIDCALL;
-  gl::Stage stage;
-  std::vector<DWORD> tokens;
-  const HRESULT result = MakeStage(*this, function, ShaderStage::Vertex, stage, tokens);
-  if (FAILED(result)) return result;
-  *shader = new VertexShader(this, std::move(stage), std::move(tokens));
-  return D3D_OK;
+  return CreateShader<VertexShader>(function, shader);
 }
 
 HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader) {
@@ -672,24 +655,13 @@ HRESULT Device::GetVertexShader(IDirect3DVertexShader9** shader) {
 HRESULT Device::SetVertexShaderConstantF(UINT startRegister, const float* constantData,
                                          UINT vector4fCount) {
   TraceCall("SetVertexShaderConstantF");
-  if (!constantData || !FitsRegisters(startRegister, vector4fCount, kVertexConstantRegisters)) {
-    return D3DERR_INVALIDCALL;
-  }
-  std::memcpy(state_.vertexConstants.data() + std::size_t(startRegister) * 4, constantData,
-              std::size_t(vector4fCount) * 16);
-  ++vertexConstantsGeneration_;
-  return D3D_OK;
+  return SetConstants(ShaderStage::Vertex, startRegister, constantData, vector4fCount);
 }
 
 HRESULT Device::GetVertexShaderConstantF(UINT startRegister, float* constantData,
                                          UINT vector4fCount) {
   TraceCall("GetVertexShaderConstantF");
-  if (!constantData || !FitsRegisters(startRegister, vector4fCount, kVertexConstantRegisters)) {
-    return D3DERR_INVALIDCALL;
-  }
-  std::memcpy(constantData, state_.vertexConstants.data() + std::size_t(startRegister) * 4,
-              std::size_t(vector4fCount) * 16);
-  return D3D_OK;
+  return GetConstants(ShaderStage::Vertex, startRegister, constantData, vector4fCount);
 }
 
 HRESULT Device::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9* streamData,
@@ -726,13 +698,7 @@ HRESULT Device::GetIndices(IDirect3DIndexBuffer9** indexData) {
 
 HRESULT Device::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) {
   TraceCall("CreatePixelShader");
-  if (!shader) return D3DERR_INVALIDCALL;
-  gl::Stage stage;
-  std::vector<DWORD> tokens;
-  const HRESULT result = MakeStage(*this, function, ShaderStage::Pixel, stage, tokens);
-  if (FAILED(result)) return result;
-  *shader = new PixelShader(this, std::move(stage), std::move(tokens));
-  return D3D_OK;
+  return CreateShader<PixelShader>(function, shader);
 }
 
 HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader) {
@@ -749,23 +715,45 @@ HRESULT Device::GetPixelShader(IDirect3DPixelShader9** shader) {
 HRESULT Device::SetPixelShaderConstantF(UINT startRegister, const float* constantData,
                                         UINT vector4fCount) {
   TraceCall("SetPixelShaderConstantF");
-  if (!constantData || !FitsRegisters(startRegister, vector4fCount, kPixelConstantRegisters)) {
-    return D3DERR_INVALIDCALL;
-  }
-  std::memcpy(state_.pixelConstants.data() + std::size_t(startRegister) * 4, constantData,
-              std::size_t(vector4fCount) * 16);
-  ++pixelConstantsGeneration_;
-  return D3D_OK;
+  return SetConstants(ShaderStage::Pixel, startRegister, constantData, vector4fCount);
 }
 
 HRESULT Device::GetPixelShaderConstantF(UINT startRegister, float* constantData,
                                         UINT vector4fCount) {
   TraceCall("GetPixelShaderConstantF");
-  if (!constantData || !FitsRegisters(startRegister, vector4fCount, kPixelConstantRegisters)) {
-    return D3DERR_INVALIDCALL;
+  return GetConstants(ShaderStage::Pixel, startRegister, constantData, vector4fCount);
+}
+
+Device::ConstantBank Device::Bank(ShaderStage stage) {
+  if (stage == ShaderStage::Vertex) {
+    return {state_.vertexConstants.data(), kVertexConstantRegisters, vertexConstantsGeneration_};
   }
-  std::memcpy(constantData, state_.pixelConstants.data() + std::size_t(startRegister) * 4,
-              std::size_t(vector4fCount) * 16);
+  return {state_.pixelConstants.data(), kPixelConstantRegisters, pixelConstantsGeneration_};
+}
+
+HRESULT Device::SetConstants(ShaderStage stage, UINT start, const float* data, UINT count) {
+  ConstantBank bank = Bank(stage);
+  if (!data || !FitsRegisters(start, count, bank.registers)) return D3DERR_INVALIDCALL;
+  std::memcpy(bank.values + std::size_t(start) * 4, data, std::size_t(count) * 16);
+  ++bank.generation;
+  return D3D_OK;
+}
+
+HRESULT Device::GetConstants(ShaderStage stage, UINT start, float* data, UINT count) {
+  const ConstantBank bank = Bank(stage);
+  if (!data || !FitsRegisters(start, count, bank.registers)) return D3DERR_INVALIDCALL;
+  std::memcpy(data, bank.values + std::size_t(start) * 4, std::size_t(count) * 16);
+  return D3D_OK;
+}
+
+template <class ShaderType, class Interface>
+HRESULT Device::CreateShader(const DWORD* function, Interface** shader) {
+  if (!shader) return D3DERR_INVALIDCALL;
+  gl::Stage stage;
+  std::vector<DWORD> tokens;
+  const HRESULT result = MakeStage(*this, function, ShaderType::kStage, stage, tokens);
+  if (FAILED(result)) return result;
+  *shader = new ShaderType(this, std::move(stage), std::move(tokens));
   return D3D_OK;
 }
 
@@ -773,9 +761,10 @@ bool ReadBackBuffer(IDirect3DDevice9* device, Image& image) {
   image = {};
   auto* ours = dynamic_cast<Device*>(device);
   if (!ours) return false;
-  image.width = static_cast<UINT>(ours->renderer().context().width());
-  image.height = static_cast<UINT>(ours->renderer().context().height());
-  ours->renderer().context().ReadBackBuffer(image.pixels);
+  gl::SwapChain& chain = ours->renderer().swapChain();
+  if (!chain.ReadBackBuffer(image.pixels)) return false;
+  image.width = static_cast<UINT>(chain.width());
+  image.height = static_cast<UINT>(chain.height());
   return true;
 }
 

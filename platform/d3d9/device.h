@@ -9,6 +9,7 @@
 #include <d3d9.h>
 
 #include "object.h"
+#include "quenvail/compiled_shader.h"
 #include "state.h"
 
 namespace quenvail::d3d9 {
@@ -137,6 +138,19 @@ class Device final : public Object<IDirect3DDevice9, ObjectKind::Device> {
 
   explicit Device(Direct3D* direct3D);
   ~Device() override;
+
+  // The vertex and pixel stages' shader and constant methods, once over the stage.
+  struct ConstantBank {
+    float* values;  // registers * 4
+    UINT registers;
+    std::uint64_t& generation;  // counts changes, so the draw path sends only new values
+  };
+  ConstantBank Bank(ShaderStage stage);
+  HRESULT SetConstants(ShaderStage stage, UINT start, const float* data, UINT count);
+  HRESULT GetConstants(ShaderStage stage, UINT start, float* data, UINT count);
+  template <class ShaderType, class Interface>
+  HRESULT CreateShader(const DWORD* function, Interface** shader);
+
   // What a draw reads besides the bound state.
   struct DrawRange {
     D3DPRIMITIVETYPE primitive = D3DPT_TRIANGLELIST;
@@ -161,7 +175,6 @@ class Device final : public Object<IDirect3DDevice9, ObjectKind::Device> {
   D3DPRESENT_PARAMETERS parameters_{};
   std::unique_ptr<gl::Renderer> renderer_;
   DeviceState state_;
-  std::uint32_t dirty_ = kDirtyAll;
   std::uint64_t vertexConstantsGeneration_ = 1;
   std::uint64_t pixelConstantsGeneration_ = 1;
   bool inScene_ = false;

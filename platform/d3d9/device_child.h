@@ -12,7 +12,6 @@ template <class Interface, ObjectKind Kind>
 class DeviceChild : public Object<Interface, Kind> {
  public:
   explicit DeviceChild(Device* device) : device_(device) { device_->AddRef(); }
-  Device* device() const { return device_; }
 
   HRESULT WINAPI GetDevice(IDirect3DDevice9** device) override {
     if (!device) return D3DERR_INVALIDCALL;

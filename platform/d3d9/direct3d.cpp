@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include "device.h"
-#include "gl_texture.h"
+#include "format.h"
 
 namespace quenvail::d3d9 {
 namespace {
@@ -74,7 +74,7 @@ HRESULT Direct3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORM
                                                                               : D3DERR_NOTAVAILABLE;
   }
   const bool texture = resourceType == D3DRTYPE_TEXTURE || resourceType == D3DRTYPE_SURFACE;
-  return texture && gl::TextureFormatOf(checkFormat).internalFormat != 0 ? D3D_OK
+  return texture && IsSupportedTextureFormat(checkFormat) ? D3D_OK
                                                                          : D3DERR_NOTAVAILABLE;
 }
 

@@ -1,6 +1,6 @@
 #include "shader.h"
 
-#include "gl_renderer.h"
+#include "gl/renderer.h"
 
 namespace quenvail::d3d9 {
 namespace {
@@ -21,12 +21,14 @@ HRESULT MakeStage(Device& device, const DWORD* function, ShaderStage expected, g
     return D3DERR_INVALIDCALL;
   }
   std::string error;
+  tokens.assign(function, function + count);
+  // A lost device takes the shader without compiling it: it draws nothing anyway.
+  if (!device.renderer().MakeCurrent()) return D3D_OK;
   stage.object = device.renderer().programs().Compile(expected, stage.signature.glsl, error);
   if (!stage.object) {
     SetLastShaderError(error);
     return D3DERR_INVALIDCALL;
   }
-  tokens.assign(function, function + count);
   return D3D_OK;
 }
 

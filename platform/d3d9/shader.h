@@ -5,13 +5,17 @@
 #include <vector>
 
 #include "device_child.h"
-#include "gl_program.h"
+#include "gl/program.h"
+#include "gl/renderer.h"
 
 namespace quenvail::d3d9 {
 
 template <class Interface, ObjectKind Kind>
 class Shader final : public DeviceChild<Interface, Kind> {
  public:
+  static constexpr ShaderStage kStage =
+      Kind == ObjectKind::VertexShader ? ShaderStage::Vertex : ShaderStage::Pixel;
+
   Shader(Device* device, gl::Stage stage, std::vector<DWORD> tokens)
       : DeviceChild<Interface, Kind>(device), stage_(std::move(stage)), tokens_(std::move(tokens)) {}
 
@@ -29,6 +33,9 @@ class Shader final : public DeviceChild<Interface, Kind> {
   const gl::Stage& stage() const { return stage_; }
 
  private:
+  // The GL shader may go with the stage: its device's context is made current first.
+  ~Shader() override { this->device_->renderer().MakeCurrent(); }
+
   gl::Stage stage_;
   std::vector<DWORD> tokens_;
 };

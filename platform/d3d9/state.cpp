@@ -108,6 +108,18 @@ void ResetToDefaults(DeviceState& state, UINT width, UINT height, bool hasDepth)
   state.pixelConstants.fill(0.0f);
 }
 
+D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
+  D3DMATRIX out{};
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      float sum = 0.0f;
+      for (int k = 0; k < 4; ++k) sum += a.m[i][k] * b.m[k][j];
+      out.m[i][j] = sum;
+    }
+  }
+  return out;
+}
+
 int TransformIndex(D3DTRANSFORMSTATETYPE state) {
   const DWORD index = static_cast<DWORD>(state);
   return index < kTransformCount ? static_cast<int>(index) : -1;

@@ -18,16 +18,6 @@ constexpr DWORD kTransformCount = 512;  // D3DTS_* below 256, world matrices fro
 constexpr UINT kVertexConstantRegisters = 256;
 constexpr UINT kPixelConstantRegisters = 224;
 
-// Which part of the state changed since the draw path last applied it.
-enum DirtyBits : std::uint32_t {
-  kDirtyRenderStates = 1u << 0,
-  kDirtySamplers = 1u << 1,
-  kDirtyTextures = 1u << 2,  // which stages have a texture
-  kDirtyStages = 1u << 3,    // texture stage states
-  kDirtyViewport = 1u << 4,
-  kDirtyAll = 0xFFFFFFFFu,
-};
-
 struct DeviceState {
   std::array<DWORD, kRenderStateCount> render{};
   std::array<std::array<DWORD, kTextureStageStateCount>, kTextureStageCount> stage{};
@@ -52,6 +42,9 @@ inline DWORD AsDword(float value) {
   __builtin_memcpy(&d, &value, sizeof d);
   return d;
 }
+
+// The product a * b of row-vector matrices: applies a first, then b.
+D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b);
 
 // Index into DeviceState::transform; -1 for a state the runtime does not know.
 int TransformIndex(D3DTRANSFORMSTATETYPE state);

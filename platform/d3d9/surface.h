@@ -29,7 +29,6 @@ class Surface final : public Resource<IDirect3DSurface9, ObjectKind::Surface, D3
   HRESULT WINAPI LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
   HRESULT WINAPI UnlockRect() override;
 
-  bool isBackBuffer() const { return kind_ == Kind::BackBuffer; }
   bool isPlain() const { return kind_ == Kind::Plain; }
   const D3DSURFACE_DESC& desc() const { return desc_; }
   std::vector<BYTE>& pixels() { return pixels_; }

@@ -2,23 +2,18 @@
 
 #include <algorithm>
 
-#include "gl_renderer.h"
+#include "format.h"
+#include "gl/renderer.h"
 #include "surface.h"
 
 namespace quenvail::d3d9 {
 
-UINT Texture::FullChainLength(UINT width, UINT height) {
-  UINT levels = 1;
-  for (UINT size = std::max(width, height); size > 1; size >>= 1) ++levels;
-  return levels;
-}
-
 std::vector<Texture::Level> Texture::MakeLevels(UINT width, UINT height, UINT levels,
                                                 D3DFORMAT format) {
-  const std::size_t bytes = static_cast<std::size_t>(gl::TextureFormatOf(format).bytesPerPixel);
+  const std::size_t bytes = static_cast<std::size_t>(BytesPerPixel(format));
   std::vector<Level> made;
   for (UINT level = 0; level < levels; ++level) {
-    const UINT w = gl::LevelExtent(width, level), h = gl::LevelExtent(height, level);
+    const UINT w = LevelExtent(width, level), h = LevelExtent(height, level);
     made.push_back({w, h, std::vector<BYTE>(std::size_t(w) * h * bytes)});
   }
   return made;
@@ -59,7 +54,7 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* re
   if (pool_ == D3DPOOL_DEFAULT && !(usage_ & D3DUSAGE_DYNAMIC)) return D3DERR_INVALIDCALL;
   Level& l = levels_[level];
   const HRESULT result =
-      LockPixels(l.pixels, l.width, l.height, glFormat_.bytesPerPixel, rect, *lockedRect);
+      LockPixels(l.pixels, l.width, l.height, BytesPerPixel(format_), rect, *lockedRect);
   if (FAILED(result)) return result;
   ++l.locks;
   if (!(flags & D3DLOCK_READONLY)) l.dirty = true;

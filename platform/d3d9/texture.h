@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "device_child.h"
-#include "gl_texture.h"
+#include "gl/texture.h"
 
 namespace quenvail::d3d9 {
 
@@ -37,9 +37,6 @@ class Texture final : public Resource<IDirect3DTexture9, ObjectKind::Texture, D3
 
   GLuint glName() const { return name_; }
   D3DPOOL pool() const { return pool_; }
-
-  // The number of levels of a full chain down to 1x1.
-  static UINT FullChainLength(UINT width, UINT height);
 
  private:
   ~Texture() override;

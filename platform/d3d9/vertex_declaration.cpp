@@ -1,6 +1,7 @@
 #include "vertex_declaration.h"
 
-#include "gl_vertex_array.h"
+#include "format.h"
+#include "gl/vertex_array.h"
 
 namespace quenvail::d3d9 {
 
@@ -19,25 +20,12 @@ HRESULT VertexDeclaration::GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* num
   return D3D_OK;
 }
 
-UINT DeclTypeSize(BYTE type) {
-  switch (type) {
-    case D3DDECLTYPE_FLOAT2:
-    case D3DDECLTYPE_SHORT4:
-    case D3DDECLTYPE_SHORT4N:
-    case D3DDECLTYPE_USHORT4N:
-    case D3DDECLTYPE_FLOAT16_4: return 8;
-    case D3DDECLTYPE_FLOAT3: return 12;
-    case D3DDECLTYPE_FLOAT4: return 16;
-    default: return 4;
-  }
-}
-
 bool ReadDeclaration(const D3DVERTEXELEMENT9* elements, std::vector<D3DVERTEXELEMENT9>& out) {
   out.clear();
   for (UINT i = 0; i <= MAXD3DDECLLENGTH; ++i) {
     const D3DVERTEXELEMENT9& e = elements[i];
     if (e.Stream == 0xFF && e.Type == D3DDECLTYPE_UNUSED) return true;
-    if (e.Stream >= gl::kStreamCount || !gl::SupportedDeclType(e.Type) ||
+    if (e.Stream >= gl::kStreamCount || !IsSupportedDeclType(e.Type) ||
         e.Method != D3DDECLMETHOD_DEFAULT || e.Usage > D3DDECLUSAGE_SAMPLE ||
         e.UsageIndex > MAXD3DDECLUSAGEINDEX || e.Offset % 4 != 0) {
       return false;

@@ -29,9 +29,6 @@ class VertexDeclaration final
 // offset not a multiple of 4, a usage and index given twice).
 bool ReadDeclaration(const D3DVERTEXELEMENT9* elements, std::vector<D3DVERTEXELEMENT9>& out);
 
-// The bytes an element of the type takes in a vertex.
-UINT DeclTypeSize(BYTE type);
-
 // The elements a flexible vertex format describes, in stream 0; false for an invalid code.
 bool DeclarationFromFvf(DWORD fvf, std::vector<D3DVERTEXELEMENT9>& out);
 

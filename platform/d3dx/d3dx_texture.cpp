@@ -12,6 +12,13 @@
 
 #include <d3dx9tex.h>
 
+#include "format.h"
+
+using quenvail::d3d9::BytesPerPixel;
+using quenvail::d3d9::FullChainLength;
+using quenvail::d3d9::IsSupportedTextureFormat;
+using quenvail::d3d9::LevelExtent;
+
 namespace {
 
 constexpr UINT kMaxExtent = 16384;
@@ -198,7 +205,7 @@ Pixels ScalePoint(const Pixels& source, UINT width, UINT height) {
 
 // The next level down: each texel the rounded mean of the (up to) 2x2 texels above it.
 Pixels HalveBox(const Pixels& source) {
-  const UINT width = std::max(1u, source.width / 2), height = std::max(1u, source.height / 2);
+  const UINT width = LevelExtent(source.width, 1), height = LevelExtent(source.height, 1);
   Pixels out{width, height, std::vector<std::uint32_t>(std::size_t(width) * height)};
   for (UINT y = 0; y < height; ++y) {
     for (UINT x = 0; x < width; ++x) {
@@ -219,23 +226,6 @@ Pixels HalveBox(const Pixels& source) {
     }
   }
   return out;
-}
-
-int BytesPerPixel(D3DFORMAT format) {
-  switch (format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-    case D3DFMT_A8B8G8R8:
-    case D3DFMT_X8B8G8R8: return 4;
-    case D3DFMT_R5G6B5:
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_A4R4G4B4:
-    case D3DFMT_A8L8: return 2;
-    case D3DFMT_L8:
-    case D3DFMT_A8: return 1;
-    default: return 0;
-  }
 }
 
 // One 0xAARRGGBB pixel in the texture format, little-endian.
@@ -271,12 +261,6 @@ bool FillLevel(IDirect3DTexture9* texture, UINT level, const Pixels& image, D3DF
   }
   texture->UnlockRect(level);
   return true;
-}
-
-UINT FullChain(UINT width, UINT height) {
-  UINT levels = 1;
-  for (UINT size = std::max(width, height); size > 1; size >>= 1) ++levels;
-  return levels;
 }
 
 bool KeepsFileSize(UINT size) {
@@ -323,8 +307,8 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 device, LPCSTR src
   if (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) {
     format = decoded.hasAlpha || colorKey != 0 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
   }
-  if (BytesPerPixel(format) == 0) return D3DERR_INVALIDCALL;
-  const UINT full = FullChain(w, h);
+  if (!IsSupportedTextureFormat(format)) return D3DERR_INVALIDCALL;
+  const UINT full = FullChainLength(w, h);
   const UINT levels = mipLevels == 0 || mipLevels == D3DX_DEFAULT ? full
                       : mipLevels == D3DX_FROM_FILE               ? 1
                                                                   : std::min(mipLevels, full);

@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include "window.h"
-
 namespace {
 
 // Virtual-key code of an SDL key; 0 for keys without one here.
@@ -49,8 +47,6 @@ LPARAM KeyFlags(const SDL_KeyboardEvent& key) {
 }
 
 bool FromWindowEvent(const SDL_WindowEvent& event, MSG* message) {
-  message->hwnd = FindWindowBySDLId(event.windowID);
-  if (message->hwnd == nullptr) return false;
   switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE: message->message = WM_CLOSE; return true;
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
@@ -70,9 +66,8 @@ bool FromWindowEvent(const SDL_WindowEvent& event, MSG* message) {
 }
 
 bool FromKeyEvent(const SDL_KeyboardEvent& key, MSG* message) {
-  message->hwnd = FindWindowBySDLId(key.windowID);
   message->wParam = VirtualKeyOf(key.keysym.sym);
-  if (message->hwnd == nullptr || message->wParam == 0) return false;
+  if (message->wParam == 0) return false;
   message->message = key.state == SDL_PRESSED ? WM_KEYDOWN : WM_KEYUP;
   message->lParam = KeyFlags(key);
   return true;
@@ -80,8 +75,18 @@ bool FromKeyEvent(const SDL_KeyboardEvent& key, MSG* message) {
 
 }  // namespace
 
-bool MessageFromSDLEvent(const SDL_Event& event, MSG* message) {
+unsigned SDLWindowIdOf(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_WINDOWEVENT: return event.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return event.key.windowID;
+    default: return 0;
+  }
+}
+
+bool MessageFromSDLEvent(const SDL_Event& event, HWND window, MSG* message) {
   *message = MSG{};
+  message->hwnd = window;
   message->time = event.common.timestamp;
   switch (event.type) {
     case SDL_WINDOWEVENT: return FromWindowEvent(event.window, message);

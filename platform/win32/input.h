@@ -5,9 +5,12 @@
 
 union SDL_Event;
 
-// The message an SDL event stands for; false for events no window message stands for, or whose
-// window is gone.
-bool MessageFromSDLEvent(const SDL_Event& event, MSG* message);
+// The SDL window id an event is addressed to; 0 for events no window message stands for.
+unsigned SDLWindowIdOf(const SDL_Event& event);
+
+// The message an SDL event stands for, addressed to the window the event's id belongs to;
+// false for events no window message stands for.
+bool MessageFromSDLEvent(const SDL_Event& event, HWND window, MSG* message);
 
 // The character a virtual key types with the keyboard's current shift state; 0 for none.
 char CharacterOfKey(WPARAM virtualKey);

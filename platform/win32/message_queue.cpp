@@ -1,20 +1,11 @@
 #include "message_queue.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <deque>
-#include <vector>
-
-#include "input.h"
-#include "quenvail/win32_sdl.h"
-#include "window.h"
 
 namespace {
 
-// One thread's queue, in the order the real system hands messages out: posted messages first,
-// then input, then the quit request once nothing else waits.
 struct Queue {
   std::deque<MSG> posted;
   std::deque<MSG> input;
@@ -27,19 +18,13 @@ Queue& TheQueue() {
   return queue;
 }
 
-struct PumpTask {
-  QvPumpTask run;
-  void* user;
-  bool operator==(const PumpTask&) const = default;
-};
-
-// Never destroyed: a device released while the process exits may still remove its task.
-std::vector<PumpTask>& PumpTasks() {
-  static auto* tasks = new std::vector<PumpTask>;
-  return *tasks;
+std::deque<MSG>& LaneOf(Lane lane) {
+  return lane == Lane::Posted ? TheQueue().posted : TheQueue().input;
 }
 
-DWORD Now() {
+}  // namespace
+
+DWORD MessageTime() {
   using namespace std::chrono;
   return (DWORD)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
@@ -48,8 +33,10 @@ bool InRange(UINT message, UINT first, UINT last) {
   return (first == 0 && last == 0) || (message >= first && message <= last);
 }
 
-// Takes the first waiting message that passes the filter, leaving it queued unless asked.
-bool Take(std::deque<MSG>& messages, HWND window, UINT first, UINT last, UINT remove, MSG* out) {
+void Enqueue(Lane lane, const MSG& message) { LaneOf(lane).push_back(message); }
+
+bool TakeMessage(Lane lane, HWND window, UINT first, UINT last, UINT remove, MSG* out) {
+  std::deque<MSG>& messages = LaneOf(lane);
   auto found = std::find_if(messages.begin(), messages.end(), [&](const MSG& m) {
     return (window == nullptr || m.hwnd == window) && InRange(m.message, first, last);
   });
@@ -59,71 +46,21 @@ bool Take(std::deque<MSG>& messages, HWND window, UINT first, UINT last, UINT re
   return true;
 }
 
-// Moves what SDL has gathered into the input queue; never waits.
-void GatherInput(std::deque<MSG>& input) {
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
-  SDL_Event event;
-  MSG message;
-  while (SDL_PollEvent(&event)) {
-    if (MessageFromSDLEvent(event, &message)) input.push_back(message);
+void DiscardMessages(BOOL (*gone)(HWND window)) {
+  for (Lane lane : {Lane::Posted, Lane::Input}) {
+    std::erase_if(LaneOf(lane), [&](const MSG& m) { return m.hwnd != nullptr && gone(m.hwnd); });
   }
-  FollowFrameChanges();
 }
 
-void Discard(std::deque<MSG>& messages, HWND window) {
-  std::erase_if(messages, [&](const MSG& m) { return m.hwnd == window; });
-}
-
-}  // namespace
-
-void QvAddPumpTask(QvPumpTask task, void* user) { PumpTasks().push_back({task, user}); }
-
-void QvRemovePumpTask(QvPumpTask task, void* user) {
-  std::erase(PumpTasks(), PumpTask{task, user});
-}
-
-void DiscardMessagesFor(HWND window) {
-  Discard(TheQueue().posted, window);
-  Discard(TheQueue().input, window);
-}
-
-BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (window != nullptr && !IsWindow(window)) return FALSE;
-  TheQueue().posted.push_back(MSG{window, message, wparam, lparam, Now(), POINT{0, 0}});
-  return TRUE;
-}
-
-VOID WINAPI PostQuitMessage(int exitCode) {
+void RequestQuit(int exitCode) {
   TheQueue().quitRequested = true;
   TheQueue().quitCode = exitCode;
 }
 
-BOOL WINAPI PeekMessageA(LPMSG message, HWND window, UINT first, UINT last, UINT remove) {
-  if (message == nullptr) return FALSE;
-  for (const PumpTask& task : PumpTasks()) task.run(task.user);
+bool TakeQuit(UINT first, UINT last, UINT remove, MSG* out) {
   Queue& queue = TheQueue();
-  if (Take(queue.posted, window, first, last, remove, message)) return TRUE;
-  GatherInput(queue.input);
-  if (Take(queue.input, window, first, last, remove, message)) return TRUE;
-  // The quit request belongs to the thread, not to a window.
-  if (queue.quitRequested && window == nullptr && InRange(WM_QUIT, first, last)) {
-    *message = MSG{nullptr, WM_QUIT, (WPARAM)queue.quitCode, 0, Now(), POINT{0, 0}};
-    if (remove & PM_REMOVE) queue.quitRequested = false;
-    return TRUE;
-  }
-  return FALSE;
-}
-
-BOOL WINAPI TranslateMessage(const MSG* message) {
-  if (message == nullptr || message->message != WM_KEYDOWN) return FALSE;
-  const char character = CharacterOfKey(message->wParam);
-  if (character == 0) return FALSE;
-  TheQueue().posted.push_back(MSG{message->hwnd, WM_CHAR, (WPARAM)(unsigned char)character,
-                                  message->lParam, Now(), message->pt});
-  return TRUE;
-}
-
-LRESULT WINAPI DispatchMessageA(const MSG* message) {
-  if (message == nullptr || message->hwnd == nullptr) return 0;
-  return SendMessageA(message->hwnd, message->message, message->wParam, message->lParam);
+  if (!queue.quitRequested || !InRange(WM_QUIT, first, last)) return false;
+  *out = MSG{nullptr, WM_QUIT, (WPARAM)queue.quitCode, 0, MessageTime(), POINT{0, 0}};
+  if (remove & PM_REMOVE) queue.quitRequested = false;
+  return true;
 }

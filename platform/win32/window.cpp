@@ -8,11 +8,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "message_queue.h"
 #include "quenvail/win32_sdl.h"
 #include "video.h"
 #include "window_class.h"
+#include "x11.h"
 
 namespace {
 
@@ -133,6 +134,14 @@ void FollowFrameChanges() {
   }
 }
 
+void DestroyWindowsGoneOutside() {
+  std::vector<HWND> gone;
+  for (auto& [handle, window] : Windows()) {
+    if (!window->destroying && X11WindowGone(window->sdl)) gone.push_back(handle);
+  }
+  for (HWND handle : gone) DestroyWindow(handle);
+}
+
 HWND FindWindowBySDLId(unsigned sdlWindowId) {
   for (auto& [handle, window] : Windows()) {
     if (SDL_GetWindowID(window->sdl) == sdlWindowId) return handle;
@@ -162,6 +171,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     ReleaseVideo();
     return nullptr;
   }
+  WatchX11Window(sdl);
   const HWND handle = NewHandle();
   auto window = std::make_unique<Window>(
       Window{handle, sdl, windowClass->record.lpfnWndProc, windowClass->name, style & ~WS_VISIBLE,
@@ -196,8 +206,7 @@ BOOL WINAPI DestroyWindow(HWND handle) {
   window->destroying = true;
   SendMessageA(handle, WM_DESTROY, 0, 0);
   SendMessageA(handle, WM_NCDESTROY, 0, 0);
-  DiscardMessagesFor(handle);
-  SDL_DestroyWindow(window->sdl);
+  DestroySDLWindow(window->sdl);
   Windows().erase(handle);
   ReleaseVideo();
   return TRUE;

@@ -314,5 +314,64 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// The window goes while its device lives (DestroyWindow, or another X client destroying it):
+// the device is lost for good. Present and TestCooperativeLevel say so, rendering calls draw
+// nothing and succeed as the real runtime's do, and everything still releases cleanly.
+TEST_F(LifetimeTest, ADeviceWhoseWindowIsGoneIsLostAndReleasesCleanly) {
+  // Objects made before the loss hold GL objects that must go without a context.
+  UseColourPipeline();
+  IDirect3DTexture9* before = nullptr;
+  ASSERT_EQ(device_->CreateTexture(4, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &before, nullptr),
+            D3D_OK);
+  owned_.push_back(before);
+  ASSERT_EQ(device_->SetTexture(0, before), D3D_OK);
+  DrawColourTriangles(Quad(-1, -1, 1, 1, 0.5f, 0xFF00FF00));
+  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+  ASSERT_TRUE(DestroyWindow(window_));
+  window_ = nullptr;
+
+  EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICELOST);
+  EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+  EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+  DrawColourTriangles(Quad(-1, -1, 1, 1, 0.5f, 0xFF0000FF));
+  const std::vector<ColourVertex> triangle = {{-1, -1, 0, 0xFFFFFFFF}, {0, 1, 0, 0xFFFFFFFF},
+                                              {1, -1, 0, 0xFFFFFFFF}};
+  ASSERT_EQ(device_->BeginScene(), D3D_OK);
+  EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle.data(), sizeof(ColourVertex)),
+            D3D_OK);
+  ASSERT_EQ(device_->EndScene(), D3D_OK);
+  Image image;
+  EXPECT_FALSE(quenvail::d3d9::ReadBackBuffer(device_, image));
+
+  // Objects made while lost work as far as they can without the driver.
+  IDirect3DTexture9* after = nullptr;
+  ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &after, nullptr),
+            D3D_OK);
+  owned_.push_back(after);
+  D3DLOCKED_RECT locked;
+  ASSERT_EQ(after->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  std::memset(locked.pBits, 0xFF, 16);
+  EXPECT_EQ(after->UnlockRect(0), D3D_OK);
+  IDirect3DVertexBuffer9* buffer = nullptr;
+  ASSERT_EQ(device_->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &buffer, nullptr), D3D_OK);
+  owned_.push_back(buffer);
+  void* data = nullptr;
+  ASSERT_EQ(buffer->Lock(0, 0, &data, 0), D3D_OK);
+  EXPECT_EQ(buffer->Unlock(), D3D_OK);
+  EXPECT_NE(MakeVertexShader(PassThroughVertexShader()), nullptr);
+  IDirect3DSurface9* target = nullptr;
+  IDirect3DSurface9* copy = nullptr;
+  ASSERT_EQ(device_->GetRenderTarget(0, &target), D3D_OK);
+  owned_.push_back(target);
+  ASSERT_EQ(device_->CreateOffscreenPlainSurface(static_cast<UINT>(width_),
+                                                 static_cast<UINT>(height_), D3DFMT_X8R8G8B8,
+                                                 D3DPOOL_SYSTEMMEM, &copy, nullptr),
+            D3D_OK);
+  owned_.push_back(copy);
+  EXPECT_EQ(device_->GetRenderTargetData(target, copy), D3DERR_DEVICELOST);
+  // The tear-down releases everything and checks that nothing is left.
+}
+
 }  // namespace
 }  // namespace d3d9_test

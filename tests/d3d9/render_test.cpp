@@ -192,6 +192,23 @@ TEST_F(RenderTest, ColourWriteMaskKeepsMaskedChannels) {
   EXPECT_EQ(Read().At(32, 24), 0xFFFF4C4Cu);
 }
 
+// A clear writes every channel and the depth whatever the masks; the draws after it still
+// honour the masks set before it, and a state of one group changed alone leaves the others set.
+TEST_F(RenderTest, WriteMasksSetBeforeAClearStillHoldForTheDrawsAfterIt) {
+  UseColourPipeline();
+  device_->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED);
+  device_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  DrawColourTriangles(Quad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF));
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kTeal, 1.0f, 0), D3D_OK);
+  EXPECT_EQ(Read().At(32, 24), kTeal) << "the clear wrote under the colour mask";
+  DrawColourTriangles(Quad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF));
+  EXPECT_EQ(Read().At(32, 24), 0xFFFF4C4Cu) << "the colour mask was lost at the clear";
+  device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);  // another group, changed alone
+  DrawColourTriangles(Quad(-1, -1, 1, 1, 0.7f, kGreen));  // no depth was written: passes
+  EXPECT_EQ(Read().At(32, 24), kGreen) << "the depth write mask was lost at the clear";
+}
+
 // Direct3D 9 puts pixel centres at integer coordinates: a strip from x - 0.3 to x + 0.3
 // covers the centre of pixel x only (GL's centres, at x + 0.5, are not inside it).
 TEST_F(RenderTest, NarrowStripsLandOnThePixelsDirect3DFills) {

@@ -24,6 +24,21 @@ TEST(Demo, OpensItsWindowOnADesktopAndExitsWithZeroWhenClosed) {
   EXPECT_EQ(WaitForExit(demo, std::chrono::seconds(60)), 0);
 }
 
+// Another client destroys the window (a window manager's kill): the demo ends as on a close,
+// with no X error.
+TEST(Demo, EndsWithZeroAndNoXErrorWhenAnotherClientDestroysItsWindow) {
+  XServer server;
+  ASSERT_TRUE(server.running()) << "Xvfb did not start";
+  ChildProcess demo = StartProcess(
+      {kDemo}, {{"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}}, kDemoFolder, true);
+  ChildProcess destroyer = StartProcess(
+      {QV_X11_CLOSE, "--destroy", "Quenvail CG Demo....", "60000"}, {{"DISPLAY", server.display()}});
+  EXPECT_EQ(WaitForExit(destroyer, std::chrono::seconds(70)), 0) << "the demo's window never appeared";
+  EXPECT_EQ(WaitForExit(demo, std::chrono::seconds(60)), 0);
+  const std::string errors = ReadAll(demo.stderrPipe);
+  EXPECT_EQ(errors.find("X Error"), std::string::npos) << errors;
+}
+
 TEST(Demo, WithoutADisplayExitsWithTheLowByteOfEFailAndSaysWhy) {
   ChildProcess demo = StartProcess({kDemo},
                                    {{"DISPLAY", std::nullopt},

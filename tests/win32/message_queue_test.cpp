@@ -202,25 +202,22 @@ TEST_F(MessageQueueTest, ThreadMessagesArePostedWithoutAWindow) {
   EXPECT_TRUE(TheRecorder().received.empty());
 }
 
-// Each peek runs the other layers' tasks, found message or not, until a task is removed.
-TEST_F(MessageQueueTest, EveryPeekRunsThePumpTasksUntilTheyAreRemoved) {
-  int first = 0, second = 0;
-  const QvPumpTask count = [](void* counter) { ++*static_cast<int*>(counter); };
-  QvAddPumpTask(count, &first);
-  QvAddPumpTask(count, &second);
+// Each peek runs the idle hook, found message or not, until the hook is taken away.
+int g_idleCalls = 0;
+
+TEST_F(MessageQueueTest, EveryPeekRunsTheIdleHookUntilItIsCleared) {
+  g_idleCalls = 0;
+  QvSetIdleHook([] { ++g_idleCalls; });
   MSG msg;
   EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
   ASSERT_TRUE(PostMessageA(window_, WM_APP, 0, 0));
   EXPECT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
-  EXPECT_EQ(first, 2);
-  EXPECT_EQ(second, 2);
+  EXPECT_EQ(g_idleCalls, 2);
 
-  QvRemovePumpTask(count, &first);
+  QvSetIdleHook(nullptr);
   EXPECT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
-  QvRemovePumpTask(count, &second);
   EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
-  EXPECT_EQ(first, 2);
-  EXPECT_EQ(second, 3);
+  EXPECT_EQ(g_idleCalls, 2);
 }
 
 }  // namespace

@@ -80,4 +80,21 @@ TEST_F(X11WindowTest, AFrameThatArrivesLateKeepsTheOuterSizeAsked) {
   EXPECT_EQ(seen->height, 480);
 }
 
+// Another client destroys the X window (a window manager's kill, `xdotool windowclose`): the
+// window goes as DestroyWindow makes it go, WM_DESTROY first, and no X error ends the process.
+TEST_F(X11WindowTest, AWindowAnotherClientDestroysIsDestroyedWithWmDestroy) {
+  const HWND window = Create(0, 0, 200, 150);
+  ASSERT_NE(window, nullptr);
+  ChildProcess destroyer =
+      StartProcess({QV_X11_CLOSE, "--destroy", "x11 window", "10000"}, {});
+  ASSERT_EQ(WaitForExit(destroyer, std::chrono::seconds(20)), 0);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); })) << "the window is still there";
+  EXPECT_EQ(TheRecorder().Count(WM_DESTROY), 1u);
+  EXPECT_EQ(TheRecorder().Count(WM_NCDESTROY), 1u);
+  // The window system goes on working: another window comes and goes as usual.
+  const HWND next = Create(0, 0, 100, 100);
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(DestroyWindow(next));
+}
+
 }  // namespace

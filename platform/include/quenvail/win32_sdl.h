@@ -12,10 +12,9 @@ struct SDL_Window;
 // from outside), so look it up afresh rather than keep the pointer.
 SDL_Window* QvGetSDLWindow(HWND window);
 
-// Work another layer hands to the message pump: every PeekMessage runs each task before it
-// looks at the queue. The device finishes showing a presented frame there once the driver has
-// drawn it, so the frame reaches the screen even when the program draws nothing after it.
-// A task must not add or remove tasks.
-using QvPumpTask = void (*)(void* user);
-void QvAddPumpTask(QvPumpTask task, void* user);
-void QvRemovePumpTask(QvPumpTask task, void* user);
+// The idle hook: every PeekMessage calls it before it looks at the queue, found message or
+// not. Its one owner is the Direct3D 9 runtime, which shows a presented frame there once the
+// driver has drawn it, so the frame reaches the screen even when the program makes no device
+// call after it. Null (the start) calls nothing; setting a hook replaces the one before.
+using QvIdleHook = void (*)();
+void QvSetIdleHook(QvIdleHook hook);

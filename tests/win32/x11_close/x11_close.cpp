@@ -1,6 +1,8 @@
-// qv-x11-close <window title> [timeout ms]: asks the window with that title, on the X server of
-// $DISPLAY, to close, as a window manager's close button does (WM_DELETE_WINDOW). Waits for the
-// window to appear; exits 0 once the request is sent, 1 when no such window showed up in time.
+// qv-x11-close [--destroy] <window title> [timeout ms]: asks the window with that title, on the X
+// server of $DISPLAY, to close, as a window manager's close button does (WM_DELETE_WINDOW); with
+// --destroy, destroys it outright, as a window manager's kill or `xdotool windowclose` does.
+// Waits for the window to appear; exits 0 once the request is sent, 1 when no such window
+// showed up in time.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -61,11 +63,26 @@ void SendDeleteRequest(Display* display, Window window) {
   XFlush(display);
 }
 
+void WaitUntilViewable(Display* display, Window window,
+                       std::chrono::steady_clock::time_point deadline) {
+  XWindowAttributes attributes{};
+  while (std::chrono::steady_clock::now() < deadline &&
+         (!XGetWindowAttributes(display, window, &attributes) ||
+          attributes.map_state != IsViewable)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool destroy = argc > 1 && std::strcmp(argv[1], "--destroy") == 0;
+  if (destroy) {
+    --argc;
+    ++argv;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <window title> [timeout ms]\n", argv[0]);
+    std::fprintf(stderr, "usage: qv-x11-close [--destroy] <window title> [timeout ms]\n");
     return 2;
   }
   const std::string title = argv[1];
@@ -80,7 +97,15 @@ int main(int argc, char** argv) {
   int result = 1;
   while (std::chrono::steady_clock::now() < deadline) {
     if (Window window = FindByTitle(display, DefaultRootWindow(display), title)) {
-      SendDeleteRequest(display, window);
+      if (destroy) {
+        // While the program runs: once its window is on screen and a few frames later.
+        WaitUntilViewable(display, window, deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        XDestroyWindow(display, window);
+        XSync(display, False);
+      } else {
+        SendDeleteRequest(display, window);
+      }
       result = 0;
       break;
     }

@@ -1,7 +1,7 @@
 // Uniform values and textures of loaded programs, type sizes and vertex declaration checks.
 #include <cstring>
 
-#include "binding.h"
+#include "d3d9_binding.h"
 
 namespace quenvail::cg {
 namespace {
@@ -32,6 +32,16 @@ DeviceProgram* UniformTarget(Parameter& parameter, bool wantSampler) {
     return nullptr;
   }
   return loaded;
+}
+
+// The parameter a uniform setter names and its loaded program; the failure, recorded, when the
+// handle is stale, the program not loaded or the parameter no uniform of the kind.
+HRESULT FindUniform(CGparameter handle, bool wantSampler, Parameter*& parameter,
+                    DeviceProgram*& loaded) {
+  parameter = FindParameter(handle);
+  if (!parameter) return Fail(CGD3D9ERR_INVALIDPARAM, CG_NO_ERROR);
+  loaded = UniformTarget(*parameter, wantSampler);
+  return loaded ? D3D_OK : cgD3D9GetLastError();
 }
 
 // Writes one register row (columns floats, the rest zero), into the shadow or the device.
@@ -91,10 +101,9 @@ CGbool cgD3D9ValidateVertexDeclaration(CGprogram handle, const D3DVERTEXELEMENT9
 
 HRESULT cgD3D9SetUniform(CGparameter handle, const void* floats) {
   Trace("cgD3D9SetUniform");
-  Parameter* parameter = FindParameter(handle);
-  if (!parameter) return Fail(CGD3D9ERR_INVALIDPARAM, CG_NO_ERROR);
-  DeviceProgram* loaded = UniformTarget(*parameter, false);
-  if (!loaded) return cgD3D9GetLastError();
+  Parameter* parameter = nullptr;
+  DeviceProgram* loaded = nullptr;
+  if (HRESULT hr = FindUniform(handle, false, parameter, loaded); hr != D3D_OK) return hr;
   if (!floats) return Fail(CGD3D9ERR_NULLVALUE, CG_INVALID_PARAMETER_ERROR);
   const cgc::ParameterType& type = parameter->info.type;
   if (parameter->info.registerIndex < 0) return Succeed();  // unused: it has no registers
@@ -110,10 +119,9 @@ HRESULT cgD3D9SetUniform(CGparameter handle, const void* floats) {
 
 HRESULT cgD3D9SetUniformMatrix(CGparameter handle, const D3DMATRIX* matrix) {
   Trace("cgD3D9SetUniformMatrix");
-  Parameter* parameter = FindParameter(handle);
-  if (!parameter) return Fail(CGD3D9ERR_INVALIDPARAM, CG_NO_ERROR);
-  DeviceProgram* loaded = UniformTarget(*parameter, false);
-  if (!loaded) return cgD3D9GetLastError();
+  Parameter* parameter = nullptr;
+  DeviceProgram* loaded = nullptr;
+  if (HRESULT hr = FindUniform(handle, false, parameter, loaded); hr != D3D_OK) return hr;
   const cgc::ParameterType& type = parameter->info.type;
   if (!type.isMatrix || type.arraySize > 0)
     return Fail(CGD3D9ERR_NOTMATRIX, CG_NOT_MATRIX_PARAM_ERROR);
@@ -127,10 +135,9 @@ HRESULT cgD3D9SetUniformMatrix(CGparameter handle, const D3DMATRIX* matrix) {
 
 HRESULT cgD3D9SetTexture(CGparameter handle, IDirect3DBaseTexture9* texture) {
   Trace("cgD3D9SetTexture");
-  Parameter* parameter = FindParameter(handle);
-  if (!parameter) return Fail(CGD3D9ERR_INVALIDPARAM, CG_NO_ERROR);
-  DeviceProgram* loaded = UniformTarget(*parameter, true);
-  if (!loaded) return cgD3D9GetLastError();
+  Parameter* parameter = nullptr;
+  DeviceProgram* loaded = nullptr;
+  if (HRESULT hr = FindUniform(handle, true, parameter, loaded); hr != D3D_OK) return hr;
   const int sampler = parameter->info.registerIndex;
   if (sampler < 0) return Succeed();
   if (sampler >= kSamplerCount) return Fail(CGD3D9ERR_OUTOFRANGE, CG_INVALID_PARAMETER_ERROR);

@@ -1,9 +1,10 @@
-#include "gl_vertex_array.h"
+#include "gl/vertex_array.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "diagnostics.h"
+#include "gl/context.h"
 
 namespace quenvail::d3d9::gl {
 namespace {
@@ -14,7 +15,7 @@ struct AttributeFormat {
   GLboolean normalized;
 };
 
-// The GL reading of each declaration type; size 0 where GL has none.
+// The GL reading of each supported declaration type (format.h says which are supported).
 AttributeFormat FormatOf(BYTE type) {
   switch (type) {
     case D3DDECLTYPE_FLOAT1: return {1, GL_FLOAT, GL_FALSE};
@@ -44,7 +45,7 @@ void Append(std::string& key, const T& value) {
 
 }  // namespace
 
-bool SupportedDeclType(BYTE type) { return FormatOf(type).size != 0; }
+int AttributeSizeOf(BYTE type) { return FormatOf(type).size; }
 
 std::uint64_t VertexArrayCache::LayoutId(const std::vector<D3DVERTEXELEMENT9>& elements) {
   std::string key(reinterpret_cast<const char*>(elements.data()),
@@ -64,20 +65,12 @@ GLuint VertexArrayCache::Get(std::uint64_t layoutId, const std::vector<D3DVERTEX
   for (const D3DVERTEXELEMENT9& e : elements) {
     if (e.Stream < kStreamCount) Append(key, streams[e.Stream]);
   }
-  auto found = arrays_.find(key);
-  if (found != arrays_.end()) {
-    order_.splice(order_.begin(), order_, found->second.order);
-    return found->second.name;
-  }
+  if (const VertexArray* found = arrays_.Find(key)) return found->name;
 
-  while (arrays_.size() >= max_ && !order_.empty()) {
-    glDeleteVertexArrays(1, &arrays_[order_.back()].name);
-    arrays_.erase(order_.back());
-    order_.pop_back();
-  }
   GLuint name = 0;
-  std::vector<GLuint> buffers;
   glGenVertexArrays(1, &name);
+  VertexArray made(name);
+  std::vector<GLuint>& buffers = made.buffers;
   glBindVertexArray(name);
   if (indexBuffer) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
@@ -102,28 +95,19 @@ GLuint VertexArrayCache::Get(std::uint64_t layoutId, const std::vector<D3DVERTEX
     }
   }
   CountVertexArraySetup();
-  order_.push_front(key);
-  arrays_.emplace(std::move(key), Entry{name, std::move(buffers), order_.begin()});
+  arrays_.Insert(key, std::move(made));
   return name;
 }
 
 void VertexArrayCache::ForgetBuffer(GLuint buffer) {
-  for (auto it = arrays_.begin(); it != arrays_.end();) {
-    const auto& used = it->second.buffers;
-    if (std::find(used.begin(), used.end(), buffer) == used.end()) {
-      ++it;
-      continue;
-    }
-    glDeleteVertexArrays(1, &it->second.name);
-    order_.erase(it->second.order);
-    it = arrays_.erase(it);
-  }
+  arrays_.EraseIf([buffer](const VertexArray& array) {
+    return std::find(array.buffers.begin(), array.buffers.end(), buffer) != array.buffers.end();
+  });
 }
 
-void VertexArrayCache::Clear() {
-  for (auto& [key, entry] : arrays_) glDeleteVertexArrays(1, &entry.name);
-  arrays_.clear();
-  order_.clear();
+// A lost context takes its objects with it (nothing is current then).
+VertexArrayCache::VertexArray::~VertexArray() {
+  if (name != 0 && HasCurrentContext()) glDeleteVertexArrays(1, &name);
 }
 
 }  // namespace quenvail::d3d9::gl

@@ -1,5 +1,7 @@
 // The binding's device, profiles and options, and loading and binding programs.
-#include "binding.h"
+#include "d3d9_binding.h"
+
+#include <array>
 
 namespace quenvail::cg {
 namespace {
@@ -41,6 +43,23 @@ void SendTextures(const DeviceProgram& loaded) {
   const DWORD firstStage = loaded.stage == ShaderStage::Vertex ? kFirstVertexTextureStage : 0;
   for (int i = 0; i < kSamplerCount; ++i)
     if (loaded.textureSet[i]) g_device->SetTexture(firstStage + i, loaded.textures[i]);
+}
+
+// The newest of a stage's 3.0, 2.0 and 1.1 profiles (given in that order) that the device's
+// shader version reaches; unknown without a device.
+CGprofile LatestProfile(ShaderStage stage, const std::array<CGprofile, 3>& newestFirst) {
+  D3DCAPS9 caps{};
+  if (!g_device || g_device->GetDeviceCaps(&caps) < 0) return CG_PROFILE_UNKNOWN;
+  const bool vertex = stage == ShaderStage::Vertex;
+  const DWORD version = vertex ? caps.VertexShaderVersion : caps.PixelShaderVersion;
+  const DWORD versions[3][2] = {{3, 0}, {2, 0}, {1, 1}};
+  for (std::size_t i = 0; i < newestFirst.size(); ++i) {
+    const DWORD major = versions[i][0], minor = versions[i][1];
+    if (version >= (vertex ? D3DVS_VERSION(major, minor) : D3DPS_VERSION(major, minor))) {
+      return newestFirst[i];
+    }
+  }
+  return CG_PROFILE_UNKNOWN;
 }
 
 }  // namespace
@@ -128,24 +147,14 @@ IDirect3DDevice9* cgD3D9GetDevice(void) { return g_device; }
 
 CGprofile cgD3D9GetLatestVertexProfile(void) {
   Trace("cgD3D9GetLatestVertexProfile");
-  if (!g_device) return CG_PROFILE_UNKNOWN;
-  D3DCAPS9 caps{};
-  if (g_device->GetDeviceCaps(&caps) < 0) return CG_PROFILE_UNKNOWN;
-  if (caps.VertexShaderVersion >= D3DVS_VERSION(3, 0)) return CG_PROFILE_VS_3_0;
-  if (caps.VertexShaderVersion >= D3DVS_VERSION(2, 0)) return CG_PROFILE_VS_2_0;
-  if (caps.VertexShaderVersion >= D3DVS_VERSION(1, 1)) return CG_PROFILE_VS_1_1;
-  return CG_PROFILE_UNKNOWN;
+  return LatestProfile(ShaderStage::Vertex,
+                       {CG_PROFILE_VS_3_0, CG_PROFILE_VS_2_0, CG_PROFILE_VS_1_1});
 }
 
 CGprofile cgD3D9GetLatestPixelProfile(void) {
   Trace("cgD3D9GetLatestPixelProfile");
-  if (!g_device) return CG_PROFILE_UNKNOWN;
-  D3DCAPS9 caps{};
-  if (g_device->GetDeviceCaps(&caps) < 0) return CG_PROFILE_UNKNOWN;
-  if (caps.PixelShaderVersion >= D3DPS_VERSION(3, 0)) return CG_PROFILE_PS_3_0;
-  if (caps.PixelShaderVersion >= D3DPS_VERSION(2, 0)) return CG_PROFILE_PS_2_0;
-  if (caps.PixelShaderVersion >= D3DPS_VERSION(1, 1)) return CG_PROFILE_PS_1_1;
-  return CG_PROFILE_UNKNOWN;
+  return LatestProfile(ShaderStage::Pixel,
+                       {CG_PROFILE_PS_3_0, CG_PROFILE_PS_2_0, CG_PROFILE_PS_1_1});
 }
 
 // Our compiler needs no profile options for this device: the list is empty for every Direct3D 9

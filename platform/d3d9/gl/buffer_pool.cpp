@@ -1,6 +1,7 @@
-#include "gl_buffer_pool.h"
+#include "gl/buffer_pool.h"
 
 #include "diagnostics.h"
+#include "gl/context.h"
 
 namespace quenvail::d3d9::gl {
 
@@ -35,8 +36,11 @@ GLuint BufferPool::Return(PooledBuffer&& buffer) {
 }
 
 void BufferPool::Clear() {
-  for (auto& [size, buffers] : free_) {
-    for (PooledBuffer& buffer : buffers) glDeleteBuffers(1, &buffer.name);
+  // A lost context takes its objects with it (nothing is current then).
+  if (HasCurrentContext()) {
+    for (auto& [size, buffers] : free_) {
+      for (PooledBuffer& buffer : buffers) glDeleteBuffers(1, &buffer.name);
+    }
   }
   free_.clear();
   freeBuffers_ = 0;

@@ -1,4 +1,6 @@
-#include "gl_texture.h"
+#include "gl/texture.h"
+
+#include "format.h"
 
 namespace quenvail::d3d9::gl {
 
@@ -6,37 +8,37 @@ TextureFormat TextureFormatOf(D3DFORMAT format) {
   TextureFormat f;
   switch (format) {
     case D3DFMT_A8R8G8B8:  // bytes B, G, R, A
-      f = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4};
+      f = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
       break;
     case D3DFMT_X8R8G8B8:
-      f = {GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE, 4};
+      f = {GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE};
       break;
     case D3DFMT_A8B8G8R8:
-      f = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
+      f = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
       break;
     case D3DFMT_X8B8G8R8:
-      f = {GL_RGB8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
+      f = {GL_RGB8, GL_RGBA, GL_UNSIGNED_BYTE};
       break;
     case D3DFMT_R5G6B5:
-      f = {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2};
+      f = {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
       break;
     case D3DFMT_A1R5G5B5:
-      f = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2};
+      f = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
       break;
     case D3DFMT_X1R5G5B5:
-      f = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2};
+      f = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
       break;
     case D3DFMT_A4R4G4B4:
-      f = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2};
+      f = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
       break;
     case D3DFMT_L8:
-      f = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, {GL_RED, GL_RED, GL_RED, GL_ONE}};
+      f = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, {GL_RED, GL_RED, GL_RED, GL_ONE}};
       break;
     case D3DFMT_A8:
-      f = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED}};
+      f = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED}};
       break;
     case D3DFMT_A8L8:
-      f = {GL_RG8, GL_RG, GL_UNSIGNED_BYTE, 2, {GL_RED, GL_RED, GL_RED, GL_GREEN}};
+      f = {GL_RG8, GL_RG, GL_UNSIGNED_BYTE, {GL_RED, GL_RED, GL_RED, GL_GREEN}};
       break;
     default:
       break;

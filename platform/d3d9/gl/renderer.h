@@ -1,6 +1,8 @@
-// Everything a device does in OpenGL, behind one object: the context and back buffer, the
+// Everything a device does in OpenGL, behind one object: the context, the swap chain, the
 // shader and program caches, vertex arrays, the buffer pool, state translation, clears and
-// draws. The device hands it plain values; it holds no Direct3D objects.
+// draws. The device hands it plain values; it holds no Direct3D objects. Once the context is
+// lost (the window went first) nothing reaches the driver: uploads, deletions and clears are
+// skipped, and Draw and Present answer false.
 #pragma once
 
 #include <array>
@@ -11,19 +13,19 @@
 
 #include <d3d9types.h>
 
-#include "gl_buffer_pool.h"
-#include "gl_context.h"
-#include "gl_pipeline_state.h"
-#include "gl_program.h"
-#include "gl_texture.h"
-#include "gl_vertex_array.h"
+#include "gl/buffer_pool.h"
+#include "gl/context.h"
+#include "gl/pipeline_state.h"
+#include "gl/program.h"
+#include "gl/swap_chain.h"
+#include "gl/texture.h"
+#include "gl/vertex_array.h"
 #include "state.h"
 
 namespace quenvail::d3d9::gl {
 
 struct DrawCall {
   const DeviceState* state = nullptr;
-  std::uint32_t dirty = 0;  // DirtyBits since the last draw
   const std::vector<D3DVERTEXELEMENT9>* elements = nullptr;
   std::uint64_t layoutId = 0;
   const Stage* vertex = nullptr;  // null: the fixed-function vertex stage
@@ -50,6 +52,9 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   Context& context() { return *context_; }
+  SwapChain& swapChain() { return *swapChain_; }
+  // Makes the context current for work that does not touch the back buffer; false once lost.
+  bool MakeCurrent() { return context_->MakeCurrent(); }
   ProgramCache& programs() { return programs_; }
 
   PooledBuffer AcquireBuffer(std::size_t size);
@@ -61,6 +66,10 @@ class Renderer {
 
   std::uint64_t LayoutId(const std::vector<D3DVERTEXELEMENT9>& elements);
 
+  // The device's Set* calls mark the state groups (gl/pipeline_state.h) they change; the next
+  // draw applies them.
+  void MarkDirty(std::uint32_t groups) { dirty_ |= groups; }
+
   GLuint CreateTexture(const TextureFormat& format, UINT width, UINT height, UINT levels);
   void UploadTextureLevel(GLuint texture, const TextureFormat& format, UINT level, UINT width,
                           UINT height, const void* pixels);
@@ -71,7 +80,7 @@ class Renderer {
              D3DCOLOR colour, float z, DWORD stencil);
   // False with the driver's message when the shaders do not link; nothing is drawn then.
   bool Draw(const DrawCall& call, std::string& error);
-  void Present() { context_->Present(); }
+  bool Present() { return swapChain_->Present(); }
 
  private:
   Renderer() = default;
@@ -84,6 +93,7 @@ class Renderer {
   void SetUniforms(const DrawCall& call, bool programChanged);
 
   std::unique_ptr<Context> context_;  // first: outlives every GL object below
+  std::unique_ptr<SwapChain> swapChain_;
   TargetTraits target_;
   ProgramCache programs_{256, 128};
   std::unique_ptr<PipelineState> pipeline_;
@@ -92,12 +102,12 @@ class Renderer {
   std::unordered_map<std::string, std::shared_ptr<const Stage>> fixedStages_;
   std::shared_ptr<const Stage> fixedVertex_, fixedPixel_;
   std::uint64_t fixedVertexLayout_ = 0;
-  std::uint32_t fixedVertexDirty_ = kDirtyAll;  // changes not yet seen by fixedVertex_
-  std::uint32_t fixedPixelDirty_ = kDirtyAll;
+  std::uint32_t dirty_ = kAllGroups;  // StateGroups changed since the last draw applied them
+  std::uint32_t fixedVertexDirty_ = kAllGroups;  // changes not yet seen by fixedVertex_
+  std::uint32_t fixedPixelDirty_ = kAllGroups;
   std::shared_ptr<Program> program_;
   std::uint64_t programVertexId_ = 0;
   std::uint64_t programPixelId_ = 0;
-  std::array<GLuint, kSamplerCount> boundTextures_{};
   GLuint userBuffer_ = 0;
   GLuint userIndexBuffer_ = 0;
 };

@@ -5,12 +5,11 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "gl/lru_cache.h"
 #include "quenvail/compiled_shader.h"
 
 namespace quenvail::d3d9::gl {
@@ -43,13 +42,12 @@ struct Program {
   GLsizei vertexRegisters = 0, pixelRegisters = 0;
   // Generations of the values last uploaded, so unchanged values are not sent again.
   std::uint64_t vertexConstantsGeneration = 0, pixelConstantsGeneration = 0;
-  std::uint64_t fixedGeneration = 0;
 };
 
 class ProgramCache {
  public:
   ProgramCache(std::size_t maxShaders, std::size_t maxPrograms)
-      : maxShaders_(maxShaders), maxPrograms_(maxPrograms) {}
+      : shaders_(maxShaders), programs_(maxPrograms) {}
 
   // Compiles (or finds) the shader for a stage; null with the driver's message on failure.
   std::shared_ptr<StageObject> Compile(ShaderStage stage, const std::string& glsl,
@@ -60,22 +58,8 @@ class ProgramCache {
   void Clear();
 
  private:
-  template <class Value>
-  struct Lru {
-    struct Entry {
-      Value value;
-      typename std::list<std::string>::iterator order;
-    };
-    std::unordered_map<std::string, Entry> entries;
-    std::list<std::string> order;  // most recent first
-    Value* Find(const std::string& key);
-    void Insert(const std::string& key, Value value, std::size_t max);
-  };
-
-  std::size_t maxShaders_;
-  std::size_t maxPrograms_;
-  Lru<std::shared_ptr<StageObject>> shaders_;
-  Lru<std::shared_ptr<Program>> programs_;
+  LruCache<std::string, std::shared_ptr<StageObject>> shaders_;
+  LruCache<std::string, std::shared_ptr<Program>> programs_;
 };
 
 // The text with lines inserted right after its first (the #version) line.

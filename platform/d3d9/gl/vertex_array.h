@@ -6,13 +6,14 @@
 
 #include <array>
 #include <cstdint>
-#include <list>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <d3d9types.h>
 
+#include "gl/lru_cache.h"
 #include "quenvail/compiled_shader.h"
 
 namespace quenvail::d3d9::gl {
@@ -25,13 +26,13 @@ struct StreamBinding {
   UINT stride = 0;
 };
 
-// Whether the runtime can feed the declaration type to a shader.
-bool SupportedDeclType(BYTE type);
+// The number of components GL reads for a declaration type; 0 for none (format.h says which
+// types are supported).
+int AttributeSizeOf(BYTE type);
 
 class VertexArrayCache {
  public:
-  explicit VertexArrayCache(std::size_t max) : max_(max) {}
-  ~VertexArrayCache() { Clear(); }
+  explicit VertexArrayCache(std::size_t max) : arrays_(max) {}
   VertexArrayCache(const VertexArrayCache&) = delete;
   VertexArrayCache& operator=(const VertexArrayCache&) = delete;
 
@@ -47,18 +48,21 @@ class VertexArrayCache {
   // Drops the vertex arrays that read the buffer, as vertices or indices (deleted, so its
   // name may come back).
   void ForgetBuffer(GLuint buffer);
-  void Clear();
+  void Clear() { arrays_.Clear(); }
 
  private:
-  struct Entry {
+  // One vertex array object and the buffers it reads; deleted with the entry.
+  struct VertexArray {
+    explicit VertexArray(GLuint name) : name(name) {}
+    VertexArray(VertexArray&& other) noexcept
+        : name(std::exchange(other.name, 0)), buffers(std::move(other.buffers)) {}
+    VertexArray& operator=(VertexArray&&) = delete;
+    ~VertexArray();
     GLuint name;
     std::vector<GLuint> buffers;
-    std::list<std::string>::iterator order;
   };
-  std::size_t max_;
   std::unordered_map<std::string, std::uint64_t> layouts_;
-  std::unordered_map<std::string, Entry> arrays_;
-  std::list<std::string> order_;  // most recent first
+  LruCache<std::string, VertexArray> arrays_;
 };
 
 }  // namespace quenvail::d3d9::gl

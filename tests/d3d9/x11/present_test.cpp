@@ -115,4 +115,24 @@ TEST_F(X11PresentTest, TheLastFrameIsShownWhenTheDeviceGoes) {
       << "the window holds " << std::hex << WindowPixel();
 }
 
+// Another X client destroys the window while frames are being presented (a window manager's
+// kill): the window goes as DestroyWindow makes it go, and its device is lost for good, says so
+// and releases cleanly.
+TEST_F(X11PresentTest, AWindowAnotherClientDestroysLeavesALostDeviceThatReleasesCleanly) {
+  Frame(kRed);
+  XDestroyWindow(xDisplay_, xWindow_);
+  XSync(xDisplay_, False);
+  EXPECT_TRUE(PumpUntil([&] {
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0);
+    device_->Present(nullptr, nullptr, nullptr, nullptr);
+    return !IsWindow(window_);
+  })) << "the window is still there";
+  EXPECT_EQ(TheRecorder().Count(WM_DESTROY), 1u);
+  EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICELOST);
+  EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+  EXPECT_EQ(device_->Release(), 0u);
+  device_ = nullptr;
+  EXPECT_EQ(quenvail::d3d9::LiveObjects(quenvail::d3d9::ObjectKind::Device), 0);
+}
+
 }  // namespace

@@ -1,9 +1,10 @@
-#include "gl_program.h"
+#include "gl/program.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "diagnostics.h"
+#include "gl/context.h"
 
 namespace quenvail::d3d9::gl {
 namespace {
@@ -53,25 +54,12 @@ void FindUniforms(Program& program, const Stage& vertex, const Stage& pixel) {
 
 }  // namespace
 
-StageObject::~StageObject() { glDeleteShader(name); }
-Program::~Program() { glDeleteProgram(name); }
-
-template <class Value>
-Value* ProgramCache::Lru<Value>::Find(const std::string& key) {
-  auto it = entries.find(key);
-  if (it == entries.end()) return nullptr;
-  order.splice(order.begin(), order, it->second.order);
-  return &it->second.value;
+// A lost context takes its objects with it (nothing is current then).
+StageObject::~StageObject() {
+  if (HasCurrentContext()) glDeleteShader(name);
 }
-
-template <class Value>
-void ProgramCache::Lru<Value>::Insert(const std::string& key, Value value, std::size_t max) {
-  while (entries.size() >= max && !order.empty()) {
-    entries.erase(order.back());
-    order.pop_back();
-  }
-  order.push_front(key);
-  entries.emplace(key, Entry{std::move(value), order.begin()});
+Program::~Program() {
+  if (HasCurrentContext()) glDeleteProgram(name);
 }
 
 std::string InsertAfterVersion(const std::string& glsl, const std::string& lines) {
@@ -107,11 +95,12 @@ std::shared_ptr<StageObject> ProgramCache::Compile(ShaderStage stage, const std:
     glDeleteShader(shader);
     auto rejected = std::make_shared<StageObject>(0, g_nextStageId++);
     rejected->compileError = error;
-    shaders_.Insert(key, rejected, maxShaders_);
+    shaders_.Insert(key, rejected);
     return nullptr;
   }
   auto object = std::make_shared<StageObject>(shader, g_nextStageId++);
-  shaders_.Insert(key, object, maxShaders_);
+  shaders_.Insert(key, object);
+  CheckErrors();
   return object;
 }
 
@@ -155,19 +144,18 @@ std::shared_ptr<Program> ProgramCache::Link(const Stage& vertex, const Stage& pi
     glDeleteProgram(program->name);
     program->name = 0;
     program->linkError = error;
-    programs_.Insert(key, program, maxPrograms_);
+    programs_.Insert(key, program);
     return nullptr;
   }
   FindUniforms(*program, vertex, pixel);
-  programs_.Insert(key, program, maxPrograms_);
+  programs_.Insert(key, program);
+  CheckErrors();
   return program;
 }
 
 void ProgramCache::Clear() {
-  programs_.entries.clear();
-  programs_.order.clear();
-  shaders_.entries.clear();
-  shaders_.order.clear();
+  programs_.Clear();
+  shaders_.Clear();
 }
 
 }  // namespace quenvail::d3d9::gl

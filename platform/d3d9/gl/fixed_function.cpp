@@ -1,4 +1,4 @@
-#include "gl_fixed_function.h"
+#include "gl/fixed_function.h"
 
 #include <algorithm>
 

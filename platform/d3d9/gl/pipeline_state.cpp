@@ -1,7 +1,9 @@
-#include "gl_pipeline_state.h"
+#include "gl/pipeline_state.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "gl/context.h"
 
 namespace quenvail::d3d9::gl {
 namespace {
@@ -94,7 +96,8 @@ PipelineState::PipelineState() {
 }
 
 PipelineState::~PipelineState() {
-  glDeleteSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
+  // A lost context takes its objects with it (nothing is current then).
+  if (HasCurrentContext()) glDeleteSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
 }
 
 void PipelineState::Enable(GLenum capability, bool on) {
@@ -123,41 +126,60 @@ void PipelineState::ClearValues(GLfloat red, GLfloat green, GLfloat blue, GLfloa
   clearStencil_(glClearStencil, stencil);
 }
 
-void PipelineState::ApplyRenderStates(const DeviceState& state, const TargetTraits& target) {
-  const auto& rs = state.render;
+std::uint32_t GroupOfRenderState(D3DRENDERSTATETYPE state) {
+  switch (state) {
+    case D3DRS_ZENABLE:
+    case D3DRS_ZFUNC:
+    case D3DRS_ZWRITEENABLE:
+    case D3DRS_STENCILENABLE:
+    case D3DRS_STENCILFAIL:
+    case D3DRS_STENCILZFAIL:
+    case D3DRS_STENCILPASS:
+    case D3DRS_STENCILFUNC:
+    case D3DRS_STENCILREF:
+    case D3DRS_STENCILMASK:
+    case D3DRS_STENCILWRITEMASK:
+    case D3DRS_TWOSIDEDSTENCILMODE:
+    case D3DRS_CCW_STENCILFAIL:
+    case D3DRS_CCW_STENCILZFAIL:
+    case D3DRS_CCW_STENCILPASS:
+    case D3DRS_CCW_STENCILFUNC: return kDepthStencilGroup;
+    case D3DRS_ALPHABLENDENABLE:
+    case D3DRS_SRCBLEND:
+    case D3DRS_DESTBLEND:
+    case D3DRS_BLENDOP:
+    case D3DRS_SEPARATEALPHABLENDENABLE:
+    case D3DRS_SRCBLENDALPHA:
+    case D3DRS_DESTBLENDALPHA:
+    case D3DRS_BLENDOPALPHA:
+    case D3DRS_BLENDFACTOR:
+    case D3DRS_COLORWRITEENABLE: return kBlendGroup;
+    case D3DRS_CULLMODE:
+    case D3DRS_FILLMODE:
+    case D3DRS_DEPTHBIAS:
+    case D3DRS_SLOPESCALEDEPTHBIAS:
+    case D3DRS_POINTSIZE:
+    case D3DRS_POINTSIZE_MIN:
+    case D3DRS_POINTSIZE_MAX: return kRasterGroup;
+    case D3DRS_LIGHTING: return kLightingGroup;
+    default: return 0;
+  }
+}
 
+void PipelineState::Apply(std::uint32_t groups, const DeviceState& state,
+                          const TargetTraits& target) {
+  if (groups & kDepthStencilGroup) ApplyDepthStencil(state);
+  if (groups & kBlendGroup) ApplyBlend(state, target);
+  if (groups & kRasterGroup) ApplyRaster(state, target);
+  if (groups & kSamplerGroup) ApplySamplers(state);
+  if (groups & kViewportGroup) ApplyViewport(state, target);
+}
+
+void PipelineState::ApplyDepthStencil(const DeviceState& state) {
+  const auto& rs = state.render;
   Enable(GL_DEPTH_TEST, rs[D3DRS_ZENABLE] != D3DZB_FALSE);
   depthFunc_(glDepthFunc, CompareFunction(rs[D3DRS_ZFUNC]));
   DepthMask(rs[D3DRS_ZENABLE] != D3DZB_FALSE && rs[D3DRS_ZWRITEENABLE]);
-
-  // Front faces are the clockwise ones (glFrontFace(GL_CW)); D3DCULL_CCW culls the others.
-  Enable(GL_CULL_FACE, rs[D3DRS_CULLMODE] != D3DCULL_NONE);
-  cullFace_(glCullFace, rs[D3DRS_CULLMODE] == D3DCULL_CW ? GL_FRONT : GL_BACK);
-
-  const DWORD fill = rs[D3DRS_FILLMODE];
-  polygonMode_([](GLenum mode) { glPolygonMode(GL_FRONT_AND_BACK, mode); },
-               fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
-
-  Enable(GL_BLEND, rs[D3DRS_ALPHABLENDENABLE] != FALSE);
-  GLenum src, dst, srcAlpha, dstAlpha;
-  BlendPair(rs[D3DRS_SRCBLEND], rs[D3DRS_DESTBLEND], src, dst);
-  GLenum equation = BlendEquation(rs[D3DRS_BLENDOP]), equationAlpha = equation;
-  if (rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
-    BlendPair(rs[D3DRS_SRCBLENDALPHA], rs[D3DRS_DESTBLENDALPHA], srcAlpha, dstAlpha);
-    equationAlpha = BlendEquation(rs[D3DRS_BLENDOPALPHA]);
-  } else {
-    srcAlpha = src;
-    dstAlpha = dst;
-  }
-  blendFunc_(glBlendFuncSeparate, src, dst, srcAlpha, dstAlpha);
-  blendEquation_(glBlendEquationSeparate, equation, equationAlpha);
-  const D3DCOLOR factor = rs[D3DRS_BLENDFACTOR];
-  blendColor_(glBlendColor, ((factor >> 16) & 0xFF) / 255.0f, ((factor >> 8) & 0xFF) / 255.0f,
-              (factor & 0xFF) / 255.0f, (factor >> 24) / 255.0f);
-
-  const DWORD mask = rs[D3DRS_COLORWRITEENABLE];
-  ColorMask(mask & D3DCOLORWRITEENABLE_RED, mask & D3DCOLORWRITEENABLE_GREEN,
-            mask & D3DCOLORWRITEENABLE_BLUE, !target.opaque && (mask & D3DCOLORWRITEENABLE_ALPHA));
 
   Enable(GL_STENCIL_TEST, rs[D3DRS_STENCILENABLE] != FALSE);
   const GLint ref = static_cast<GLint>(rs[D3DRS_STENCILREF]);
@@ -185,6 +207,41 @@ void PipelineState::ApplyRenderStates(const DeviceState& state, const TargetTrai
   stencilOpBack_(stencilOp(GL_BACK), StencilOp(rs[backFail]), StencilOp(rs[backZFail]),
                  StencilOp(rs[backPass]));
   StencilMask(rs[D3DRS_STENCILWRITEMASK]);
+}
+
+void PipelineState::ApplyBlend(const DeviceState& state, const TargetTraits& target) {
+  const auto& rs = state.render;
+  Enable(GL_BLEND, rs[D3DRS_ALPHABLENDENABLE] != FALSE);
+  GLenum src, dst, srcAlpha, dstAlpha;
+  BlendPair(rs[D3DRS_SRCBLEND], rs[D3DRS_DESTBLEND], src, dst);
+  GLenum equation = BlendEquation(rs[D3DRS_BLENDOP]), equationAlpha = equation;
+  if (rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
+    BlendPair(rs[D3DRS_SRCBLENDALPHA], rs[D3DRS_DESTBLENDALPHA], srcAlpha, dstAlpha);
+    equationAlpha = BlendEquation(rs[D3DRS_BLENDOPALPHA]);
+  } else {
+    srcAlpha = src;
+    dstAlpha = dst;
+  }
+  blendFunc_(glBlendFuncSeparate, src, dst, srcAlpha, dstAlpha);
+  blendEquation_(glBlendEquationSeparate, equation, equationAlpha);
+  const D3DCOLOR factor = rs[D3DRS_BLENDFACTOR];
+  blendColor_(glBlendColor, ((factor >> 16) & 0xFF) / 255.0f, ((factor >> 8) & 0xFF) / 255.0f,
+              (factor & 0xFF) / 255.0f, (factor >> 24) / 255.0f);
+
+  const DWORD mask = rs[D3DRS_COLORWRITEENABLE];
+  ColorMask(mask & D3DCOLORWRITEENABLE_RED, mask & D3DCOLORWRITEENABLE_GREEN,
+            mask & D3DCOLORWRITEENABLE_BLUE, !target.opaque && (mask & D3DCOLORWRITEENABLE_ALPHA));
+}
+
+void PipelineState::ApplyRaster(const DeviceState& state, const TargetTraits& target) {
+  const auto& rs = state.render;
+  // Front faces are the clockwise ones (glFrontFace(GL_CW)); D3DCULL_CCW culls the others.
+  Enable(GL_CULL_FACE, rs[D3DRS_CULLMODE] != D3DCULL_NONE);
+  cullFace_(glCullFace, rs[D3DRS_CULLMODE] == D3DCULL_CW ? GL_FRONT : GL_BACK);
+
+  const DWORD fill = rs[D3DRS_FILLMODE];
+  polygonMode_([](GLenum mode) { glPolygonMode(GL_FRONT_AND_BACK, mode); },
+               fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
 
   // Direct3D's bias is in depth-range units; GL's in steps of the depth buffer.
   const float bias = AsFloat(rs[D3DRS_DEPTHBIAS]);
@@ -198,6 +255,30 @@ void PipelineState::ApplyRenderStates(const DeviceState& state, const TargetTrai
   const float size = std::clamp(AsFloat(rs[D3DRS_POINTSIZE]), AsFloat(rs[D3DRS_POINTSIZE_MIN]),
                                 std::max(AsFloat(rs[D3DRS_POINTSIZE_MIN]), AsFloat(rs[D3DRS_POINTSIZE_MAX])));
   pointSize_(glPointSize, std::max(size, 1.0f));
+}
+
+// A D3D9 viewport (top-down) as GL's bottom-up one.
+void PipelineState::ApplyViewport(const DeviceState& state, const TargetTraits& target) {
+  const D3DVIEWPORT9& vp = state.viewport;
+  viewport_(glViewport, static_cast<GLint>(vp.X),
+            target.height - static_cast<GLint>(vp.Y) - static_cast<GLint>(vp.Height),
+            static_cast<GLsizei>(vp.Width), static_cast<GLsizei>(vp.Height));
+  depthRange_(glDepthRange, vp.MinZ, vp.MaxZ);
+}
+
+void PipelineState::BindTexture(GLuint unit, GLuint texture) {
+  textures_[unit](
+      [unit](GLuint name) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, name);
+      },
+      texture);
+}
+
+void PipelineState::ForgetTexture(GLuint texture) {
+  for (GLuint unit = 0; unit < textures_.size(); ++unit) {
+    if (textures_[unit].Holds(texture)) textures_[unit] = {};
+  }
 }
 
 void PipelineState::ApplySamplers(const DeviceState& state) {

@@ -1,23 +1,14 @@
-#include "gl_renderer.h"
+#include "gl/renderer.h"
 
 #include <algorithm>
 
 #include "diagnostics.h"
-#include "gl_fixed_function.h"
+#include "gl/fixed_function.h"
 
 namespace quenvail::d3d9::gl {
 namespace {
 
 constexpr std::size_t kMaxFixedStages = 64;
-constexpr GLuint kUnknownTexture = ~0u;
-
-// A D3D9 viewport (top-down) as GL's bottom-up one.
-void ApplyViewport(const D3DVIEWPORT9& vp, int targetHeight) {
-  glViewport(static_cast<GLint>(vp.X),
-             targetHeight - static_cast<GLint>(vp.Y) - static_cast<GLint>(vp.Height),
-             static_cast<GLsizei>(vp.Width), static_cast<GLsizei>(vp.Height));
-  glDepthRange(vp.MinZ, vp.MaxZ);
-}
 
 GLenum PrimitiveMode(D3DPRIMITIVETYPE primitive) {
   switch (primitive) {
@@ -32,18 +23,7 @@ GLenum PrimitiveMode(D3DPRIMITIVETYPE primitive) {
 
 // WORLD * VIEW * PROJECTION, for row vectors.
 D3DMATRIX WorldViewProjection(const DeviceState& state) {
-  auto multiply = [](const D3DMATRIX& a, const D3DMATRIX& b) {
-    D3DMATRIX out{};
-    for (int i = 0; i < 4; ++i) {
-      for (int j = 0; j < 4; ++j) {
-        float sum = 0.0f;
-        for (int k = 0; k < 4; ++k) sum += a.m[i][k] * b.m[k][j];
-        out.m[i][j] = sum;
-      }
-    }
-    return out;
-  };
-  return multiply(multiply(state.transform[TransformIndex(D3DTS_WORLD)],
+  return Multiply(Multiply(state.transform[TransformIndex(D3DTS_WORLD)],
                            state.transform[D3DTS_VIEW]),
                   state.transform[D3DTS_PROJECTION]);
 }
@@ -60,25 +40,30 @@ std::array<bool, 8> Textured(const DrawCall& call) {
 std::unique_ptr<Renderer> Renderer::Create(HWND window, const BackBufferSpec& spec,
                                            bool opaque, std::string& error) {
   std::unique_ptr<Renderer> renderer(new Renderer);
-  renderer->context_ = Context::Create(window, spec, error);
+  renderer->context_ = Context::Create(window, spec.immediate, error);
   if (!renderer->context_) return nullptr;
-  renderer->target_ = {opaque, spec.stencil ? 24 : spec.depthBits};
+  renderer->swapChain_ = SwapChain::Create(*renderer->context_, spec, error);
+  if (!renderer->swapChain_) return nullptr;
+  renderer->target_ = {opaque, spec.stencil ? 24 : spec.depthBits, spec.height};
   renderer->pipeline_ = std::make_unique<PipelineState>();
   renderer->arrays_ = std::make_unique<VertexArrayCache>(64);
   renderer->pool_ = std::make_unique<BufferPool>(32, std::size_t(64) << 20);
-  renderer->boundTextures_.fill(kUnknownTexture);
   glGenBuffers(1, &renderer->userBuffer_);
   glGenBuffers(1, &renderer->userIndexBuffer_);
+  CheckErrors();
   return renderer;
 }
 
 Renderer::~Renderer() {
   if (!context_) return;
-  context_->MakeCurrent();
-  glUseProgram(0);
-  glBindVertexArray(0);
-  glDeleteBuffers(1, &userBuffer_);
-  glDeleteBuffers(1, &userIndexBuffer_);
+  swapChain_.reset();
+  // Lost, nothing is current and the objects below skip their deletion.
+  if (context_->MakeCurrent()) {
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glDeleteBuffers(1, &userBuffer_);
+    glDeleteBuffers(1, &userIndexBuffer_);
+  }
   program_.reset();
   fixedVertex_.reset();
   fixedPixel_.reset();
@@ -90,18 +75,22 @@ Renderer::~Renderer() {
 }
 
 PooledBuffer Renderer::AcquireBuffer(std::size_t size) {
-  context_->MakeCurrent();
-  return pool_->Acquire(size);
+  if (!context_->MakeCurrent()) return PooledBuffer{0, std::vector<std::uint8_t>(size)};
+  PooledBuffer buffer = pool_->Acquire(size);
+  CheckErrors();
+  return buffer;
 }
 
 void Renderer::ReleaseBuffer(PooledBuffer&& buffer) {
-  context_->MakeCurrent();
+  if (!context_->MakeCurrent()) return;
   if (const GLuint deleted = pool_->Return(std::move(buffer))) arrays_->ForgetBuffer(deleted);
+  CheckErrors();
 }
 
 void Renderer::UploadBuffer(const PooledBuffer& buffer, std::size_t offset, std::size_t length) {
-  context_->MakeCurrent();
+  if (!context_->MakeCurrent()) return;
   BufferPool::Upload(buffer, offset, length);
+  CheckErrors();
 }
 
 StreamBinding Renderer::UploadUserVertices(const void* data, std::size_t size, UINT stride) {
@@ -109,6 +98,7 @@ StreamBinding Renderer::UploadUserVertices(const void* data, std::size_t size, U
   glBindBuffer(GL_ARRAY_BUFFER, userBuffer_);
   // Fresh storage every time, so no earlier draw is waited for.
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), data, GL_STREAM_DRAW);
+  CheckErrors();
   return {userBuffer_, 0, stride};
 }
 
@@ -117,6 +107,7 @@ GLuint Renderer::UploadUserIndices(const void* data, std::size_t size) {
   // Filled through the array target: the element binding belongs to the vertex array.
   glBindBuffer(GL_ARRAY_BUFFER, userIndexBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), data, GL_STREAM_DRAW);
+  CheckErrors();
   return userIndexBuffer_;
 }
 
@@ -125,29 +116,31 @@ std::uint64_t Renderer::LayoutId(const std::vector<D3DVERTEXELEMENT9>& elements)
 }
 
 GLuint Renderer::CreateTexture(const TextureFormat& format, UINT width, UINT height, UINT levels) {
-  context_->MakeCurrent();
-  boundTextures_[0] = kUnknownTexture;
-  return gl::CreateTexture(format, width, height, levels);
+  if (!context_->MakeCurrent()) return 0;
+  pipeline_->ForgetTextureUnitZero();
+  const GLuint texture = gl::CreateTexture(format, width, height, levels);
+  CheckErrors();
+  return texture;
 }
 
 void Renderer::UploadTextureLevel(GLuint texture, const TextureFormat& format, UINT level,
                                   UINT width, UINT height, const void* pixels) {
-  context_->MakeCurrent();
-  boundTextures_[0] = kUnknownTexture;
+  if (!context_->MakeCurrent()) return;
+  pipeline_->ForgetTextureUnitZero();
   gl::UploadLevel(texture, format, level, width, height, pixels);
+  CheckErrors();
 }
 
 void Renderer::DeleteTexture(GLuint texture) {
-  context_->MakeCurrent();
-  for (GLuint& bound : boundTextures_) {
-    if (bound == texture) bound = kUnknownTexture;
-  }
+  if (!context_->MakeCurrent()) return;
+  pipeline_->ForgetTexture(texture);
   gl::DeleteTexture(texture);
+  CheckErrors();
 }
 
 void Renderer::Clear(const DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags,
                      D3DCOLOR colour, float z, DWORD stencil) {
-  context_->MakeCurrentToDraw();
+  if (!swapChain_->BeginDrawing()) return;
   GLbitfield bits = 0;
   if (flags & D3DCLEAR_TARGET) {
     bits |= GL_COLOR_BUFFER_BIT;
@@ -175,7 +168,7 @@ void Renderer::Clear(const DeviceState& state, DWORD count, const D3DRECT* rects
     rects = &whole;
     count = 1;
   }
-  const LONG targetWidth = context_->width(), targetHeight = context_->height();
+  const LONG targetWidth = swapChain_->width(), targetHeight = swapChain_->height();
   for (DWORD i = 0; i < count; ++i) {
     const LONG x1 = std::max(rects[i].x1, vx1), y1 = std::max(rects[i].y1, vy1);
     const LONG x2 = std::min(rects[i].x2, vx2), y2 = std::min(rects[i].y2, vy2);
@@ -186,6 +179,8 @@ void Renderer::Clear(const DeviceState& state, DWORD count, const D3DRECT* rects
     glClear(bits);
   }
   pipeline_->Scissor(false);  // draws and presents are never scissored
+  dirty_ |= kDepthStencilGroup | kBlendGroup;  // the write masks the clear set
+  CheckErrors();
 }
 
 std::shared_ptr<const Stage> Renderer::CacheFixed(const std::string& key,
@@ -203,7 +198,7 @@ std::shared_ptr<const Stage> Renderer::CacheFixed(const std::string& key,
 
 const Stage* Renderer::FixedVertex(const DrawCall& call, std::string& error) {
   if (!fixedVertex_ || fixedVertexLayout_ != call.layoutId ||
-      (fixedVertexDirty_ & kDirtyRenderStates)) {
+      (fixedVertexDirty_ & kLightingGroup)) {
     const bool lighting = call.state->render[D3DRS_LIGHTING] != FALSE;
     std::string key = lighting ? "vl" : "vu";
     key += std::to_string(call.layoutId);
@@ -217,7 +212,7 @@ const Stage* Renderer::FixedVertex(const DrawCall& call, std::string& error) {
 }
 
 const Stage* Renderer::FixedPixel(const DrawCall& call, std::string& error) {
-  if (!fixedPixel_ || (fixedPixelDirty_ & (kDirtyStages | kDirtyTextures))) {
+  if (!fixedPixel_ || (fixedPixelDirty_ & (kStageGroup | kTextureGroup))) {
     std::string key = "p";
     key += FixedPixelKey(*call.state, Textured(call));
     fixedPixel_ = CacheFixed(key, [](const DrawCall& c) {
@@ -247,8 +242,8 @@ void Renderer::SetUniforms(const DrawCall& call, bool programChanged) {
   const float alphaFunc = rs[D3DRS_ALPHATESTENABLE] ? static_cast<float>(rs[D3DRS_ALPHAFUNC])
                                                     : static_cast<float>(D3DCMP_ALWAYS);
   glUniform4f(p.alphaTest, alphaFunc, (rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f, 0.0f, 0.0f);
-  const float targetWidth = static_cast<float>(context_->width());
-  const float targetHeight = static_cast<float>(context_->height());
+  const float targetWidth = static_cast<float>(swapChain_->width());
+  const float targetHeight = static_cast<float>(swapChain_->height());
   glUniform4f(p.target, targetWidth, targetHeight, 1.0f / targetWidth, 1.0f / targetHeight);
 
   if (p.vertexRegisters > 0 &&
@@ -279,9 +274,12 @@ void Renderer::SetUniforms(const DrawCall& call, bool programChanged) {
 }
 
 bool Renderer::Draw(const DrawCall& call, std::string& error) {
-  context_->MakeCurrentToDraw();
-  fixedVertexDirty_ |= call.dirty;  // seen even by draws that use shaders of their own
-  fixedPixelDirty_ |= call.dirty;
+  if (!swapChain_->BeginDrawing()) {
+    error = "the device is lost";
+    return false;
+  }
+  fixedVertexDirty_ |= dirty_;  // seen even by draws that use shaders of their own
+  fixedPixelDirty_ |= dirty_;
   const Stage* vertex = call.vertex ? call.vertex : FixedVertex(call, error);
   const Stage* pixel = call.pixel ? call.pixel : FixedPixel(call, error);
   if (!vertex || !pixel) return false;
@@ -292,17 +290,13 @@ bool Renderer::Draw(const DrawCall& call, std::string& error) {
     programVertexId_ = program_ ? vertex->object->id : 0;
     programPixelId_ = program_ ? pixel->object->id : 0;
     if (!program_) return false;
-    glUseProgram(program_->name);
+    pipeline_->UseProgram(program_->name);
     programChanged = true;
   }
-  if (call.dirty & kDirtyViewport) ApplyViewport(call.state->viewport, context_->height());
-  if (call.dirty & kDirtyRenderStates) pipeline_->ApplyRenderStates(*call.state, target_);
-  if (call.dirty & kDirtySamplers) pipeline_->ApplySamplers(*call.state);
-  for (std::size_t unit = 0; unit < call.textures.size(); ++unit) {
-    if (boundTextures_[unit] == call.textures[unit]) continue;
-    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-    glBindTexture(GL_TEXTURE_2D, call.textures[unit]);
-    boundTextures_[unit] = call.textures[unit];
+  pipeline_->Apply(dirty_, *call.state, target_);
+  dirty_ = 0;
+  for (GLuint unit = 0; unit < call.textures.size(); ++unit) {
+    pipeline_->BindTexture(unit, call.textures[unit]);
   }
   SetUniforms(call, programChanged);
 
@@ -318,6 +312,7 @@ bool Renderer::Draw(const DrawCall& call, std::string& error) {
     glDrawArrays(mode, static_cast<GLint>(call.first), static_cast<GLsizei>(call.count));
   }
   CountDraw();
+  CheckErrors();
   return true;
 }
 

@@ -1,19 +1,40 @@
-// Render and sampler states translated to OpenGL: depth, culling, fill, blending, colour
-// mask, stencil, depth bias, point size; filters, mip filter, addressing, border colour.
+// The device's state translated to OpenGL in groups, each with its own dirty bit and apply
+// function: depth and stencil; blending and colour mask; rasterisation (culling, fill, depth
+// bias, point size); samplers (filters, mip filter, addressing, border colour); the viewport.
+// Every GL state and binding the draws and clears set goes through here and is shadowed.
 #pragma once
 
 #include <epoxy/gl.h>
 
 #include <array>
+#include <cstdint>
 #include <tuple>
 
 #include "state.h"
 
 namespace quenvail::d3d9::gl {
 
+// The groups the device's Set* calls mark dirty and the next draw applies.
+enum StateGroup : std::uint32_t {
+  kDepthStencilGroup = 1u << 0,
+  kBlendGroup = 1u << 1,
+  kRasterGroup = 1u << 2,
+  kLightingGroup = 1u << 3,  // what the fixed-function vertex stage is made from
+  kSamplerGroup = 1u << 4,
+  kTextureGroup = 1u << 5,   // which stages have a texture
+  kStageGroup = 1u << 6,     // texture stage states
+  kViewportGroup = 1u << 7,
+  kAllGroups = 0xFFFFFFFFu,
+};
+
+// The group a render state belongs to; 0 for states no group applies (the alpha test and the
+// texture factor are uniforms, sent with every draw; others have no effect here).
+std::uint32_t GroupOfRenderState(D3DRENDERSTATETYPE state);
+
 struct TargetTraits {
   bool opaque = true;  // X8R8G8B8: alpha is not written and reads as 1
   int depthBits = 16;
+  int height = 0;      // of the back buffer: GL's viewport counts from the bottom
 };
 
 // One GL state call with the arguments it was last made with: a call with the same arguments
@@ -31,13 +52,16 @@ class ShadowedCall {
     call(args...);
   }
 
+  // Whether the last call was made with these arguments.
+  bool Holds(Args... args) const { return known_ && last_ == std::tuple<Args...>{args...}; }
+
  private:
   std::tuple<Args...> last_{};
   bool known_ = false;  // nothing is assumed of GL's state until the first call
 };
 
-// Every piece of GL state the device's draws and clears set goes through one object, so the
-// shadowed values always match GL's.
+// Every piece of GL state and every binding the device's draws and clears set goes through one
+// object, so the shadowed values always match GL's.
 class PipelineState {
  public:
   PipelineState();
@@ -45,8 +69,15 @@ class PipelineState {
   PipelineState(const PipelineState&) = delete;
   PipelineState& operator=(const PipelineState&) = delete;
 
-  void ApplyRenderStates(const DeviceState& state, const TargetTraits& target);
-  void ApplySamplers(const DeviceState& state);
+  // Applies the groups among `groups` that have GL state.
+  void Apply(std::uint32_t groups, const DeviceState& state, const TargetTraits& target);
+
+  void UseProgram(GLuint program) { program_(glUseProgram, program); }
+  void BindTexture(GLuint unit, GLuint texture);
+  // Work outside the draw path bound a texture on unit 0 (texture creation and uploads).
+  void ForgetTextureUnitZero() { textures_[0] = {}; }
+  // A deleted texture: units that held it hold nothing now.
+  void ForgetTexture(GLuint texture);
 
   // The pieces a clear sets too.
   void ColorMask(bool red, bool green, bool blue, bool alpha);
@@ -58,9 +89,14 @@ class PipelineState {
                    GLint stencil);
 
  private:
+  void ApplyDepthStencil(const DeviceState& state);
+  void ApplyBlend(const DeviceState& state, const TargetTraits& target);
+  void ApplyRaster(const DeviceState& state, const TargetTraits& target);
+  void ApplySamplers(const DeviceState& state);
+  void ApplyViewport(const DeviceState& state, const TargetTraits& target);
   void Enable(GLenum capability, bool on);
 
-  // Capabilities by their index in kCapabilities (gl_pipeline_state.cpp).
+  // Capabilities by their index in kCapabilities (pipeline_state.cpp).
   std::array<ShadowedCall<bool>, 8> enabled_;
   ShadowedCall<GLenum> depthFunc_;
   ShadowedCall<GLboolean> depthMask_;
@@ -79,6 +115,10 @@ class PipelineState {
   ShadowedCall<GLfloat, GLfloat, GLfloat, GLfloat> clearColor_;
   ShadowedCall<GLdouble> clearDepth_;
   ShadowedCall<GLint> clearStencil_;
+  ShadowedCall<GLint, GLint, GLsizei, GLsizei> viewport_;
+  ShadowedCall<GLdouble, GLdouble> depthRange_;
+  ShadowedCall<GLuint> program_;
+  std::array<ShadowedCall<GLuint>, kSamplerCount> textures_;
   std::array<GLuint, kSamplerCount> samplers_{};
   bool anisotropy_ = false;
   bool mirrorOnce_ = false;

@@ -1,0 +1,114 @@
+#include "gl/context.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "diagnostics.h"
+#include "quenvail/win32_sdl.h"
+
+namespace quenvail::d3d9::gl {
+
+std::unique_ptr<Context> Context::Create(HWND handle, bool immediate, std::string& error) {
+  SDL_Window* window = QvGetSDLWindow(handle);
+  if (!window) {
+    error = "no window";
+    return nullptr;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // depth lives in the swap chain's framebuffer
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+
+  std::unique_ptr<Context> context(new Context);
+  context->handle_ = handle;
+  context->window_ = window;
+  context->context_ = SDL_GL_CreateContext(window);
+  if (!context->context_) {
+    error = std::string("SDL_GL_CreateContext: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_GL_SetSwapInterval(immediate ? 0 : 1);
+  if (epoxy_gl_version() < 33) {
+    error = "OpenGL 3.3 is not available";
+    return nullptr;
+  }
+  context->clipControl_ =
+      ClipControlAllowed() &&
+      (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"));
+  if (context->clipControl_) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glFrontFace(GL_CW);  // Direct3D's front faces wind clockwise on screen
+  CheckErrors();
+  return context;
+}
+
+Context::~Context() {
+  if (!context_) return;
+  if (SDL_GL_GetCurrentContext() == context_) SDL_GL_MakeCurrent(nullptr, nullptr);
+  SDL_GL_DeleteContext(context_);
+}
+
+bool Context::MakeCurrent() {
+  if (lost_) return false;
+  // The handle is looked up afresh: the SDL window may be gone, and its address reused.
+  if (QvGetSDLWindow(handle_) != window_) {
+    lost_ = true;
+    window_ = nullptr;
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    return false;
+  }
+  if (SDL_GL_GetCurrentContext() != context_ || SDL_GL_GetCurrentWindow() != window_) {
+    SDL_GL_MakeCurrent(window_, context_);
+  }
+  return true;
+}
+
+bool HasCurrentContext() { return SDL_GL_GetCurrentContext() != nullptr; }
+
+namespace {
+
+bool ChecksOn() {
+#ifndef NDEBUG
+  return true;
+#else
+  static const bool on = [] {
+    const char* value = std::getenv("QV_GL_CHECKS");
+    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
+  }();
+  return on;
+#endif
+}
+
+const char* ErrorName(GLenum error) {
+  switch (error) {
+    case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
+    case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
+    case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
+    case GL_INVALID_FRAMEBUFFER_OPERATION: return "GL_INVALID_FRAMEBUFFER_OPERATION";
+    case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY";
+    default: return "unknown GL error";
+  }
+}
+
+}  // namespace
+
+void CheckErrors(std::source_location site) {
+  if (!ChecksOn() || !HasCurrentContext()) return;
+  bool failed = false;
+  for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+    std::fprintf(stderr, "quenvail: %s (0x%04X) from the GL calls before %s:%u (%s)\n",
+                 ErrorName(error), error, site.file_name(), static_cast<unsigned>(site.line()),
+                 site.function_name());
+    failed = true;
+  }
+  if (failed) std::abort();
+}
+
+}  // namespace quenvail::d3d9::gl

@@ -1,0 +1,52 @@
+// The OpenGL 3.3 core context of a device, on its window's SDL window. The window may go before
+// the device does (DestroyWindow, or another X client destroying it): the context is then lost
+// for good, nothing is made current any more, and the GL objects go with the context.
+#pragma once
+
+#include <epoxy/gl.h>
+#include <windows.h>
+
+#include <memory>
+#include <source_location>
+#include <string>
+
+struct SDL_Window;
+
+namespace quenvail::d3d9::gl {
+
+class Context {
+ public:
+  // Null with the reason in error when no 3.3 core context can be made on the window.
+  static std::unique_ptr<Context> Create(HWND window, bool immediate, std::string& error);
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  // Makes this context current on its window unless it already is (several devices may
+  // exist, and SDL knows which context is current). False, with no context current, once the
+  // window is gone.
+  bool MakeCurrent();
+  bool clipControl() const { return clipControl_; }
+  // The window's SDL window; only while MakeCurrent answers true.
+  SDL_Window* window() const { return window_; }
+
+ private:
+  Context() = default;
+
+  HWND handle_ = nullptr;
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;  // SDL_GLContext
+  bool clipControl_ = false;
+  bool lost_ = false;
+};
+
+// Whether any context is current, so GL objects can be deleted: a lost context makes none
+// current, and the objects it held go with it.
+bool HasCurrentContext();
+
+// Called after each group of GL calls: when checks are on (Debug builds, or QV_GL_CHECKS=1 in
+// the environment, as the tests set it) and the driver reports an error, prints the errors and
+// the call site and aborts, so a wrong GL call is found where it is made.
+void CheckErrors(std::source_location site = std::source_location::current());
+
+}  // namespace quenvail::d3d9::gl

@@ -1,0 +1,130 @@
+#include "gl/swap_chain.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "diagnostics.h"
+#include "quenvail/win32_sdl.h"
+
+namespace quenvail::d3d9::gl {
+namespace {
+
+// The swap chains whose frames the idle hook looks at. Never destroyed: a device released while
+// the process exits may still take its swap chain out.
+std::vector<SwapChain*>& SwapChains() {
+  static auto* chains = new std::vector<SwapChain*>;
+  return *chains;
+}
+
+}  // namespace
+
+std::unique_ptr<SwapChain> SwapChain::Create(Context& context, const BackBufferSpec& spec,
+                                             std::string& error) {
+  std::unique_ptr<SwapChain> chain(new SwapChain(context, spec));
+  if (!chain->CreateBackBuffer(error)) return nullptr;
+  if (SwapChains().empty()) QvSetIdleHook(ShowDrawnFrames);
+  SwapChains().push_back(chain.get());
+  return chain;
+}
+
+bool SwapChain::CreateBackBuffer(std::string& error) {
+  glGenFramebuffers(1, &framebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glGenRenderbuffers(1, &colour_);
+  glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, spec_.width, spec_.height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+  if (spec_.depth) {
+    glGenRenderbuffers(1, &depth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    const GLenum format = spec_.stencil          ? GL_DEPTH24_STENCIL8
+                          : spec_.depthBits > 16 ? GL_DEPTH_COMPONENT24
+                                                 : GL_DEPTH_COMPONENT16;
+    glRenderbufferStorage(GL_RENDERBUFFER, format, spec_.width, spec_.height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER,
+                              spec_.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                              GL_RENDERBUFFER, depth_);
+  }
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    error = "the back buffer framebuffer is incomplete";
+    return false;
+  }
+  // Defined contents from the start: black, depth at the far plane, stencil 0.
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClearDepth(1.0);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  CheckErrors();
+  return true;
+}
+
+SwapChain::~SwapChain() {
+  std::erase(SwapChains(), this);
+  if (SwapChains().empty()) QvSetIdleHook(nullptr);
+  ShowPendingFrame(true);
+  if (!context_.MakeCurrent()) return;  // the objects go with the lost context
+  glDeleteFramebuffers(1, &framebuffer_);
+  glDeleteRenderbuffers(1, &colour_);
+  glDeleteRenderbuffers(1, &depth_);
+  CheckErrors();
+}
+
+bool SwapChain::BeginDrawing() {
+  if (!context_.MakeCurrent()) return false;
+  ShowPendingFrame(true);
+  return true;
+}
+
+bool SwapChain::Present() {
+  if (!BeginDrawing()) return false;
+  pending_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();  // the driver starts drawing the frame now, not at the next flush
+  CheckErrors();
+  return true;
+}
+
+void SwapChain::ShowPendingFrame(bool wait) {
+  if (!pending_) return;
+  if (!context_.MakeCurrent()) {
+    pending_ = nullptr;  // the sync object went with the lost context
+    return;
+  }
+  if (!wait && glClientWaitSync(pending_, 0, 0) == GL_TIMEOUT_EXPIRED) return;
+  glDeleteSync(pending_);
+  pending_ = nullptr;
+  int width = 0, height = 0;
+  SDL_GL_GetDrawableSize(context_.window(), &width, &height);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  const bool same = width == spec_.width && height == spec_.height;
+  glBlitFramebuffer(0, 0, spec_.width, spec_.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                    same ? GL_NEAREST : GL_LINEAR);
+  SDL_GL_SwapWindow(context_.window());
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  CheckErrors();
+  CountFrameShown();
+}
+
+void SwapChain::ShowDrawnFrames() {
+  for (SwapChain* chain : SwapChains()) chain->ShowPendingFrame(false);
+}
+
+bool SwapChain::ReadBackBuffer(std::vector<std::uint32_t>& pixels) {
+  if (!context_.MakeCurrent()) return false;
+  const std::size_t w = static_cast<std::size_t>(spec_.width);
+  const std::size_t h = static_cast<std::size_t>(spec_.height);
+  std::vector<std::uint32_t> bottomUp(w * h);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  // BGRA bytes read as one little-endian word are 0xAARRGGBB.
+  glReadPixels(0, 0, spec_.width, spec_.height, GL_BGRA, GL_UNSIGNED_BYTE, bottomUp.data());
+  pixels.resize(w * h);
+  for (std::size_t y = 0; y < h; ++y) {
+    std::memcpy(&pixels[y * w], &bottomUp[(h - 1 - y) * w], w * 4);
+  }
+  CheckErrors();
+  return true;
+}
+
+}  // namespace quenvail::d3d9::gl
