@@ -143,10 +143,10 @@ TEST(PreprocessTest, ReportsErrorsWhereTheyAre) {
       {"  #  foo", "main.cg(1,6) : error: invalid preprocessor directive '#foo'\n"},
       {"#error bad thing", "main.cg(1,1) : error: #error bad thing\n"},
       {"\n#warning careful", "main.cg(2,1) : warning: #warning careful\n"},
-      {"#include \"missing.h\"", "main.cg(1,1) : error: cannot open include file 'missing.h'\n"},
+      {"#include \"missing.h\"", "main.cg(1,10) : error: cannot open include file 'missing.h'\n"},
       {"#include missing.h", "main.cg(1,10) : error: #include expects \"file\"\n"},
       {"#include \"\"", "main.cg(1,10) : error: #include expects \"file\"\n"},
-      {"#include \"loop.h\"", "loop.h(1,1) : error: #include of 'main.cg' includes itself\n"},
+      {"#include \"loop.h\"", "loop.h(1,10) : error: #include of 'main.cg' includes itself\n"},
       {"\n#include \"bad.h\"", "bad.h(2,1) : error: #error in header\n"},
       {"#line 20 \"other.cg\"\n  #error here", "other.cg(20,3) : error: #error here\n"},
       {"#define F(a) a\n  F(1, 2)", "main.cg(2,3) : error: macro 'F' expects 1 arguments, given 2\n"},
@@ -284,7 +284,7 @@ TEST(PreprocessTest, FindsCyclesWhateverThePathSpelling) {
   CompileRequest request = Request("#include \"sub/../self.cg\"", {{"self.cg", "#include \"./self.cg\""}});
   request.fileName = "./self.cg";
   EXPECT_EQ(RunPreprocessor(request).listing,
-            "./self.cg(1,1) : error: #include of 'sub/../self.cg' includes itself\n");
+            "./self.cg(1,10) : error: #include of 'sub/../self.cg' includes itself\n");
 }
 
 TEST(PreprocessTest, StopsIncludesThatNeverEnd) {
