@@ -211,6 +211,7 @@ TEST(PreprocessTest, AcceptsWhatCAccepts) {
       "#define X a + b\n#define X a  +\tb\nX",
       "#define X a + b /* c */\n#define X a/**/+/**/b\nX",  // a comment is a space
       "#define F(x) (x)\n#define F(x)    (x)\nF(1)",
+      "#define F(x)(x)\n#define F(x) (x)\nF(1)",  // the space before the body is not in it
       "#define X 1\n#undef X\n#define X 2\nX",
       "#if 0\n#else // the other case\n#endif",
       "#if 0\n#else /* the other case */\n#endif",
@@ -220,6 +221,13 @@ TEST(PreprocessTest, AcceptsWhatCAccepts) {
   for (const char* source : sources) {
     EXPECT_EQ(RunPreprocessor(Request(source)).listing, "") << source;
   }
+  // An option and a #define of the same value agree.
+  EXPECT_EQ(RunPreprocessor(Request("#define X 1\nX", {}, {"-DX=1"})).listing, "");
+  EXPECT_EQ(RunPreprocessor(Request("#define X 1\nX", {}, {"-DX"})).listing, "");
+  EXPECT_EQ(RunPreprocessor(Request("#define X 2\nX", {}, {"-DX=1"})).listing,
+            "main.cg(1,9) : error: macro 'X' redefined with a different body\n");
+  EXPECT_EQ(RunPreprocessor(Request("x", {}, {"-U__LINE__"})).listing,
+            "<command line>(0) : error: '__LINE__' cannot be undefined\n");
 }
 
 TEST(PreprocessTest, OptionErrorsNameTheCommandLine) {
