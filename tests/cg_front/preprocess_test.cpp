@@ -202,6 +202,11 @@ TEST(PreprocessTest, RefusesMalformedDirectivesAndDefinitions) {
   for (const ErrorCase& c : cases) {
     EXPECT_EQ(RunPreprocessor(Request(c.source)).listing, c.listing) << c.source;
   }
+  // Options are held to the same rules.
+  EXPECT_EQ(RunPreprocessor(Request("#define X 2\nX", {}, {"-DX=1"})).listing,
+            "main.cg(1,9) : error: macro 'X' redefined with a different body\n");
+  EXPECT_EQ(RunPreprocessor(Request("x", {}, {"-U__LINE__"})).listing,
+            "<command line>(0) : error: '__LINE__' cannot be undefined\n");
 }
 
 // The same definition again, by C's rules of white space, is no redefinition; nor is one after
@@ -224,10 +229,6 @@ TEST(PreprocessTest, AcceptsWhatCAccepts) {
   // An option and a #define of the same value agree.
   EXPECT_EQ(RunPreprocessor(Request("#define X 1\nX", {}, {"-DX=1"})).listing, "");
   EXPECT_EQ(RunPreprocessor(Request("#define X 1\nX", {}, {"-DX"})).listing, "");
-  EXPECT_EQ(RunPreprocessor(Request("#define X 2\nX", {}, {"-DX=1"})).listing,
-            "main.cg(1,9) : error: macro 'X' redefined with a different body\n");
-  EXPECT_EQ(RunPreprocessor(Request("x", {}, {"-U__LINE__"})).listing,
-            "<command line>(0) : error: '__LINE__' cannot be undefined\n");
 }
 
 TEST(PreprocessTest, OptionErrorsNameTheCommandLine) {
