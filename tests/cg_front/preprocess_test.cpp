@@ -46,6 +46,9 @@ TEST(PreprocessTest, ExpandsMacros) {
       {"#define TWO(x, y) x y\nTWO(\na,\nb)\nc", "main.cg:2: a b\nmain.cg:5: c"},
       {"#pragma pack(1)\n#\nx", "main.cg:3: x"},
       {"#define X 1\n#define X 1\nX", "main.cg:3: 1"},  // the same definition again is fine
+      // A lone CR ends a directive as a newline does; lines count the same.
+      {"#define A 1\rA\r#ifdef A\rb\r#else\rc\r#endif\r__LINE__", "main.cg:2: 1\nmain.cg:4: b\nmain.cg:8: 8"},
+      {"#define A 1\r\nA\r\n\r\n__LINE__ A", "main.cg:2: 1\nmain.cg:4: 4 1"},
   };
   ExpectOutputs(cases, std::size(cases));
 }
