@@ -46,6 +46,9 @@ TEST(PreprocessTest, ExpandsMacros) {
       {"#define TWO(x, y) x y\nTWO(\na,\nb)\nc", "main.cg:2: a b\nmain.cg:5: c"},
       {"#pragma pack(1)\n#\nx", "main.cg:3: x"},
       {"#define X 1\n#define X 1\nX", "main.cg:3: 1"},  // the same definition again is fine
+      // A lone CR ends a directive as a newline does; lines count the same.
+      {"#define A 1\rA\r#ifdef A\rb\r#else\rc\r#endif\r__LINE__", "main.cg:2: 1\nmain.cg:4: b\nmain.cg:8: 8"},
+      {"#define A 1\r\nA\r\n\r\n__LINE__ A", "main.cg:2: 1\nmain.cg:4: 4 1"},
   };
   ExpectOutputs(cases, std::size(cases));
 }
@@ -143,10 +146,10 @@ TEST(PreprocessTest, ReportsErrorsWhereTheyAre) {
       {"  #  foo", "main.cg(1,6) : error: invalid preprocessor directive '#foo'\n"},
       {"#error bad thing", "main.cg(1,1) : error: #error bad thing\n"},
       {"\n#warning careful", "main.cg(2,1) : warning: #warning careful\n"},
-      {"#include \"missing.h\"", "main.cg(1,1) : error: cannot open include file 'missing.h'\n"},
+      {"#include \"missing.h\"", "main.cg(1,10) : error: cannot open include file 'missing.h'\n"},
       {"#include missing.h", "main.cg(1,10) : error: #include expects \"file\"\n"},
       {"#include \"\"", "main.cg(1,10) : error: #include expects \"file\"\n"},
-      {"#include \"loop.h\"", "loop.h(1,1) : error: #include of 'main.cg' includes itself\n"},
+      {"#include \"loop.h\"", "loop.h(1,10) : error: #include of 'main.cg' includes itself\n"},
       {"\n#include \"bad.h\"", "bad.h(2,1) : error: #error in header\n"},
       {"#line 20 \"other.cg\"\n  #error here", "other.cg(20,3) : error: #error here\n"},
       {"#define F(a) a\n  F(1, 2)", "main.cg(2,3) : error: macro 'F' expects 1 arguments, given 2\n"},
@@ -202,6 +205,11 @@ TEST(PreprocessTest, RefusesMalformedDirectivesAndDefinitions) {
   for (const ErrorCase& c : cases) {
     EXPECT_EQ(RunPreprocessor(Request(c.source)).listing, c.listing) << c.source;
   }
+  // Options are held to the same rules.
+  EXPECT_EQ(RunPreprocessor(Request("#define X 2\nX", {}, {"-DX=1"})).listing,
+            "main.cg(1,9) : error: macro 'X' redefined with a different body\n");
+  EXPECT_EQ(RunPreprocessor(Request("x", {}, {"-U__LINE__"})).listing,
+            "<command line>(0) : error: '__LINE__' cannot be undefined\n");
 }
 
 // The same definition again, by C's rules of white space, is no redefinition; nor is one after
@@ -211,6 +219,7 @@ TEST(PreprocessTest, AcceptsWhatCAccepts) {
       "#define X a + b\n#define X a  +\tb\nX",
       "#define X a + b /* c */\n#define X a/**/+/**/b\nX",  // a comment is a space
       "#define F(x) (x)\n#define F(x)    (x)\nF(1)",
+      "#define F(x)(x)\n#define F(x) (x)\nF(1)",  // the space before the body is not in it
       "#define X 1\n#undef X\n#define X 2\nX",
       "#if 0\n#else // the other case\n#endif",
       "#if 0\n#else /* the other case */\n#endif",
@@ -220,6 +229,9 @@ TEST(PreprocessTest, AcceptsWhatCAccepts) {
   for (const char* source : sources) {
     EXPECT_EQ(RunPreprocessor(Request(source)).listing, "") << source;
   }
+  // An option and a #define of the same value agree.
+  EXPECT_EQ(RunPreprocessor(Request("#define X 1\nX", {}, {"-DX=1"})).listing, "");
+  EXPECT_EQ(RunPreprocessor(Request("#define X 1\nX", {}, {"-DX"})).listing, "");
 }
 
 TEST(PreprocessTest, OptionErrorsNameTheCommandLine) {
@@ -284,7 +296,7 @@ TEST(PreprocessTest, FindsCyclesWhateverThePathSpelling) {
   CompileRequest request = Request("#include \"sub/../self.cg\"", {{"self.cg", "#include \"./self.cg\""}});
   request.fileName = "./self.cg";
   EXPECT_EQ(RunPreprocessor(request).listing,
-            "./self.cg(1,1) : error: #include of 'sub/../self.cg' includes itself\n");
+            "./self.cg(1,10) : error: #include of 'sub/../self.cg' includes itself\n");
 }
 
 TEST(PreprocessTest, StopsIncludesThatNeverEnd) {

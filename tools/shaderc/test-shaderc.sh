@@ -57,7 +57,7 @@ expect 1 "options\.cg\(5,10\) : error: undefined variable 'missingColour'" \
   "$tool" -profile ps_3_0 -entry shade "$work/options.cg"
 expect 1 "'main' not found" "$tool" -profile ps_3_0 -DRED "$work/options.cg"
 expect 0 'tint +float4 +uniform +in +- +c0 +yes' "$tool" -profile ps_3_0 -reflect "$work/includes.cg"
-expect 1 "directory\.cg\(1,1\) : error: cannot open include file 'lib'" \
+expect 1 "directory\.cg\(1,10\) : error: cannot open include file 'lib'" \
   "$tool" -profile ps_3_0 "$work/directory.cg"
 expect 2 'no -profile given' "$tool" "$work/options.cg"
 expect 2 "unknown profile 'vs_2_0'" "$tool" -profile vs_2_0 "$work/options.cg"

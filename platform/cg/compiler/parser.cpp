@@ -133,7 +133,7 @@ class Parser {
   // `context` completes the message ("after expression"); without it the message names the
   // token found instead.
   const Token& Expect(Punct p, std::string_view context = {}) {
-    if (!Peek().Is(p)) FailExpected(InQuotes(Spelling(p)), context);
+    if (!Peek().Is(p)) FailExpected(p, context);
     return Advance();
   }
   const Token& ExpectName() {
@@ -145,7 +145,12 @@ class Parser {
 
   // Reports that `what` ("';'", "an expression") was expected where the parse went wrong. A
   // token that is broken in itself (an open quote, a stray byte) is reported as such instead.
-  [[noreturn]] void FailExpected(std::string_view what, std::string_view context = {}) {
+  // Out of line, so that the checks on the parse's path stay small.
+  [[noreturn, gnu::noinline, gnu::cold]] void FailExpected(Punct p, std::string_view context) {
+    FailExpected(InQuotes(Spelling(p)), context);
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void FailExpected(std::string_view what,
+                                                           std::string_view context = {}) {
     const Token& token = Peek();
     if (position_ != lastErrorAt_) {
       lastErrorAt_ = position_;

@@ -578,8 +578,9 @@ void Preprocessor::Include(std::vector<Token> line, SourceLocation at) {
   } else if (line.size() >= 3 && line[0].Is(Punct::Less) && line.back().Is(Punct::Greater)) {
     for (std::size_t i = 1; i + 1 < line.size(); ++i) name += line[i].text;
   }
+  if (!line.empty()) at = line[0].location;  // what follows is about the file named there
   if (name.empty()) {
-    diagnostics_.Error(line.empty() ? at : line[0].location, "#include expects \"file\"");
+    diagnostics_.Error(at, "#include expects \"file\"");
     return;
   }
   if (files_.size() >= static_cast<std::size_t>(Limits::kMaxIncludeDepth)) {
