@@ -90,7 +90,7 @@ const ShadercCase kCases[] = {
     {"CgFormSyntaxError", {"-profile", "ps_3_0", "{dir}/semicolon.cg"}, 1, "^$",
      "^{dir}/semicolon\\.cg\\(2,32\\) : error: expected ';' after declaration\n$"},
     {"GccFormInclude", {"-profile", "ps_3_0", "-fdiagnostics-format=gcc", "{dir}/include.cg"}, 1, "^$",
-     "^{dir}/include\\.cg:1:1: error: cannot open include file 'lib/absent\\.h'\n"},
+     "^{dir}/include\\.cg:1:10: error: cannot open include file 'lib/absent\\.h'\n"},
     // Warnings alone still compile.
     {"Warning", {"-profile", "ps_3_0", "-o", "{dir}/out.glsl", "{dir}/truncation.cg"}, 0, "^$",
      "^{dir}/truncation\\.cg\\(1,36\\) : warning: implicit truncation of 'float4' to 'float2'\n$", "", "",
