@@ -1,15 +1,31 @@
-// Shows a failed compile's listing on standard error once per distinct text of its source, so a
-// user editing a shader sees why it failed without a repeat in every frame.
+// Shows failed compiles on standard error so a user editing a shader sees why it failed, without
+// a repeat in every frame and without noise from a file caught in the middle of a save:
+// - a file's failing text is shown once it is stable: when the file was at rest as it was read
+//   (unmodified for a moment, see kAtRestAfter), or else once read the same in two consecutive
+//   reads of that file; a text still waiting when the process ends is shown then;
+// - since the file's last good compile, each distinct failure is shown once (a few recent ones
+//   are remembered per file, so switching between broken texts shows each once);
+// - once a file whose failure was shown compiles again, one line says so, and from then on its
+//   failures are new events, shown again.
+// A failure is the source text together with its listing, so an edited include that fails
+// differently is a new failure. Programs given as text (an empty name) are stable by nature and
+// are shown once per distinct failure.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 namespace quenvail::cg {
 
-// key names the source (its file name; empty for a program given as text).
-void ReportFailedCompile(const std::string& key, const std::string& source,
-                         const std::string& listing);
-// The source compiled: its next failure is shown again, whatever its text.
-void ForgetFailedCompile(const std::string& key, const std::string& source);
+// A file unmodified for this long is not in the middle of a save: editors write a file in one
+// go, well within it, while a person takes far longer between saves.
+constexpr std::chrono::milliseconds kAtRestAfter{100};
+
+// modified: when the file was last modified, if known; nothing for a program given as text.
+void ReportFailedCompile(const std::string& name, const std::string& source,
+                         const std::string& listing,
+                         std::optional<std::chrono::system_clock::time_point> modified);
+void ReportGoodCompile(const std::string& name);
 
 }  // namespace quenvail::cg

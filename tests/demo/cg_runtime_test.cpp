@@ -211,7 +211,7 @@ TEST_F(CgRuntimeTest, ListingIsPrintedOncePerDistinctTextOfAFile) {
     WriteText(file, kPixelProgram);
     EXPECT_NE(compile(), nullptr);
     WriteText(file, kBrokenProgram);  // the first text again, after a good one
-    EXPECT_EQ(compile(), nullptr);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(compile(), nullptr);  // just written: stable when read twice
     printed = capture.Text();
   }
   std::filesystem::remove(file);
