@@ -15,9 +15,15 @@ struct Failure {
   bool operator==(const Failure&) const = default;
 };
 
+// A failure read and not shown yet, with when it was first read in an unbroken run of reads.
+struct Pending {
+  Failure failure;
+  std::chrono::steady_clock::time_point since;
+};
+
 struct FileLog {
-  std::deque<Failure> shown;       // since the last good compile, most recent first
-  std::optional<Failure> pending;  // read once and not shown yet: shown if read again
+  std::deque<Failure> shown;  // since the last good compile, most recent first
+  std::optional<Pending> pending;
 };
 
 // Failures remembered per file name, and for all programs given as text together.
@@ -38,7 +44,7 @@ struct Logs {
   std::unordered_map<std::string, FileLog> files;
   ~Logs() {
     for (auto& [name, log] : files)
-      if (log.pending) Print(log.pending->listing);
+      if (log.pending) Print(log.pending->failure.listing);
   }
 };
 
@@ -62,12 +68,11 @@ void ReportFailedCompile(const std::string& name, const std::string& source,
     log.pending.reset();
     return;
   }
+  const auto now = std::chrono::steady_clock::now();
+  if (!log.pending || log.pending->failure != failure) log.pending = Pending{failure, now};
   const bool atRest = modified && std::chrono::system_clock::now() - *modified >= kAtRestAfter;
-  const bool stable = name.empty() || atRest || log.pending == failure;
-  if (!stable) {
-    log.pending = std::move(failure);
-    return;
-  }
+  const bool persisted = now - log.pending->since >= kAtRestAfter;
+  if (!name.empty() && !atRest && !persisted) return;
   log.pending.reset();
   Print(failure.listing);
   log.shown.push_front(std::move(failure));

@@ -1,8 +1,8 @@
 // Shows failed compiles on standard error so a user editing a shader sees why it failed, without
 // a repeat in every frame and without noise from a file caught in the middle of a save:
 // - a file's failing text is shown once it is stable: when the file was at rest as it was read
-//   (unmodified for a moment, see kAtRestAfter), or else once read the same in two consecutive
-//   reads of that file; a text still waiting when the process ends is shown then;
+//   (unmodified for kAtRestAfter), or once every read of the file has given that same failure
+//   for kAtRestAfter; a failure still waiting when the process ends is shown then;
 // - since the file's last good compile, each distinct failure is shown once (a few recent ones
 //   are remembered per file, so switching between broken texts shows each once);
 // - once a file whose failure was shown compiles again, one line says so, and from then on its
@@ -18,8 +18,9 @@
 
 namespace quenvail::cg {
 
-// A file unmodified for this long is not in the middle of a save: editors write a file in one
-// go, well within it, while a person takes far longer between saves.
+// A text unchanged for this long is not a file caught in the middle of a save: a save takes a
+// fraction of it, while a person takes far longer between saves, and a listing this late still
+// shows at once to the eye.
 constexpr std::chrono::milliseconds kAtRestAfter{100};
 
 // modified: when the file was last modified, if known; nothing for a program given as text.
