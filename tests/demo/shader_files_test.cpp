@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -54,9 +55,9 @@ int ListingsAt(const std::string& text, const std::string& name, int line) {
 class ListingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    file_ = fs::temp_directory_path() / ("qv-listing-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                         ".cg");
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '-');  // parameterised names have slashes
+    file_ = fs::temp_directory_path() / ("qv-listing-" + std::to_string(getpid()) + "-" + test + ".cg");
     name_ = file_.string();
     context_ = cgCreateContext();
   }
@@ -158,6 +159,53 @@ TEST_F(ListingTest, AnIncludeBrokenAnotherWayIsANewFailure) {
   EXPECT_EQ(Occurrences(printed, "missingTwo"), 1) << printed;
   EXPECT_EQ(Occurrences(printed, "compiled again"), 1) << printed;
 }
+
+// Included files are read the same way as the main file: whatever stands in their place, the
+// compile ends at once with one error naming the include.
+struct HostileInclude {
+  const char* name;
+  void (*make)(const fs::path&);
+  const char* error;
+};
+
+class HostileIncludeTest : public ListingTest,
+                           public ::testing::WithParamInterface<HostileInclude> {};
+
+TEST_P(HostileIncludeTest, EndsTheCompileAtOnceWithOneError) {
+  const fs::path include = file_.string() + ".h";
+  fs::remove_all(include);
+  GetParam().make(include);
+  SaveAtRest(file_, "#include \"" + include.filename().string() + "\"\n" + kRedProgram);
+  std::string printed;
+  {
+    StderrCapture capture;
+    const auto started = Clock::now();
+    EXPECT_FALSE(Compiles());
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
+    printed = capture.Text();
+  }
+  fs::remove_all(include);
+  EXPECT_EQ(ListingsAt(printed, name_, 1), 1) << printed;
+  EXPECT_EQ(Occurrences(printed, GetParam().error), 1) << printed;
+  EXPECT_EQ(Occurrences(printed, "error"), 1) << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileIncludeTest,
+    ::testing::Values(
+        HostileInclude{"NamedPipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+                       "cannot open include file"},
+        HostileInclude{"LinkToDevZero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+                       "cannot open include file"},
+        HostileInclude{"Directory", [](const fs::path& p) { fs::create_directory(p); },
+                       "cannot open include file"},
+        HostileInclude{"HugeSparseFile",
+                       [](const fs::path& p) {
+                         WriteText(p, "");
+                         fs::resize_file(p, std::uintmax_t(600) << 20);
+                       },
+                       "is too large"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- hostile files in place of a shader, through the demo's frames --------------------------
 
