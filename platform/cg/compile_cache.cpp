@@ -27,8 +27,9 @@ CompileCache::CompileCache(KeyHash hash, std::size_t entriesPerName, std::size_t
       maxEntries_(std::max<std::size_t>(maxEntries, 1)) {}
 
 bool CompileCache::ReadsUnchanged(const Entry& entry, const SourceReader& read) const {
-  return std::all_of(entry.reads.begin(), entry.reads.end(),
-                     [&](const auto& earlier) { return cgc::SameContent(read(earlier.first), earlier.second); });
+  return std::all_of(entry.reads.begin(), entry.reads.end(), [&](const auto& earlier) {
+    return cgc::SameContent(read(earlier.first), earlier.second);
+  });
 }
 
 std::shared_ptr<const cgc::CompileResult> CompileCache::Compile(const CompileKey& key,

@@ -1,10 +1,10 @@
 // The Cg runtime's compile cache: what decides a reuse (every part of the key, the included
 // files as read now), that a hash collision never hands out another program, and its bounds.
+#include "compile_cache.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
-
-#include "compile_cache.h"
 
 namespace demo_test {
 namespace {
@@ -74,13 +74,15 @@ TEST_P(CompileKeyTest, EachPartOfTheKeyChangedOnItsOwnCompilesAnew) {
 
 INSTANTIATE_TEST_SUITE_P(
     Parts, CompileKeyTest,
-    ::testing::Values(
-        KeyChange{"Source", [](CompileKey& k) { k.source += "// a comment changes nothing else\n"; }},
-        KeyChange{"FileName", [](CompileKey& k) { k.fileName = "other/main.cg"; }},
-        KeyChange{"Profile", [](CompileKey& k) { k.profile = Profile::VS_3_0; }},
-        KeyChange{"Entry", [](CompileKey& k) { k.entry = "other"; }},
-        KeyChange{"Definition", [](CompileKey& k) { k.options = {"-DRED=1"}; }},
-        KeyChange{"Option", [](CompileKey& k) { k.options = {"-O3"}; }}),
+    ::testing::Values(KeyChange{"Source",
+                                [](CompileKey& k) {
+                                  k.source += "// a comment changes nothing else\n";
+                                }},
+                      KeyChange{"FileName", [](CompileKey& k) { k.fileName = "other/main.cg"; }},
+                      KeyChange{"Profile", [](CompileKey& k) { k.profile = Profile::VS_3_0; }},
+                      KeyChange{"Entry", [](CompileKey& k) { k.entry = "other"; }},
+                      KeyChange{"Definition", [](CompileKey& k) { k.options = {"-DRED=1"}; }},
+                      KeyChange{"Option", [](CompileKey& k) { k.options = {"-O3"}; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CompileCacheTest, ADefinitionsValueIsPartOfTheKey) {

@@ -57,7 +57,8 @@ class ListingTest : public ::testing::Test {
   void SetUp() override {
     std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(test.begin(), test.end(), '/', '-');  // parameterised names have slashes
-    file_ = fs::temp_directory_path() / ("qv-listing-" + std::to_string(getpid()) + "-" + test + ".cg");
+    file_ =
+        fs::temp_directory_path() / ("qv-listing-" + std::to_string(getpid()) + "-" + test + ".cg");
     name_ = file_.string();
     context_ = cgCreateContext();
   }
@@ -89,7 +90,8 @@ TEST_F(ListingTest, AJustSavedFailureIsListedOnceItHoldsForAMoment) {
   SaveInProgress(file_, kBrokenA);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(Compiles());
   const std::string early = capture.Text();
-  EXPECT_EQ(ListingsAt(early, name_, 1), 0) << "read moments apart, still maybe mid-save: " << early;
+  EXPECT_EQ(ListingsAt(early, name_, 1), 0)
+      << "read moments apart, still maybe mid-save: " << early;
 
   StderrCapture later;
   CompileFor(std::chrono::milliseconds(250));
@@ -145,8 +147,8 @@ TEST_F(ListingTest, AnIncludeBrokenAnotherWayIsANewFailure) {
   std::string printed;
   {
     StderrCapture capture;
-    for (const char* text : {"float4 one = missingOne;", "float4 two = missingTwo;",
-                             "float4 one = missingOne;"}) {
+    for (const char* text :
+         {"float4 one = missingOne;", "float4 two = missingTwo;", "float4 one = missingOne;"}) {
       SaveAtRest(include, text);
       for (int i = 0; i < 3; ++i) EXPECT_FALSE(Compiles());
     }
@@ -193,9 +195,11 @@ TEST_P(HostileIncludeTest, EndsTheCompileAtOnceWithOneError) {
 INSTANTIATE_TEST_SUITE_P(
     Files, HostileIncludeTest,
     ::testing::Values(
-        HostileInclude{"NamedPipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+        HostileInclude{"NamedPipe",
+                       [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
                        "cannot open include file"},
-        HostileInclude{"LinkToDevZero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+        HostileInclude{"LinkToDevZero",
+                       [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
                        "cannot open include file"},
         HostileInclude{"Directory", [](const fs::path& p) { fs::create_directory(p); },
                        "cannot open include file"},
@@ -220,15 +224,28 @@ void Remove(const fs::path& path) { fs::remove_all(path); }
 
 const HostileFile kHostileFiles[] = {
     {"NamedPipe", "pixel_shader.cg",
-     [](const fs::path& p) { Remove(p); ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+     [](const fs::path& p) {
+       Remove(p);
+       ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
+     },
      "is a named pipe, not a regular file"},
     {"VertexNamedPipe", "vertex_shader.cg",
-     [](const fs::path& p) { Remove(p); ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+     [](const fs::path& p) {
+       Remove(p);
+       ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
+     },
      "is a named pipe, not a regular file"},
     {"LinkToDevZero", "pixel_shader.cg",
-     [](const fs::path& p) { Remove(p); fs::create_symlink("/dev/zero", p); },
+     [](const fs::path& p) {
+       Remove(p);
+       fs::create_symlink("/dev/zero", p);
+     },
      "is a character device, not a regular file"},
-    {"Directory", "pixel_shader.cg", [](const fs::path& p) { Remove(p); fs::create_directory(p); },
+    {"Directory", "pixel_shader.cg",
+     [](const fs::path& p) {
+       Remove(p);
+       fs::create_directory(p);
+     },
      "is a directory"},
     {"OneByteOverTheLimit", "pixel_shader.cg",
      [](const fs::path& p) { WriteText(p, std::string((1 << 20) + 1, ' ')); },
