@@ -3,7 +3,9 @@
 # rewrites both shader files thousands of times (atomically and in place; good, broken and
 # half-written; deleted and created again). Passes when the renderer exits 0 with no sanitizer
 # report, its last frame shows the model over the background, and the error lines it printed
-# are no more than the distinct failing texts the writer put where the renderer could read them.
+# are no more than the distinct failing texts the writer put where the renderer could read them,
+# nor more than the failures the writer left in place long enough to be stable: two per pause
+# after a broken save (one per file), and one per file still failing when the run ends.
 # Usage: bash tools/live-edit/torture.sh [BUILD_DIR] [FRAMES] [SEED]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -77,7 +79,10 @@ print("error lines printed: %d; distinct failing texts written: %d; 'compiled ag
       "assertion reports: %d" % (len(errors), writer["distinct failing texts"], len(again),
                                  len(checks)))
 print("last frame: corners background %s, %d model pixels" % (corners, model))
-ok = not crashed and corners and model > 1000 and len(errors) <= writer["distinct failing texts"]
+stable = 2 * writer["broken held"] + 2
+print("failures left in place long enough to be listed: at most %d" % stable)
+ok = (not crashed and corners and model > 1000 and len(errors) <= writer["distinct failing texts"]
+      and len(errors) <= stable)
 print("PASS" if ok else "FAIL")
 sys.exit(0 if ok else 1)
 PY

@@ -7,10 +7,12 @@ writer.py FOLDER PID [SEED]
 Each step picks a file and one of: an atomic save (temporary file renamed over it) of a good or a
 broken text; an in-place save (truncated, then written in two parts with a pause, so a reader
 can see it empty or half-written) of a good or a broken text; deleting the file and creating it
-again a moment later. Texts come from small pools (three good texts, five broken ones per file,
-each broken text with one error), so the failing texts a reader can see are few and known:
-every broken text, the half of every text saved in place, the empty file and the missing file.
-Now and then a broken text is left in place for a while, so that it is stable and listed.
+again a moment later. Good texts come from a pool of three per file (comments apart the same
+program, so the caches serve them); every broken text is a new one (one error, and the number
+of its save), so each failure the renderer may list is a distinct failing text. The failing
+texts a reader can see are counted: every broken text, the half of every text saved in place,
+the empty file and the missing file. Now and then the writer stops for a while after a broken
+save ("held"), so that whatever failing text either file holds then is stable and listed.
 """
 import json
 import os
@@ -27,8 +29,7 @@ for name in names:
         text = f.read()
     # Comments only: the same program, so the caches serve them after their first compile.
     good[name] = [text, text + "\n// saved again\n", "// edited\n" + text]
-    broken[name] = [text + "\nfloat4 broken%d() { return undefined%d; }\n" % (k, k)
-                    for k in range(5)]
+    broken[name] = text
 
 failing = {name: set() for name in names}  # texts a reader could see that do not compile
 counts = {}
@@ -71,9 +72,13 @@ while alive():
     name = rng.choice(names)
     path = os.path.join(folder, name)
     r = rng.random()
-    text = rng.choice(broken[name]) if r < 0.3 else rng.choice(good[name])
-    if text in broken[name]:
+    is_broken = r < 0.3
+    if is_broken:
+        saves = sum(counts.values())
+        text = broken[name] + "\nfloat4 broken() { return undefined%d; }\n" % saves
         failing[name].add(text)
+    else:
+        text = rng.choice(good[name])
     if r < 0.15 or 0.3 <= r < 0.65:
         kind = "atomic"
         atomic(path, text)
@@ -84,7 +89,7 @@ while alive():
         kind = "delete and recreate"
         recreate(name, path, text)
     counts[kind] = counts.get(kind, 0) + 1
-    if text in broken[name] and rng.random() < 0.002:
+    if is_broken and rng.random() < 0.002:
         holds += 1
         time.sleep(0.3)  # long enough to be stable: listed once
     time.sleep(rng.uniform(0, 0.003))
