@@ -15,9 +15,11 @@ struct Failure {
   bool operator==(const Failure&) const = default;
 };
 
-// A failure read and not shown yet, with when it was first read in an unbroken run of reads.
+// A failure read and not shown yet, with when it was first read in an unbroken run of reads of
+// the file unmodified (a file rewritten in between may have been read half-written each time).
 struct Pending {
   Failure failure;
+  std::optional<std::chrono::system_clock::time_point> modified;
   std::chrono::steady_clock::time_point since;
 };
 
@@ -69,7 +71,9 @@ void ReportFailedCompile(const std::string& name, const std::string& source,
     return;
   }
   const auto now = std::chrono::steady_clock::now();
-  if (!log.pending || log.pending->failure != failure) log.pending = Pending{failure, now};
+  if (!log.pending || log.pending->failure != failure || log.pending->modified != modified) {
+    log.pending = Pending{failure, modified, now};
+  }
   const bool atRest = modified && std::chrono::system_clock::now() - *modified >= kAtRestAfter;
   const bool persisted = now - log.pending->since >= kAtRestAfter;
   if (!name.empty() && !atRest && !persisted) return;

@@ -1,8 +1,9 @@
 // Shows failed compiles on standard error so a user editing a shader sees why it failed, without
 // a repeat in every frame and without noise from a file caught in the middle of a save:
 // - a file's failing text is shown once it is stable: when the file was at rest as it was read
-//   (unmodified for kAtRestAfter), or once every read of the file has given that same failure
-//   for kAtRestAfter; a failure still waiting when the process ends is shown then;
+//   (unmodified for kAtRestAfter), or once every read of the file, unmodified, has given that
+//   same failure for kAtRestAfter (which counts where the modification time cannot: a missing
+//   file, a time in the future); a failure still waiting when the process ends is shown then;
 // - since the file's last good compile, each distinct failure is shown once (a few recent ones
 //   are remembered per file, so switching between broken texts shows each once);
 // - once a file whose failure was shown compiles again, one line says so, and from then on its

@@ -16,6 +16,7 @@
 #include "compile_cache.h"
 #include "demo_support.h"
 #include "frame.h"
+#include "listing_log.h"
 
 namespace demo_test {
 namespace {
@@ -312,18 +313,23 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, ::testing::ValuesIn(kHostileFil
 
 // A writer saves the pixel program in place over and over, in two writes, alternating two good
 // texts, while frames read it: half-written texts are never listed and a good program draws.
+// A save the machine stalls for longer than the runtime's moment of rest looks like a file at
+// rest, rightly listed; a run with such a save proves nothing and is skipped.
 TEST_F(HostileFileTest, AFileRewrittenWhileFramesReadItIsNeverListed) {
   const fs::path path = workDir_ / "pixel_shader.cg";
   std::atomic<bool> stop = false;
   std::atomic<int> saves = 0;
+  std::atomic<Clock::duration::rep> longestSave = 0;
   std::thread writer([&] {
     for (int i = 0; !stop; ++i) {
       const std::string text = i % 2 ? kRedProgram : kGreenProgram;
+      const auto started = Clock::now();
       std::ofstream out(path, std::ios::binary | std::ios::trunc);
       out << text.substr(0, text.size() / 2) << std::flush;
       std::this_thread::sleep_for(std::chrono::microseconds(300));
       out << text.substr(text.size() / 2) << std::flush;
       out.close();
+      longestSave = std::max(longestSave.load(), (Clock::now() - started).count());
       ++saves;
       std::this_thread::sleep_for(std::chrono::microseconds(700));
     }
@@ -331,6 +337,9 @@ TEST_F(HostileFileTest, AFileRewrittenWhileFramesReadItIsNeverListed) {
   auto [image, errors] = FramesFor(std::chrono::milliseconds(400));
   stop = true;
   writer.join();
+  if (Clock::duration(longestSave.load()) >= quenvail::cg::kAtRestAfter) {
+    GTEST_SKIP() << "a save was stalled for as long as a file at rest";
+  }
   EXPECT_GT(saves.load(), 20);
   EXPECT_EQ(errors, "");
   ASSERT_GT(image.width, 0u);
