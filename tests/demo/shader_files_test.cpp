@@ -212,6 +212,30 @@ INSTANTIATE_TEST_SUITE_P(
                        "is too large"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A run that ends while a failure still waits to be stable (the file just saved, read in only a
+// few frames) still says why the shader failed, once, as it ends.
+TEST(ListingAtExitTest, AFailureStillWaitingIsListedOnceWhenTheRunEnds) {
+  const fs::path dir = fs::temp_directory_path() / ("qv-exit-listing-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const char* name : {"vertex_shader.cg", "pixel_shader.cg", "image.bmp"})
+    fs::copy_file(SourceDir() / "media" / name, dir / name);
+  SaveInProgress(dir / "pixel_shader.cg", kBrokenA);
+  const std::string command = std::string("'") + QV_RENDER + "' --frames 2 --dir '" + dir.string() +
+                              "' --out '" + (dir / "frame.png").string() + "' 2>&1 >/dev/null";
+  std::string errors;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    errors.append(buffer, n);
+  const int status = pclose(pipe);
+  fs::remove_all(dir);
+  EXPECT_EQ(status, 0) << errors;
+  EXPECT_EQ(ListingsAt(errors, "pixel_shader.cg", 1), 1) << errors;
+  EXPECT_EQ(Occurrences(errors, "missingA"), 1) << errors;
+}
+
 // ---- hostile files in place of a shader, through the demo's frames --------------------------
 
 struct HostileFile {
