@@ -1,10 +1,7 @@
 // Contexts and programs: compiling Cg source through the compiler, keeping what it reports.
-#include <fcntl.h>
-#include <unistd.h>
+#include <filesystem>
 
-#include <algorithm>
-#include <cerrno>
-
+#include "compile_cache.h"
 #include "listing_log.h"
 #include "runtime.h"
 
@@ -19,27 +16,14 @@ std::optional<cgc::Profile> CompilerProfile(CGprofile profile) {
   }
 }
 
-// The whole file, read straight into the string: it is read anew in every frame.
-std::optional<std::string> ReadFile(const char* path) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  std::size_t size = 0;
-  bool failed = false;
-  for (;;) {
-    if (text.size() - size < 4096) text.resize(std::max<std::size_t>(8192, text.size() * 2));
-    const ssize_t n = read(fd, text.data() + size, text.size() - size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed = n < 0;
-      break;
-    }
-    size += static_cast<std::size_t>(n);
-  }
-  close(fd);
-  if (failed) return std::nullopt;
-  text.resize(size);
-  return text;
+// The listing line of a main file that cannot be read: the path in full and the working
+// directory, so a program started from the wrong folder says why.
+std::string ReadFailure(const std::string& name, const std::string& problem) {
+  std::error_code error;
+  const std::filesystem::path cwd = std::filesystem::current_path(error);
+  const std::filesystem::path full = error ? std::filesystem::path(name) : cwd / name;
+  return name + " : error: cannot read '" + full.lexically_normal().string() + "': " + problem +
+         " (working directory: " + (error ? "unknown" : cwd.string()) + ")\n";
 }
 
 std::vector<std::string> OptionList(const char** args) {
@@ -48,8 +32,8 @@ std::vector<std::string> OptionList(const char** args) {
   return options;
 }
 
-// fileName is empty for a program given as text.
-CGprogram Create(Context& context, std::string source, const std::string& fileName,
+// fileName is empty for a program given as text; source holds its text.
+CGprogram Create(Context& context, cgc::SourceFile source, const std::string& fileName,
                  CGprofile profile, const char* entry, const char** args) {
   std::optional<cgc::Profile> compilerProfile = CompilerProfile(profile);
   if (!compilerProfile) {
@@ -57,32 +41,33 @@ CGprogram Create(Context& context, std::string source, const std::string& fileNa
                                                                      : CG_INVALID_PROFILE_ERROR);
     return nullptr;
   }
-  cgc::CompileRequest request;
-  request.source = std::move(source);
-  request.fileName = fileName.empty() ? "(memory)" : fileName;
-  request.profile = *compilerProfile;
-  request.entry = entry ? entry : "main";
-  request.options = OptionList(args);
-  cgc::CompileResult result = cgc::Compile(request);
+  CompileKey key;
+  key.source = std::move(*source.text);
+  key.fileName = fileName.empty() ? "(memory)" : fileName;
+  key.profile = *compilerProfile;
+  key.entry = entry ? entry : "main";
+  key.options = OptionList(args);
+  std::shared_ptr<const cgc::CompileResult> result =
+      RuntimeCompileCache().Compile(key, cgc::ReadSourceFile);
 
-  context.lastListing = result.listing;
-  if (!result.ok) {
-    ReportFailedCompile(fileName, request.source, result.listing);
+  context.lastListing = result->listing;
+  if (!result->ok) {
+    ReportFailedCompile(fileName, key.source, result->listing, source.modified);
     SetError(CG_COMPILER_ERROR);
     return nullptr;
   }
-  ForgetFailedCompile(fileName, request.source);
+  ReportGoodCompile(fileName);
 
   auto program = std::make_unique<Program>();
   program->profile = profile;
-  program->entry = request.entry;
-  program->source = std::move(request.source);
-  program->shader = std::move(result.shader);
-  program->parameters.reserve(result.parameters.size());
-  for (cgc::Parameter& info : result.parameters) {
+  program->entry = std::move(key.entry);
+  program->source = std::move(key.source);
+  program->shader = result->shader;
+  program->parameters.reserve(result->parameters.size());
+  for (const cgc::Parameter& info : result->parameters) {
     Parameter parameter;
     parameter.type = TypeOf(info.type);
-    parameter.info = std::move(info);
+    parameter.info = info;
     program->parameters.push_back(std::move(parameter));
   }
   return HandleOf(AddProgram(std::move(program), context));
@@ -130,7 +115,9 @@ CGprogram cgCreateProgram(CGcontext handle, CGenum programType, const char* prog
     SetError(CG_INVALID_PARAMETER_ERROR);
     return nullptr;
   }
-  return Create(*context, program, "", profile, entry, args);
+  cgc::SourceFile source;
+  source.text = program;
+  return Create(*context, std::move(source), "", profile, entry, args);
 }
 
 CGprogram cgCreateProgramFromFile(CGcontext handle, CGenum programType, const char* programFile,
@@ -146,15 +133,15 @@ CGprogram cgCreateProgramFromFile(CGcontext handle, CGenum programType, const ch
     SetError(CG_INVALID_PARAMETER_ERROR);
     return nullptr;
   }
-  std::optional<std::string> source = ReadFile(programFile);
-  if (!source) {
-    const std::string message = std::string(programFile) + " : error: cannot read the file\n";
+  cgc::SourceFile file = cgc::ReadSourceFile(programFile);
+  if (!file.text) {
+    const std::string message = ReadFailure(programFile, file.problem);
     context->lastListing = message;
-    ReportFailedCompile(programFile, std::string(1, '\0'), message);
+    ReportFailedCompile(programFile, "", message, file.modified);
     SetError(CG_FILE_READ_ERROR);
     return nullptr;
   }
-  return Create(*context, std::move(*source), programFile, profile, entry, args);
+  return Create(*context, std::move(file), programFile, profile, entry, args);
 }
 
 void cgDestroyProgram(CGprogram handle) {

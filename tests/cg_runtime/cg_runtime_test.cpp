@@ -2,6 +2,7 @@
 #include <Cg/cg.h>
 #include <Cg/cgD3D9.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "demo_support.h"
@@ -201,16 +202,21 @@ TEST_F(CgRuntimeTest, ListingIsPrintedOncePerDistinctTextOfAFile) {
                                    nullptr);
   };
   const std::string marker = name + "(3,12)";
+  auto save = [&](const std::string& text) {  // and left at rest: no save in progress
+    WriteText(file, text);
+    std::filesystem::last_write_time(
+        file, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(1));
+  };
   std::string printed;
   {
     StderrCapture capture;
-    WriteText(file, kBrokenProgram);
+    save(kBrokenProgram);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(compile(), nullptr);
-    WriteText(file, std::string(kBrokenProgram) + "// changed\n");
+    save(std::string(kBrokenProgram) + "// changed\n");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(compile(), nullptr);
-    WriteText(file, kPixelProgram);
+    save(kPixelProgram);
     EXPECT_NE(compile(), nullptr);
-    WriteText(file, kBrokenProgram);  // the first text again, after a good one
+    save(kBrokenProgram);  // the first text again, after a good one
     EXPECT_EQ(compile(), nullptr);
     printed = capture.Text();
   }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -191,6 +192,9 @@ quenvail::d3d9::Image DemoTest::Read() {
 
 void DemoTest::ReplaceMedia(const std::string& name, const std::string& text) {
   WriteText(workDir_ / name, text);
+  // Saved a moment ago and at rest, as a user's edit: the runtime takes a just-written file for
+  // one that may be in the middle of a save.
+  fs::last_write_time(workDir_ / name, fs::file_time_type::clock::now() - std::chrono::seconds(1));
 }
 
 void DemoTest::RestoreMedia() {

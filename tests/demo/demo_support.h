@@ -66,7 +66,7 @@ class DemoTest : public ::testing::Test {
   // Draws one frame and reads the back buffer.
   quenvail::d3d9::Image RenderAndRead();
   quenvail::d3d9::Image Read();
-  // Puts a text in place of a media file in the working folder.
+  // Puts a text in place of a media file in the working folder, as a file saved a moment ago.
   void ReplaceMedia(const std::string& name, const std::string& text);
   // Restores the shipped media files.
   void RestoreMedia();

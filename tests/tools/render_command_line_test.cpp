@@ -124,7 +124,7 @@ const StrictCase kStrictCases[] = {
     {"GoodFiles", "", "", "", true, 0, "^$"},
     {"BrokenPixelShader", "pixel_shader.cg", "", "float4 main() : COLOR { return nothing; }\n", true, 1,
      "^pixel_shader\\.cg\\(1,32\\) : error: undefined variable 'nothing'\n"
-     "[\\s\\S]*quenvail-render: --strict: pixel_shader\\.cg did not compile in 3 of 3 frames\n"},
+     "quenvail-render: --strict: pixel_shader\\.cg did not compile in 3 of 3 frames\n$"},
     {"BrokenPixelShaderNotStrict", "pixel_shader.cg", "", "float4 main() : COLOR { return nothing; }\n", false, 0,
      "^pixel_shader\\.cg\\(1,32\\) : error: undefined variable 'nothing'\n$"},
     {"FailedCheck", "vertex_shader.cg", "uniform float4 lightVector", "uniform float3 lightVector", true, 1,

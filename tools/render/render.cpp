@@ -25,6 +25,7 @@
 #include "frame.h"
 #include "frame_timer.h"
 #include "main.h"
+#include "quenvail/cg_diagnostics.h"
 #include "quenvail/d3d9_diagnostics.h"
 #include "shaders.h"
 #include "stderr_watch.h"
@@ -241,6 +242,7 @@ int main(int argc, char** argv) {
       RenderFrame();
       timer.EndFrame();
     }
+    quenvail::cg::ShowPendingListings();
     quenvail::d3d9::Image image;
     const bool read = options.out.empty() || quenvail::d3d9::ReadBackBuffer(my_D3Ddevice, image);
 

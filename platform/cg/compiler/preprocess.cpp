@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "lexer.h"
+#include "source_file.h"
 
 namespace quenvail::cgc {
 namespace {
@@ -122,20 +123,6 @@ std::string Normalize(std::string_view path) {
 std::string DirectoryOf(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::optional<std::string> ReadFromDisk(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;  // not a directory
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string content;
-  char buffer[16384];
-  while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-    content.append(buffer, static_cast<std::size_t>(file.gcount()));
-    if (content.size() > Limits::kMaxFileBytes) break;  // the caller reports the size
-  }
-  return content;
 }
 
 class Preprocessor {
@@ -599,7 +586,7 @@ void Preprocessor::Include(std::vector<Token> line, SourceLocation at) {
     }
   }
   std::optional<std::string> content =
-      request_.readFile ? request_.readFile(path) : ReadFromDisk(path);
+      request_.readFile ? request_.readFile(path) : IncludedText(ReadSourceFile(path));
   if (!content) {
     diagnostics_.Error(at, "cannot open include file '" + name + "'");
     return;

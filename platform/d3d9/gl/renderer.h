@@ -95,7 +95,9 @@ class Renderer {
   std::unique_ptr<Context> context_;  // first: outlives every GL object below
   std::unique_ptr<SwapChain> swapChain_;
   TargetTraits target_;
-  ProgramCache programs_{256, 128};
+  // Few: what helps is the pair in use, the last good pair and a few recent texts; each linked
+  // program costs the driver about a megabyte, so a shader edited every frame must not keep more.
+  ProgramCache programs_{8, 4};
   std::unique_ptr<PipelineState> pipeline_;
   std::unique_ptr<VertexArrayCache> arrays_;
   std::unique_ptr<BufferPool> pool_;

@@ -1,0 +1,83 @@
+#include "compile_cache.h"
+
+#include <algorithm>
+
+namespace quenvail::cg {
+namespace {
+
+void Mix(std::size_t& seed, std::size_t value) {
+  seed ^= value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
+}
+
+}  // namespace
+
+std::size_t HashOf(const CompileKey& key) {
+  std::hash<std::string> text;
+  std::size_t seed = text(key.source);
+  Mix(seed, text(key.fileName));
+  Mix(seed, static_cast<std::size_t>(key.profile));
+  Mix(seed, text(key.entry));
+  for (const std::string& option : key.options) Mix(seed, text(option));
+  return seed;
+}
+
+CompileCache::CompileCache(KeyHash hash, std::size_t entriesPerName, std::size_t maxEntries)
+    : hash_(std::move(hash)),
+      entriesPerName_(std::max<std::size_t>(entriesPerName, 1)),
+      maxEntries_(std::max<std::size_t>(maxEntries, 1)) {}
+
+bool CompileCache::ReadsUnchanged(const Entry& entry, const SourceReader& read) const {
+  return std::all_of(entry.reads.begin(), entry.reads.end(), [&](const auto& earlier) {
+    return cgc::SameContent(read(earlier.first), earlier.second);
+  });
+}
+
+std::shared_ptr<const cgc::CompileResult> CompileCache::Compile(const CompileKey& key,
+                                                                const SourceReader& read) {
+  const std::size_t hash = hash_(key);
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (it->hash == hash && it->key == key && ReadsUnchanged(*it, read)) {
+      entries_.splice(entries_.begin(), entries_, it);
+      return it->result;
+    }
+  }
+
+  Entry entry{hash, key, {}, nullptr};
+  cgc::CompileRequest request;
+  request.source = key.source;
+  request.fileName = key.fileName;
+  request.profile = key.profile;
+  request.entry = key.entry;
+  request.options = key.options;
+  request.readFile = [&](const std::string& path) {
+    cgc::SourceFile file = read(path);
+    std::optional<std::string> text = cgc::IncludedText(file);
+    entry.reads.emplace_back(path, std::move(file));
+    return text;
+  };
+  entry.result = std::make_shared<const cgc::CompileResult>(cgc::Compile(request));
+  ++compilesRun_;
+  std::shared_ptr<const cgc::CompileResult> result = entry.result;
+  Insert(std::move(entry));
+  return result;
+}
+
+// At the front, with the oldest entry of the same name out past its share, and the oldest of
+// all out past the total.
+void CompileCache::Insert(Entry entry) {
+  const std::string& name = entry.key.fileName;
+  const auto sameName = [&](const Entry& e) { return e.key.fileName == name; };
+  if (static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), sameName)) >=
+      entriesPerName_) {
+    entries_.erase(std::prev(std::find_if(entries_.rbegin(), entries_.rend(), sameName).base()));
+  }
+  if (entries_.size() >= maxEntries_) entries_.pop_back();
+  entries_.push_front(std::move(entry));
+}
+
+CompileCache& RuntimeCompileCache() {
+  static CompileCache cache;
+  return cache;
+}
+
+}  // namespace quenvail::cg

@@ -1,0 +1,30 @@
+// Reading a source file without trusting what the path names: the open never blocks, anything
+// but a regular file is refused before a byte is read, a file over the size limit is refused on
+// its reported size, and at most limit + 1 bytes are ever read, so a device, a pipe or a huge
+// file costs nothing. The main file and every included file are read this way.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace quenvail::cgc {
+
+struct SourceFile {
+  std::optional<std::string> text;  // nothing when the file was refused or could not be read
+  std::string problem;              // why: "No such file or directory", "is a directory", ...
+  bool tooLarge = false;            // over the size limit of one source file
+  // When the file was last modified, as far as fstat could tell.
+  std::optional<std::chrono::system_clock::time_point> modified;
+};
+
+// The same text, or the same refusal, whenever either was modified.
+bool SameContent(const SourceFile& a, const SourceFile& b);
+
+SourceFile ReadSourceFile(const std::string& path);
+
+// What the preprocessor is handed for an included file: its text; for an over-size file a
+// stand-in one byte over the limit, which it reports as too large; nothing when unreadable.
+std::optional<std::string> IncludedText(const SourceFile& file);
+
+}  // namespace quenvail::cgc

@@ -1,0 +1,375 @@
+// Shader files as a user's editor and folder leave them: hostile files in place of a program
+// (each refused with one line, the last good picture staying), files caught in the middle of a
+// save, and the rules that list each failure once, with the runtime's compile cache in place.
+#include <Cg/cg.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "compile_cache.h"
+#include "demo_support.h"
+#include "frame.h"
+#include "listing_log.h"
+
+namespace demo_test {
+namespace {
+
+namespace fs = std::filesystem;
+using quenvail::d3d9::Image;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kRedProgram =
+    "float4 main(float4 color : COLOR0) : COLOR { return float4(1, 0, 0, 1); }\n";
+constexpr const char* kGreenProgram =
+    "float4 main(float4 color : COLOR0) : COLOR { return float4(0, 1, 0, 1); }\n";
+constexpr const char* kBrokenA = "float4 main() : COLOR { return missingA; }\n";
+constexpr const char* kBrokenB = "float4 main() : COLOR { return missingB; }\n";
+
+// Leaves the file as if saved long ago, or as if saved a moment from now (never at rest).
+void SetModified(const fs::path& path, std::chrono::seconds fromNow) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() + fromNow);
+}
+void SaveAtRest(const fs::path& path, const std::string& text) {
+  WriteText(path, text);
+  SetModified(path, std::chrono::seconds(-10));
+}
+void SaveInProgress(const fs::path& path, const std::string& text) {
+  WriteText(path, text);
+  SetModified(path, std::chrono::seconds(3600));
+}
+
+// The listing of "name(line)" in either form, with or without a column.
+int ListingsAt(const std::string& text, const std::string& name, int line) {
+  return Occurrences(text, name + "(" + std::to_string(line) + ")") +
+         Occurrences(text, name + "(" + std::to_string(line) + ",");
+}
+
+// ---- the rules of listing, through the runtime ----------------------------------------------
+
+class ListingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '-');  // parameterised names have slashes
+    file_ =
+        fs::temp_directory_path() / ("qv-listing-" + std::to_string(getpid()) + "-" + test + ".cg");
+    name_ = file_.string();
+    context_ = cgCreateContext();
+  }
+  void TearDown() override {
+    cgDestroyContext(context_);
+    fs::remove(file_);
+  }
+  bool Compiles() {
+    CGprogram program = cgCreateProgramFromFile(context_, CG_SOURCE, name_.c_str(),
+                                                CG_PROFILE_PS_3_0, "main", nullptr);
+    cgDestroyProgram(program);
+    return program != nullptr;
+  }
+  // Compiles the file over and over for the given time.
+  void CompileFor(std::chrono::milliseconds time) {
+    for (const auto end = Clock::now() + time; Clock::now() < end;) {
+      Compiles();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  fs::path file_;
+  std::string name_;
+  CGcontext context_ = nullptr;
+};
+
+TEST_F(ListingTest, AJustSavedFailureIsListedOnceItHoldsForAMoment) {
+  StderrCapture capture;
+  SaveInProgress(file_, kBrokenA);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Compiles());
+  const std::string early = capture.Text();
+  EXPECT_EQ(ListingsAt(early, name_, 1), 0)
+      << "read moments apart, still maybe mid-save: " << early;
+
+  StderrCapture later;
+  CompileFor(std::chrono::milliseconds(250));
+  EXPECT_EQ(ListingsAt(later.Text(), name_, 1), 1) << later.Text();
+}
+
+// An editor's save caught half-way, again and again, between good reads: never listed, and
+// there is no "compiled again" for a failure nobody saw.
+TEST_F(ListingTest, AFileCaughtMidSaveIsNotListed) {
+  const std::string good = kRedProgram;
+  StderrCapture capture;
+  for (const auto end = Clock::now() + std::chrono::milliseconds(250); Clock::now() < end;) {
+    SaveInProgress(file_, good.substr(0, good.size() / 2));
+    EXPECT_FALSE(Compiles());
+    SaveInProgress(file_, good);
+    EXPECT_TRUE(Compiles());
+  }
+  EXPECT_EQ(capture.Text(), "");
+}
+
+// Since the last good compile each distinct failure is listed once, however often the file
+// switches between them; the fix is said once; the same failure after it is a new event.
+TEST_F(ListingTest, EachDistinctFailureIsListedOnceSinceTheLastGoodCompile) {
+  const std::uint64_t compilesBefore = quenvail::cg::RuntimeCompileCache().compilesRun();
+  std::string printed;
+  {
+    StderrCapture capture;
+    for (int round = 0; round < 20; ++round) {
+      SaveAtRest(file_, round % 2 ? kBrokenB : kBrokenA);
+      EXPECT_FALSE(Compiles());
+      EXPECT_FALSE(Compiles());
+    }
+    SaveAtRest(file_, kRedProgram);
+    EXPECT_TRUE(Compiles());
+    EXPECT_TRUE(Compiles());
+    SaveAtRest(file_, kBrokenA);
+    EXPECT_FALSE(Compiles());
+    printed = capture.Text();
+  }
+  EXPECT_EQ(Occurrences(printed, "missingA"), 2) << printed;
+  EXPECT_EQ(Occurrences(printed, "missingB"), 1) << printed;
+  EXPECT_EQ(Occurrences(printed, name_ + ": compiled again\n"), 1) << printed;
+  EXPECT_LT(printed.find("missingB"), printed.find("compiled again")) << printed;
+  EXPECT_EQ(quenvail::cg::RuntimeCompileCache().compilesRun() - compilesBefore, 3u)
+      << "three distinct texts, each compiled once";
+}
+
+// The main file unchanged, its include broken in two ways in turn: two failures, each listed
+// once, though the cache sees the same main text every time.
+TEST_F(ListingTest, AnIncludeBrokenAnotherWayIsANewFailure) {
+  const fs::path include = file_.string() + ".h";
+  SaveAtRest(file_, "#include \"" + include.filename().string() + "\"\n" + kRedProgram);
+  std::string printed;
+  {
+    StderrCapture capture;
+    for (const char* text :
+         {"float4 one = missingOne;", "float4 two = missingTwo;", "float4 one = missingOne;"}) {
+      SaveAtRest(include, text);
+      for (int i = 0; i < 3; ++i) EXPECT_FALSE(Compiles());
+    }
+    SaveAtRest(include, "\n");
+    EXPECT_TRUE(Compiles());
+    printed = capture.Text();
+  }
+  fs::remove(include);
+  EXPECT_EQ(Occurrences(printed, "missingOne"), 1) << printed;
+  EXPECT_EQ(Occurrences(printed, "missingTwo"), 1) << printed;
+  EXPECT_EQ(Occurrences(printed, "compiled again"), 1) << printed;
+}
+
+// Included files are read the same way as the main file: whatever stands in their place, the
+// compile ends at once with one error naming the include.
+struct HostileInclude {
+  const char* name;
+  void (*make)(const fs::path&);
+  const char* error;
+};
+
+class HostileIncludeTest : public ListingTest,
+                           public ::testing::WithParamInterface<HostileInclude> {};
+
+TEST_P(HostileIncludeTest, EndsTheCompileAtOnceWithOneError) {
+  const fs::path include = file_.string() + ".h";
+  fs::remove_all(include);
+  GetParam().make(include);
+  SaveAtRest(file_, "#include \"" + include.filename().string() + "\"\n" + kRedProgram);
+  std::string printed;
+  {
+    StderrCapture capture;
+    const auto started = Clock::now();
+    EXPECT_FALSE(Compiles());
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
+    printed = capture.Text();
+  }
+  fs::remove_all(include);
+  EXPECT_EQ(ListingsAt(printed, name_, 1), 1) << printed;
+  EXPECT_EQ(Occurrences(printed, GetParam().error), 1) << printed;
+  EXPECT_EQ(Occurrences(printed, "error"), 1) << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileIncludeTest,
+    ::testing::Values(
+        HostileInclude{"NamedPipe",
+                       [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+                       "cannot open include file"},
+        HostileInclude{"LinkToDevZero",
+                       [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+                       "cannot open include file"},
+        HostileInclude{"Directory", [](const fs::path& p) { fs::create_directory(p); },
+                       "cannot open include file"},
+        HostileInclude{"HugeSparseFile",
+                       [](const fs::path& p) {
+                         WriteText(p, "");
+                         fs::resize_file(p, std::uintmax_t(600) << 20);
+                       },
+                       "is too large"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A run that ends while a failure still waits to be stable (the file just saved, read in only a
+// few frames) still says why the shader failed, once, as it ends.
+TEST(ListingAtExitTest, AFailureStillWaitingIsListedOnceWhenTheRunEnds) {
+  const fs::path dir = fs::temp_directory_path() / ("qv-exit-listing-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const char* name : {"vertex_shader.cg", "pixel_shader.cg", "image.bmp"})
+    fs::copy_file(SourceDir() / "media" / name, dir / name);
+  SaveInProgress(dir / "pixel_shader.cg", kBrokenA);
+  const std::string command = std::string("'") + QV_RENDER + "' --frames 2 --dir '" + dir.string() +
+                              "' --out '" + (dir / "frame.png").string() + "' 2>&1 >/dev/null";
+  std::string errors;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    errors.append(buffer, n);
+  const int status = pclose(pipe);
+  fs::remove_all(dir);
+  EXPECT_EQ(status, 0) << errors;
+  EXPECT_EQ(ListingsAt(errors, "pixel_shader.cg", 1), 1) << errors;
+  EXPECT_EQ(Occurrences(errors, "missingA"), 1) << errors;
+}
+
+// ---- hostile files in place of a shader, through the demo's frames --------------------------
+
+struct HostileFile {
+  const char* name;
+  const char* file;
+  std::function<void(const fs::path&)> make;
+  const char* message;  // the reason the one line gives
+};
+
+void Remove(const fs::path& path) { fs::remove_all(path); }
+
+const HostileFile kHostileFiles[] = {
+    {"NamedPipe", "pixel_shader.cg",
+     [](const fs::path& p) {
+       Remove(p);
+       ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
+     },
+     "is a named pipe, not a regular file"},
+    {"VertexNamedPipe", "vertex_shader.cg",
+     [](const fs::path& p) {
+       Remove(p);
+       ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
+     },
+     "is a named pipe, not a regular file"},
+    {"LinkToDevZero", "pixel_shader.cg",
+     [](const fs::path& p) {
+       Remove(p);
+       fs::create_symlink("/dev/zero", p);
+     },
+     "is a character device, not a regular file"},
+    {"Directory", "pixel_shader.cg",
+     [](const fs::path& p) {
+       Remove(p);
+       fs::create_directory(p);
+     },
+     "is a directory"},
+    {"OneByteOverTheLimit", "pixel_shader.cg",
+     [](const fs::path& p) { WriteText(p, std::string((1 << 20) + 1, ' ')); },
+     "is larger than 1048576 bytes"},
+    {"HugeSparseFile", "pixel_shader.cg",
+     [](const fs::path& p) {
+       WriteText(p, "");
+       fs::resize_file(p, std::uintmax_t(600) << 20);
+     },
+     "is larger than 1048576 bytes"},
+    {"Missing", "pixel_shader.cg", Remove, "No such file or directory"},
+};
+
+class HostileFileTest : public DemoTest, public ::testing::WithParamInterface<HostileFile> {
+ protected:
+  // Frames for a while, as the demo draws them, with what they wrote to standard error.
+  std::pair<Image, std::string> FramesFor(std::chrono::milliseconds time) {
+    StderrCapture capture;
+    Image image;
+    for (const auto end = Clock::now() + time; Clock::now() < end;) image = RenderAndRead();
+    return {image, capture.Text()};
+  }
+};
+
+int PixelsOf(const Image& image, std::uint32_t rgb) {
+  return static_cast<int>(std::count_if(image.pixels.begin(), image.pixels.end(),
+                                        [&](std::uint32_t p) { return Rgb(p) == rgb; }));
+}
+
+void ExpectSanePicture(const Image& image, std::uint32_t modelRgb, int atLeast) {
+  ASSERT_GT(image.width, 0u);
+  EXPECT_EQ(Rgb(image.At(0, 0)), kBackground);
+  EXPECT_EQ(Rgb(image.At(image.width - 1, image.height - 1)), kBackground);
+  EXPECT_GT(PixelsOf(image, modelRgb), atLeast);
+}
+
+TEST_P(HostileFileTest, IsRefusedWithOneLineAndTheLastGoodPictureStays) {
+  const HostileFile& c = GetParam();
+  ReplaceMedia("pixel_shader.cg", kRedProgram);
+  ExpectSanePicture(RenderAndRead(), 0xFF0000, 1000);
+
+  const fs::path path = workDir_ / c.file;
+  const std::string good = ReadText(path);
+  c.make(path);
+  const auto started = Clock::now();
+  auto [image, errors] = FramesFor(std::chrono::milliseconds(250));
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(5)) << "a frame took far too long";
+  EXPECT_EQ(Occurrences(errors, c.message), 1) << errors;
+  const std::string line = std::string(c.file) + " : error: cannot read '" +
+                           (workDir_ / c.file).string() + "': " + c.message +
+                           " (working directory: " + workDir_.string() + ")\n";
+  EXPECT_EQ(Occurrences(errors, line), 1) << errors;
+  ExpectSanePicture(image, 0xFF0000, 1000);  // the last good programs draw on
+
+  Remove(path);
+  ReplaceMedia(c.file, good);
+  auto [fixed, fixedErrors] = FramesFor(std::chrono::milliseconds(20));
+  EXPECT_EQ(fixedErrors, std::string(c.file) + ": compiled again\n");
+  ExpectSanePicture(fixed, 0xFF0000, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, ::testing::ValuesIn(kHostileFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A writer saves the pixel program in place over and over, in two writes, alternating two good
+// texts, while frames read it: half-written texts are never listed and a good program draws.
+// A save the machine stalls for longer than the runtime's moment of rest looks like a file at
+// rest, rightly listed; a run with such a save proves nothing and is skipped.
+TEST_F(HostileFileTest, AFileRewrittenWhileFramesReadItIsNeverListed) {
+  const fs::path path = workDir_ / "pixel_shader.cg";
+  std::atomic<bool> stop = false;
+  std::atomic<int> saves = 0;
+  std::atomic<Clock::duration::rep> longestSave = 0;
+  std::thread writer([&] {
+    for (int i = 0; !stop; ++i) {
+      const std::string text = i % 2 ? kRedProgram : kGreenProgram;
+      const auto started = Clock::now();
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << text.substr(0, text.size() / 2) << std::flush;
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      out << text.substr(text.size() / 2) << std::flush;
+      out.close();
+      longestSave = std::max(longestSave.load(), (Clock::now() - started).count());
+      ++saves;
+      std::this_thread::sleep_for(std::chrono::microseconds(700));
+    }
+  });
+  auto [image, errors] = FramesFor(std::chrono::milliseconds(400));
+  stop = true;
+  writer.join();
+  if (Clock::duration(longestSave.load()) >= quenvail::cg::kAtRestAfter) {
+    GTEST_SKIP() << "a save was stalled for as long as a file at rest";
+  }
+  EXPECT_GT(saves.load(), 20);
+  EXPECT_EQ(errors, "");
+  ASSERT_GT(image.width, 0u);
+  EXPECT_EQ(Rgb(image.At(0, 0)), kBackground);
+  EXPECT_GT(PixelsOf(image, 0xFF0000) + PixelsOf(image, 0x00FF00), 1000);
+}
+
+}  // namespace
+}  // namespace demo_test
