@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"garbage", Garbage()},
                       BadCase{"zero_width", MakeBmpHeader(0, 2, 24, 64)},
                       BadCase{"zero_height", MakeBmpHeader(3, 0, 24, 64)},
-                      BadCase{"width_16385", MakeBmpHeader(16385, 1, 24, 64)},
+                      BadCase{"width_8193", MakeBmpHeader(8193, 1, 24, 8193 * 3 + 1)},
                       BadCase{"huge", MakeBmpHeader(100000, 100000, 32, 64)},
                       BadCase{"huge_top_down", MakeBmpHeader(100000, -100000, 32, 64)},
                       BadCase{"huge_png", HugePng()},
@@ -320,10 +320,10 @@ TEST_F(TextureLoaderTest, DamagedRunLengthDataDoesNotCrash) {
 }
 
 TEST_F(TextureLoaderTest, LargestSideAccepted) {
-  const std::string path = Write("wide.bmp", MakeBmpHeader(16384, 1, 24, 16384 * 3));
+  const std::string path = Write("wide.bmp", MakeBmpHeader(8192, 1, 24, 8192 * 3));
   IDirect3DTexture9* texture = nullptr;
   ASSERT_EQ(D3DXCreateTextureFromFileA(device_, path.c_str(), &texture), D3D_OK);
-  EXPECT_EQ(texture->GetLevelCount(), 15u);
+  EXPECT_EQ(texture->GetLevelCount(), 14u);
   texture->Release();
 }
 
