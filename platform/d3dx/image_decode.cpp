@@ -18,6 +18,7 @@ std::uint32_t ReadLe32(const std::uint8_t* p) {
 }
 std::uint16_t ReadLe16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 std::uint16_t ReadBe16(const std::uint8_t* p) { return std::uint16_t(p[0] << 8 | p[1]); }
+std::uint32_t ReadBe32(const std::uint8_t* p) { return std::uint32_t(ReadBe16(p)) << 16 | ReadBe16(p + 2); }
 
 std::string SizeText(std::int64_t width, std::int64_t height) {
   return std::to_string(width) + "x" + std::to_string(height);
@@ -227,12 +228,18 @@ class PngReader {
 std::string DecodePng(const std::uint8_t* data, std::size_t size, SizeLimit limit,
                       DecodedImage& out) {
   out.info.ImageFileFormat = D3DXIFF_PNG;
+  // The size from the IHDR chunk, which comes first: libpng reads on to the image data before
+  // it tells the size.
+  if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+    if (std::string error = CheckSize(ReadBe32(data + 16), ReadBe32(data + 20), limit); !error.empty()) {
+      return error;
+    }
+  }
   PngSource source{data, size, 0, "bad PNG"};
   PngReader reader(source);
   if (!reader.info()) return "out of memory for the PNG decoder";
   png_uint_32 width = 0, height = 0;
   if (!ReadPngHeader(reader.png(), reader.info(), width, height)) return source.error;
-  if (std::string error = CheckSize(width, height, limit); !error.empty()) return error;
   const png_byte colour = png_get_color_type(reader.png(), reader.info());
   out.hasAlpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 ||
                  png_get_valid(reader.png(), reader.info(), PNG_INFO_tRNS) != 0;

@@ -1,13 +1,29 @@
-// The texture loader against a table of real and damaged files.
+// The texture loader against a table of real and damaged files: every damaged one returns at
+// once, makes no texture and is said in one line on standard error.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <d3dx9.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
 #include <random>
+#include <thread>
 
+#include "image_file.h"
 #include "image_files.h"
 #include "support.h"
 
@@ -229,10 +245,11 @@ TEST_F(TextureLoaderTest, PngTgaAndJpegFiles) {
   jpeg->Release();
 }
 
-struct BadCase {
-  const char* name;
-  Bytes bytes;
-};
+// A copy of the bytes with a little-endian field changed.
+Bytes Patched(Bytes b, std::size_t at, std::uint32_t value, int bytes = 4) {
+  for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  return b;
+}
 
 Bytes Truncated(std::size_t keep) {
   Bytes b = MakeBmp(SixColours(), BmpKind::Rgb24);
@@ -254,10 +271,25 @@ Bytes Garbage() {
   return b;
 }
 
-Bytes HugePng() {
-  // A PNG signature and an IHDR claiming 100000 x 100000.
-  Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-             0x00, 0x01, 0x86, 0xA0, 0x00, 0x01, 0x86, 0xA0, 8, 6, 0, 0, 0, 0, 0, 0, 0};
+// The CRC of PNG chunks (ISO 3309), bit by bit.
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (crc & 1 ? 0xEDB88320u : 0u);
+  }
+  return ~crc;
+}
+
+// A PNG signature and an IHDR claiming side x side pixels, with its CRC right or not.
+Bytes PngHeader(std::uint32_t side, bool rightCrc) {
+  Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  for (int field = 0; field < 2; ++field) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(side >> (24 - 8 * i)));
+  }
+  b.insert(b.end(), {8, 6, 0, 0, 0});
+  const std::uint32_t crc = rightCrc ? Crc32(&b[12], 17) : 0;
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(crc >> (24 - 8 * i)));
   return b;
 }
 
@@ -280,32 +312,256 @@ Bytes DamagedRle() {
   return b;
 }
 
-class BadFileTest : public TextureLoaderTest, public ::testing::WithParamInterface<BadCase> {};
-
-TEST_P(BadFileTest, MakesNoTextureAndLeavesThePointer) {
-  const std::string path = Write("bad.bmp", GetParam().bytes);
-  IDirect3DTexture9* texture = kUntouched;
-  EXPECT_TRUE(FAILED(D3DXCreateTextureFromFileA(device_, path.c_str(), &texture)));
-  EXPECT_EQ(texture, kUntouched);
-  EXPECT_EQ(LiveObjects(ObjectKind::Texture), 0);
+Bytes JpegWithoutFrame() {
+  Bytes b = HugeJpeg();
+  b[21] = 0xFE;  // the frame header becomes a comment
+  return b;
 }
+
+// Ends the test process when a load does not return in time, so that a hang fails the suite
+// at once rather than at the harness's timeout; `unblock` may free the load instead (true
+// when it did).
+class Watchdog {
+ public:
+  explicit Watchdog(std::function<bool()> unblock = {}, std::chrono::seconds limit = std::chrono::seconds(10))
+      : thread_([this, unblock, limit] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (done_.wait_for(lock, limit, [this] { return finished_; })) return;
+          fired_ = true;
+          if (unblock && unblock()) return;
+          std::printf("the image load did not return within %lld s\n",
+                      static_cast<long long>(limit.count()));
+          std::fflush(stdout);
+          std::_Exit(1);
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+    }
+    done_.notify_all();
+    thread_.join();
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+  bool Fired() const { return fired_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::atomic<bool> fired_{false};
+  std::thread thread_;
+};
+
+// A FIFO reader blocked in open() is freed by a writer that opens and closes the other end.
+bool FreeFifoReader(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+struct Outcome {
+  HRESULT result = E_FAIL;
+  IDirect3DTexture9* texture = nullptr;
+  std::string err;  // standard error during the load
+  bool hung = false;
+};
+
+// Checks a refused load: no texture, the caller's pointer untouched, and exactly one line on
+// standard error naming the file and containing the reason.
+void ExpectRefused(const Outcome& outcome, const std::string& path, const std::string& reason) {
+  EXPECT_FALSE(outcome.hung) << "the load blocked";
+  EXPECT_TRUE(FAILED(outcome.result));
+  EXPECT_EQ(outcome.texture, kUntouched);
+  EXPECT_EQ(LiveObjects(ObjectKind::Texture), 0);
+  const std::string head = "D3DX: cannot load the image '" + path + "': ";
+  EXPECT_EQ(outcome.err.substr(0, head.size()), head) << outcome.err.substr(0, 400);
+  EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1)
+      << outcome.err.substr(0, 400);
+  EXPECT_NE(outcome.err.find(reason), std::string::npos) << outcome.err.substr(0, 400);
+}
+
+class DamagedImageTest : public TextureLoaderTest {
+ protected:
+  Outcome Load(const std::string& path, std::function<bool()> unblock = {}) {
+    Outcome outcome;
+    outcome.texture = kUntouched;
+    testing::internal::CaptureStderr();
+    {
+      Watchdog watchdog(std::move(unblock));
+      outcome.result = D3DXCreateTextureFromFileA(device_, path.c_str(), &outcome.texture);
+      outcome.hung = watchdog.Fired();
+    }
+    outcome.err = testing::internal::GetCapturedStderr();
+    return outcome;
+  }
+  // Loads each prefix of the file's bytes, from none to all but the last.
+  template <typename Check>
+  void ForEachTruncation(const Bytes& whole, Check check) {
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+      SCOPED_TRACE("truncated to " + std::to_string(length) + " of " + std::to_string(whole.size()));
+      const std::string path = Write("image.bmp", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+      check(Load(path), path);
+      if (HasFailure()) return;
+    }
+  }
+  // A 40x30 picture of noise saved by SDL2_image (a few kilobytes, so that a cut can fall in
+  // every part of the file).
+  std::string SavedByLibrary(const char* name, bool jpeg) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 40, 30, 24, SDL_PIXELFORMAT_RGB24);
+    std::mt19937 random(11);
+    for (int y = 0; y < surface->h; ++y) {
+      auto* row = static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch;
+      for (int x = 0; x < surface->w * 3; ++x) row[x] = static_cast<std::uint8_t>(random() % 64 + x);
+    }
+    const std::string path = folder_ + "/" + name;
+    const int saved = jpeg ? IMG_SaveJPG(surface, path.c_str(), 90) : IMG_SavePNG(surface, path.c_str());
+    SDL_FreeSurface(surface);
+    EXPECT_EQ(saved, 0);
+    return path;
+  }
+  static Bytes ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+enum class Special { None, Missing, Directory, Fifo, DevZero, OverLimit };
+
+struct BadCase {
+  const char* name;
+  Bytes bytes;
+  const char* reason;  // part of the one line said on standard error
+  Special special = Special::None;
+};
+
+class BadFileTest : public DamagedImageTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadFileTest, MakesNoTextureLeavesThePointerAndSaysWhyOnce) {
+  const BadCase& c = GetParam();
+  const std::string path = folder_ + "/image.bmp";
+  switch (c.special) {
+    case Special::None: Write("image.bmp", c.bytes); break;
+    case Special::Missing: break;
+    case Special::Directory: ASSERT_TRUE(std::filesystem::create_directory(path)); break;
+    case Special::Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
+    case Special::DevZero: std::filesystem::create_symlink("/dev/zero", path); break;
+    case Special::OverLimit:  // sparse: no disk space taken
+      Write("image.bmp", MakeBmp(SixColours(), BmpKind::Rgb24));
+      std::filesystem::resize_file(path, quenvail::d3dx::kMaxImageFileBytes + 1);
+      break;
+  }
+  ExpectRefused(Load(path, [&] { return FreeFifoReader(path); }), path, c.reason);
+}
+
+constexpr const char* kUnknown = "not a BMP, PNG, JPEG or TGA image";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadFileTest,
-    ::testing::Values(BadCase{"empty", {}},
-                      BadCase{"ten_bytes", Truncated(10)},
-                      BadCase{"header_only", Truncated(54)},
-                      BadCase{"half_the_pixels", Truncated(60)},
-                      BadCase{"wrong_magic", WrongMagic()},
-                      BadCase{"garbage", Garbage()},
-                      BadCase{"zero_width", MakeBmpHeader(0, 2, 24, 64)},
-                      BadCase{"zero_height", MakeBmpHeader(3, 0, 24, 64)},
-                      BadCase{"width_8193", MakeBmpHeader(8193, 1, 24, 8193 * 3 + 1)},
-                      BadCase{"huge", MakeBmpHeader(100000, 100000, 32, 64)},
-                      BadCase{"huge_top_down", MakeBmpHeader(100000, -100000, 32, 64)},
-                      BadCase{"huge_png", HugePng()},
-                      BadCase{"huge_jpeg", HugeJpeg()}),
+    ::testing::Values(
+        BadCase{"missing", {}, "No such file or directory", Special::Missing},
+        BadCase{"directory", {}, "not a regular file (a directory)", Special::Directory},
+        BadCase{"fifo", {}, "not a regular file (a FIFO)", Special::Fifo},
+        BadCase{"link_to_dev_zero", {}, "not a regular file (a character device)", Special::DevZero},
+        BadCase{"over_the_size_limit", {}, "larger than", Special::OverLimit},
+        BadCase{"empty", {}, "the file is empty"},
+        BadCase{"one_byte", {'B'}, kUnknown},
+        BadCase{"ten_bytes", Truncated(10), "truncated BMP header"},
+        BadCase{"header_only", Truncated(54), "pixel data offset 54 is past the end"},
+        BadCase{"half_the_pixels", Truncated(60), "truncated BMP pixel data"},
+        BadCase{"wrong_magic", WrongMagic(), kUnknown},
+        BadCase{"garbage", Garbage(), kUnknown},
+        BadCase{"unknown_header_size", Patched(Truncated(78), 14, 99), "unknown BMP header size 99"},
+        BadCase{"bit_depth_7", MakeBmpHeader(3, 2, 7, 64), "unsupported BMP bit depth 7"},
+        BadCase{"bit_depth_0", MakeBmpHeader(3, 2, 0, 64), "unsupported BMP bit depth 0"},
+        BadCase{"run_length_at_24_bits", Patched(Truncated(78), 30, 1), "unsupported BMP compression 1"},
+        BadCase{"offset_past_the_end", Patched(Truncated(78), 10, 100000), "offset 100000 is past the end"},
+        BadCase{"zero_width", MakeBmpHeader(0, 2, 24, 64), "bad image size 0x2"},
+        BadCase{"zero_height", MakeBmpHeader(3, 0, 24, 64), "bad image size 3x0"},
+        BadCase{"negative_width", MakeBmpHeader(-3, 2, 24, 64), "bad image size -3x2"},
+        BadCase{"most_negative_height", MakeBmpHeader(3, INT32_MIN, 24, 64), "2147483648 is beyond"},
+        BadCase{"width_8193", MakeBmpHeader(8193, 1, 24, 8193 * 3 + 1), "8193x1 is beyond the largest texture, 8192x8192"},
+        BadCase{"huge", MakeBmpHeader(100000, 100000, 32, 64), "beyond the largest texture"},
+        BadCase{"huge_top_down", MakeBmpHeader(100000, -100000, 32, 64), "beyond the largest texture"},
+        BadCase{"huge_run_length", Patched(Patched(MakeBmp(SixColours(), BmpKind::Rle8), 18, 13824), 22, 16384),
+                "13824x16384 is beyond"},
+        BadCase{"huge_png", PngHeader(100000, true), "100000x100000 is beyond"},
+        BadCase{"png_header_crc", PngHeader(3, false), "bad PNG: IHDR: CRC error"},
+        BadCase{"huge_jpeg", HugeJpeg(), "60000x60000 is beyond"},
+        BadCase{"jpeg_without_frame_header", JpegWithoutFrame(), "no JPEG frame header"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A real PNG cut anywhere: the decoder returns at once with one line and no texture (a
+// decoder that reads past the end loops printing CRC warnings).
+TEST_F(DamagedImageTest, PngCutAtEveryLengthIsRefusedWithOneLine) {
+  const Bytes whole = ReadAll(SavedByLibrary("whole.png", false));
+  ASSERT_GT(whole.size(), 100u);
+  ForEachTruncation(whole, [](const Outcome& outcome, const std::string& path) {
+    ExpectRefused(outcome, path, "");
+  });
+  const Outcome full = Load(Write("image.bmp", whole));
+  ASSERT_EQ(full.result, D3D_OK);
+  EXPECT_EQ(full.err, "");
+  full.texture->Release();
+}
+
+// Formats whose decoder may accept a cut file (a JPEG's missing end reads as grey): it
+// returns at once, with either a texture and silence or no texture and the one line.
+TEST_F(DamagedImageTest, JpegAndBmpCutAtEveryLengthGiveATextureOrOneLine) {
+  const Bytes inputs[] = {ReadAll(SavedByLibrary("whole.jpg", true)),
+                          MakeBmp(SixColours(), BmpKind::Rle8), MakeBmp(SixColours(), BmpKind::Rgb24),
+                          MakeBmp(SixColours(), BmpKind::Palette4), MakeTga(SixColours(), 24)};
+  for (const Bytes& whole : inputs) {
+    ForEachTruncation(whole, [](const Outcome& outcome, const std::string& path) {
+      if (SUCCEEDED(outcome.result)) {
+        EXPECT_EQ(outcome.err, "");
+        outcome.texture->Release();
+      } else {
+        ExpectRefused(outcome, path, "");
+      }
+    });
+  }
+}
+
+TEST_F(DamagedImageTest, UncompressedBmpCutAnywhereIsRefused) {
+  const Bytes whole = MakeBmp(SixColours(), BmpKind::Rgb24);
+  ForEachTruncation(whole, [](const Outcome& outcome, const std::string& path) {
+    ExpectRefused(outcome, path, "");
+  });
+}
+
+// Files are known by their bytes, not by their name.
+TEST_F(DamagedImageTest, PngAndJpegUnderTheBmpNameLoad) {
+  for (const bool jpeg : {false, true}) {
+    const Bytes bytes = ReadAll(SavedByLibrary(jpeg ? "real.jpg" : "real.png", jpeg));
+    const Outcome outcome = Load(Write("image.bmp", bytes));
+    ASSERT_EQ(outcome.result, D3D_OK) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    D3DSURFACE_DESC desc{};
+    outcome.texture->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, 40u);
+    EXPECT_EQ(desc.Height, 30u);
+    outcome.texture->Release();
+  }
+}
+
+// A TGA has no signature: only its name tells it, and a broken one is said like the others.
+TEST_F(DamagedImageTest, TgaShorterThanItsPixelsIsRefused) {
+  Bytes tga = MakeTga(SixColours(), 24);
+  tga.resize(tga.size() - 1);
+  const std::string path = Write("short.tga", tga);
+  ExpectRefused(Load(path), path, "truncated TGA pixel data");
+}
+
+TEST_F(DamagedImageTest, ReadsARegularFileUpToTheLimitAndNoFurther) {
+  const std::string path = Write("ten.bin", Bytes(10, 7));
+  EXPECT_EQ(quenvail::d3dx::ReadImageFile(path.c_str(), 10).bytes, Bytes(10, 7));
+  const quenvail::d3dx::FileBytes over = quenvail::d3dx::ReadImageFile(path.c_str(), 9);
+  EXPECT_EQ(over.error, "larger than 9 bytes");
+  EXPECT_TRUE(over.bytes.empty());
+}
 
 TEST_F(TextureLoaderTest, DamagedRunLengthDataDoesNotCrash) {
   const std::string path = Write("rle.bmp", DamagedRle());
