@@ -437,6 +437,8 @@ struct BadCase {
   Special special = Special::None;
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
 class BadFileTest : public DamagedImageTest, public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(BadFileTest, MakesNoTextureLeavesThePointerAndSaysWhyOnce) {
