@@ -281,14 +281,25 @@ std::string SdlError(const char* format) {
   return error;
 }
 
-std::string DecodeWithSdl(const std::uint8_t* data, std::size_t size, const char* type,
+// SDL2_image's loader of one format. Its typed entry point is not used: it tries every format
+// it knows by content first (SVG, XCF, PCX...), whatever the type asked for.
+struct SdlFormat {
+  const char* name;
+  SDL_Surface* (*load)(SDL_RWops*);
+};
+constexpr SdlFormat kBmp{"BMP", IMG_LoadBMP_RW};
+constexpr SdlFormat kJpeg{"JPEG", IMG_LoadJPG_RW};
+constexpr SdlFormat kTga{"TGA", IMG_LoadTGA_RW};
+
+std::string DecodeWithSdl(const std::uint8_t* data, std::size_t size, SdlFormat format,
                           SizeLimit limit, bool bmpAlpha, DecodedImage& out) {
   static const bool initialised = (IMG_Init(IMG_INIT_JPG), true);
   (void)initialised;
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-  if (!rw) return SdlError(type);
-  SDL_Surface* decoded = IMG_LoadTyped_RW(rw, 1, type);
-  if (!decoded) return SdlError(type);
+  if (!rw) return SdlError(format.name);
+  SDL_Surface* decoded = format.load(rw);
+  SDL_RWclose(rw);
+  if (!decoded) return SdlError(format.name);
   if (std::string error = CheckSize(decoded->w, decoded->h, limit); !error.empty()) {
     SDL_FreeSurface(decoded);
     return error;
@@ -296,7 +307,7 @@ std::string DecodeWithSdl(const std::uint8_t* data, std::size_t size, const char
   out.hasAlpha = out.info.ImageFileFormat == D3DXIFF_BMP ? bmpAlpha : SurfaceHasAlpha(decoded);
   SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(decoded);
-  if (!argb) return SdlError(type);
+  if (!argb) return SdlError(format.name);
   Pixels& image = out.image;
   image.width = static_cast<UINT>(argb->w);
   image.height = static_cast<UINT>(argb->h);
@@ -318,22 +329,22 @@ std::string DecodeAny(const std::uint8_t* data, std::size_t size, const std::str
     return DecodePng(data, size, limit, out);
   }
   bool bmpAlpha = false;
-  const char* type = nullptr;
+  SdlFormat format{};
   std::string error;
   if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
-    type = "BMP";
+    format = kBmp;
     error = InspectBmp(data, size, limit, out, bmpAlpha);
   } else if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
-    type = "JPG";
+    format = kJpeg;
     error = InspectJpeg(data, size, limit, out);
   } else if (extension == "TGA") {
-    type = "TGA";
+    format = kTga;
     error = InspectTga(data, size, limit, out);
   } else {
     return size == 0 ? "the file is empty" : "not a BMP, PNG, JPEG or TGA image";
   }
   if (!error.empty()) return error;
-  return DecodeWithSdl(data, size, type, limit, bmpAlpha, out);
+  return DecodeWithSdl(data, size, format, limit, bmpAlpha, out);
 }
 
 }  // namespace

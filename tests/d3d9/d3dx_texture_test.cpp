@@ -312,6 +312,18 @@ Bytes DamagedRle() {
   return b;
 }
 
+// A JPEG's first markers, then an SVG picture: a loader that goes by content (as SDL2_image's
+// typed entry does) draws the SVG instead of refusing the JPEG.
+Bytes JpegStartThenSvg() {
+  Bytes b = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x04, 0x00, 0x04, 0x03,
+             1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1};
+  const std::string svg =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>"
+      "<rect width='4' height='4' fill='red'/></svg>";
+  b.insert(b.end(), svg.begin(), svg.end());
+  return b;
+}
+
 Bytes JpegWithoutFrame() {
   Bytes b = HugeJpeg();
   b[21] = 0xFE;  // the frame header becomes a comment
@@ -492,7 +504,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"huge_png", PngHeader(100000, true), "100000x100000 is beyond"},
         BadCase{"png_header_crc", PngHeader(3, false), "bad PNG: IHDR: CRC error"},
         BadCase{"huge_jpeg", HugeJpeg(), "60000x60000 is beyond"},
-        BadCase{"jpeg_without_frame_header", JpegWithoutFrame(), "no JPEG frame header"}),
+        BadCase{"jpeg_without_frame_header", JpegWithoutFrame(), "no JPEG frame header"},
+        BadCase{"jpeg_start_then_svg", JpegStartThenSvg(), "bad JPEG"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A real PNG cut anywhere: the decoder returns at once with one line and no texture (a
