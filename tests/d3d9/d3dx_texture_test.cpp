@@ -312,15 +312,24 @@ Bytes DamagedRle() {
   return b;
 }
 
-// A JPEG's first markers, then an SVG picture: a loader that goes by content (as SDL2_image's
-// typed entry does) draws the SVG instead of refusing the JPEG.
+// A JPEG's start and a 257x257 frame header whose length runs past the end, then (with no
+// zero byte before it) an SVG picture: a loader that goes by content, as SDL2_image's typed
+// entry does, draws the SVG instead of refusing the JPEG.
 Bytes JpegStartThenSvg() {
-  Bytes b = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x04, 0x00, 0x04, 0x03,
-             1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1};
+  Bytes b = {0xFF, 0xD8, 0xFF, 0xC2, 0x7F, 0xFF, 0x08, 0x01, 0x01, 0x01, 0x01, 0x03};
   const std::string svg =
       "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>"
       "<rect width='4' height='4' fill='red'/></svg>";
   b.insert(b.end(), svg.begin(), svg.end());
+  return b;
+}
+
+// Found by the fuzzer: the same start and "<svg" in reach, which once sent the file to the
+// SVG loader (leaking there).
+Bytes FuzzedJpegStartWithSvgTag() {
+  Bytes b = {0xFF, 0xD8, 0xFF, 0xC2, 0x8C, 0x89, 0x01, 0x01, 0x01, 0x01, '<', 's', 'v', 'g'};
+  b.resize(41, 0x01);
+  b.insert(b.end(), {0xBE, 0x01, 0x01});
   return b;
 }
 
@@ -505,7 +514,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"png_header_crc", PngHeader(3, false), "bad PNG: IHDR: CRC error"},
         BadCase{"huge_jpeg", HugeJpeg(), "60000x60000 is beyond"},
         BadCase{"jpeg_without_frame_header", JpegWithoutFrame(), "no JPEG frame header"},
-        BadCase{"jpeg_start_then_svg", JpegStartThenSvg(), "bad JPEG"}),
+        BadCase{"jpeg_start_then_svg", JpegStartThenSvg(), "bad JPEG"},
+        BadCase{"fuzzed_jpeg_start_with_svg_tag", FuzzedJpegStartWithSvgTag(), "bad JPEG"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A real PNG cut anywhere: the decoder returns at once with one line and no texture (a
