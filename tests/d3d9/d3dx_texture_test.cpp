@@ -327,9 +327,10 @@ Bytes JpegStartThenSvg() {
 // Found by the fuzzer: the same start and "<svg" in reach, which once sent the file to the
 // SVG loader (leaking there).
 Bytes FuzzedJpegStartWithSvgTag() {
-  Bytes b = {0xFF, 0xD8, 0xFF, 0xC2, 0x8C, 0x89, 0x01, 0x01, 0x01, 0x01, '<', 's', 'v', 'g'};
-  b.resize(41, 0x01);
-  b.insert(b.end(), {0xBE, 0x01, 0x01});
+  Bytes b(44, 0x01);
+  const std::uint8_t start[] = {0xFF, 0xD8, 0xFF, 0xC2, 0x8C, 0x89, 0x01, 0x01, 0x01, 0x01, '<', 's', 'v', 'g'};
+  std::copy(std::begin(start), std::end(start), b.begin());
+  b[41] = 0xBE;
   return b;
 }
 
