@@ -22,7 +22,7 @@ using quenvail::d3dx::Pixels;
 using quenvail::d3dx::SizeLimit;
 
 // What a device reports it can make; the caps of this runtime's devices when there is none.
-constexpr SizeLimit kDefaultLimit = {8192, 8192};
+constexpr SizeLimit kDefaultLimit = {8192, 8192, quenvail::d3dx::kMaxImagePixels};
 
 std::string Extension(const char* file) {
   const char* dot = std::strrchr(file, '.');
@@ -54,7 +54,7 @@ bool LoadImageFile(const char* file, SizeLimit limit, DecodedImage& out) {
 SizeLimit DeviceLimit(IDirect3DDevice9* device) {
   D3DCAPS9 caps{};
   if (FAILED(device->GetDeviceCaps(&caps)) || caps.MaxTextureWidth == 0) return kDefaultLimit;
-  return {caps.MaxTextureWidth, caps.MaxTextureHeight};
+  return {caps.MaxTextureWidth, caps.MaxTextureHeight, quenvail::d3dx::kMaxImagePixels};
 }
 
 Pixels ScalePoint(const Pixels& source, UINT width, UINT height) {

@@ -31,6 +31,10 @@ std::string CheckSize(std::int64_t width, std::int64_t height, SizeLimit limit) 
     return "image size " + SizeText(width, height) + " is beyond the largest texture, " +
            SizeText(limit.width, limit.height);
   }
+  if (std::uint64_t(width) * std::uint64_t(height) > limit.pixels) {
+    return "image size " + SizeText(width, height) + " is over the budget of " +
+           std::to_string(limit.pixels) + " pixels for one texture";
+  }
   return {};
 }
 

@@ -26,10 +26,17 @@ struct DecodedImage {
   D3DXIMAGE_INFO info{};
 };
 
-// The largest image accepted, in pixels each way.
+// The most pixels one image file may give, whatever the device could make: 4096x4096 (or
+// 8192x2048...), 64 MiB as 32-bit texels. A file of a few bytes can state any size (a
+// run-length BMP that ends at once, a JPEG cut after its header), and decoding, converting
+// and uploading an image takes about 16 bytes a pixel at the peak.
+constexpr std::uint64_t kMaxImagePixels = std::uint64_t(4096) * 4096;
+
+// The largest image accepted: pixels each way, and in all.
 struct SizeLimit {
   UINT width = 0;
   UINT height = 0;
+  std::uint64_t pixels = kMaxImagePixels;
 };
 
 // Decodes the bytes of an image file named with `extension` (upper case, without the dot; it

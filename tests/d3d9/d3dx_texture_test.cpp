@@ -23,6 +23,7 @@
 #include <random>
 #include <thread>
 
+#include "image_decode.h"
 #include "image_file.h"
 #include "image_files.h"
 #include "support.h"
@@ -511,6 +512,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"huge_top_down", MakeBmpHeader(100000, -100000, 32, 64), "beyond the largest texture"},
         BadCase{"huge_run_length", Patched(Patched(MakeBmp(SixColours(), BmpKind::Rle8), 18, 13824), 22, 16384),
                 "13824x16384 is beyond"},
+        BadCase{"over_the_pixel_budget", Patched(Patched(MakeBmp(SixColours(), BmpKind::Rle8), 18, 4097), 22, 4096),
+                "4097x4096 is over the budget of 16777216 pixels"},
         BadCase{"huge_png", PngHeader(100000, true), "100000x100000 is beyond"},
         BadCase{"png_header_crc", PngHeader(3, false), "bad PNG: IHDR: CRC error"},
         BadCase{"huge_jpeg", HugeJpeg(), "60000x60000 is beyond"},
@@ -579,6 +582,23 @@ TEST_F(DamagedImageTest, TgaShorterThanItsPixelsIsRefused) {
   tga.resize(tga.size() - 1);
   const std::string path = Write("short.tga", tga);
   ExpectRefused(Load(path), path, "truncated TGA pixel data");
+}
+
+// The budget counts pixels, whatever the shape: up to it an image decodes, one more is refused.
+TEST_F(DamagedImageTest, PixelBudgetHoldsForEveryShape) {
+  struct Case {
+    int width, height;
+    bool fits;
+  };
+  for (const Case c : {Case{4, 3, true}, Case{12, 1, true}, Case{1, 12, true}, Case{13, 1, false},
+                       Case{5, 3, false}, Case{4, 4, false}}) {
+    TestImage image{c.width, c.height, std::vector<std::uint32_t>(std::size_t(c.width) * c.height, 0xFF102030)};
+    const Bytes bmp = MakeBmp(image, BmpKind::Rgb24);
+    quenvail::d3dx::DecodedImage decoded;
+    const std::string error = quenvail::d3dx::DecodeImage(bmp.data(), bmp.size(), "BMP", {100, 100, 12}, decoded);
+    EXPECT_EQ(error.empty(), c.fits) << c.width << "x" << c.height << ": " << error;
+    EXPECT_EQ(decoded.image.argb.size(), c.fits ? std::size_t(c.width) * c.height : 0u);
+  }
 }
 
 TEST_F(DamagedImageTest, ReadsARegularFileUpToTheLimitAndNoFurther) {
