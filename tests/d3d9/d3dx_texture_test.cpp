@@ -601,6 +601,22 @@ TEST_F(DamagedImageTest, PixelBudgetHoldsForEveryShape) {
   }
 }
 
+TEST_F(DamagedImageTest, ImageInfoOfAGoodAndOfADamagedFile) {
+  const std::string good = Write("good.bmp", MakeBmp(SixColours(), BmpKind::Palette8));
+  D3DXIMAGE_INFO info{};
+  ASSERT_EQ(D3DXGetImageInfoFromFileA(good.c_str(), &info), D3D_OK);
+  EXPECT_EQ(info.Width, 3u);
+  EXPECT_EQ(info.Height, 2u);
+  EXPECT_EQ(info.Format, D3DFMT_P8);
+  EXPECT_EQ(info.ImageFileFormat, D3DXIFF_BMP);
+  const std::string bad = Write("bad.bmp", MakeBmpHeader(3, 2, 24, 5));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(D3DXGetImageInfoFromFileA(bad.c_str(), &info), D3DXERR_INVALIDDATA);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "D3DX: cannot load the image '" + bad +
+                     "': truncated BMP pixel data: 78 bytes needed, 59 in the file\n");
+}
+
 TEST_F(DamagedImageTest, ReadsARegularFileUpToTheLimitAndNoFurther) {
   const std::string path = Write("ten.bin", Bytes(10, 7));
   EXPECT_EQ(quenvail::d3dx::ReadImageFile(path.c_str(), 10).bytes, Bytes(10, 7));
