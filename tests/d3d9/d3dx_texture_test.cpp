@@ -637,6 +637,27 @@ TEST_F(TextureLoaderTest, DamagedRunLengthDataDoesNotCrash) {
   }
 }
 
+// The loader refuses what the device reports it cannot make; the device holds to its report.
+TEST_F(TextureLoaderTest, DeviceReportsAndHoldsItsTextureLimit) {
+  D3DCAPS9 caps{};
+  ASSERT_EQ(device_->GetDeviceCaps(&caps), D3D_OK);
+  EXPECT_EQ(caps.MaxTextureWidth, 8192u);
+  EXPECT_EQ(caps.MaxTextureHeight, 8192u);
+  struct Case {
+    UINT width, height;
+    HRESULT result;
+  };
+  for (const Case c : {Case{8192, 1, D3D_OK}, Case{1, 8192, D3D_OK}, Case{8193, 1, D3DERR_INVALIDCALL},
+                       Case{1, 8193, D3DERR_INVALIDCALL}}) {
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(device_->CreateTexture(c.width, c.height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                     &texture, nullptr),
+              c.result)
+        << c.width << "x" << c.height;
+    if (texture) texture->Release();
+  }
+}
+
 TEST_F(TextureLoaderTest, LargestSideAccepted) {
   const std::string path = Write("wide.bmp", MakeBmpHeader(8192, 1, 24, 8192 * 3));
   IDirect3DTexture9* texture = nullptr;
