@@ -132,7 +132,7 @@ TEST_P(HostileImageTest, RunsUntexturedAndSaysWhyOnce) {
     case Kind::DevZero: fs::create_symlink("/dev/zero", image); break;
   }
   const fs::path png = scratch_ / "frame.png";
-  const RenderRun run = RenderWithin(scratch_ / "media", png, std::chrono::seconds(60));
+  const RenderRun run = RenderWithin(scratch_ / "media", png, std::chrono::seconds(20));
   ASSERT_TRUE(run.finished) << "quenvail-render did not finish; standard error: " << run.err.substr(0, 400);
   EXPECT_EQ(run.status, 0) << run.err.substr(0, 400);
   const std::string line =
