@@ -1,6 +1,6 @@
 // Image files into textures: read safely, decoded (see image_decode.h), converted to the
 // texture's format, with a box-filtered mip chain. A file that gives no texture is said once
-// on standard error, with its path and the reason, as the debug runtime reports it.
+// on standard error, with its full path and the reason; the caller goes on without it.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>

@@ -248,11 +248,7 @@ std::string DecodePng(const std::uint8_t* data, std::size_t size, SizeLimit limi
   out.hasAlpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 ||
                  png_get_valid(reader.png(), reader.info(), PNG_INFO_tRNS) != 0;
   Pixels& image = out.image;
-  try {
-    image.argb.assign(std::size_t(width) * height, 0);
-  } catch (const std::bad_alloc&) {
-    return "out of memory for a " + SizeText(width, height) + " image";
-  }
+  image.argb.assign(std::size_t(width) * height, 0);
   if (!ReadPngPixels(reader.png(), reader.info(), image.argb.data(), width, height)) {
     image.argb.clear();
     return source.error;
@@ -357,7 +353,12 @@ std::string DecodeImage(const std::uint8_t* data, std::size_t size, const std::s
                         SizeLimit limit, DecodedImage& out) {
   out = {};
   out.info.Format = D3DFMT_UNKNOWN;
-  std::string error = DecodeAny(data, size, extension, limit, out);
+  std::string error;
+  try {
+    error = DecodeAny(data, size, extension, limit, out);
+  } catch (const std::bad_alloc&) {
+    error = "out of memory for the image";
+  }
   if (!error.empty()) {
     out.image = {};
     return error;
