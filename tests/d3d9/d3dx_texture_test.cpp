@@ -120,6 +120,60 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodCase{"rle4", BmpKind::Rle4, false, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// 9x5 pixels (so that every pass of an interlaced file holds some), alphas varying or opaque;
+// grey when asked (red, green and blue equal).
+TestImage Gradient(bool alpha, bool grey) {
+  TestImage image{9, 5, {}};
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 9; ++x) {
+      const std::uint32_t a = alpha ? (x * 31 + y * 17) & 0xFF : 0xFF, r = x * 28, g = grey ? r : y * 60;
+      image.pixels.push_back(a << 24 | r << 16 | g << 8 | (grey ? r : 0x40));
+    }
+  }
+  return image;
+}
+
+struct PngCase {
+  const char* name;
+  PngKind kind;
+  TestImage image;
+  bool alpha;
+};
+
+void PrintTo(const PngCase& c, std::ostream* os) { *os << c.name; }
+
+class GoodPngTest : public TextureLoaderTest, public ::testing::WithParamInterface<PngCase> {};
+
+TEST_P(GoodPngTest, LoadsEveryColourTypeDepthAndInterlace) {
+  const PngCase& c = GetParam();
+  const std::string path = Write("image.png", MakePng(c.image, c.kind));
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(D3DXCreateTextureFromFileA(device_, path.c_str(), &texture), D3D_OK);
+  owned_.push_back(texture);
+  D3DSURFACE_DESC desc{};
+  texture->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Width, static_cast<UINT>(c.image.width));
+  EXPECT_EQ(desc.Height, static_cast<UINT>(c.image.height));
+  EXPECT_EQ(desc.Format, c.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
+  const std::vector<std::uint32_t> texels = Level(texture, 0);
+  for (std::size_t i = 0; i < texels.size(); ++i) {
+    EXPECT_EQ(texels[i], c.image.pixels[i] | (c.alpha ? 0 : 0xFF000000u)) << std::hex << "texel " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, GoodPngTest,
+    ::testing::Values(PngCase{"rgb8", PngKind::Rgb8, Gradient(false, false), false},
+                      PngCase{"rgba8", PngKind::Rgba8, Gradient(true, false), true},
+                      PngCase{"grey8", PngKind::Grey8, Gradient(false, true), false},
+                      PngCase{"grey_alpha8", PngKind::GreyAlpha8, Gradient(true, true), true},
+                      PngCase{"palette8", PngKind::Palette8, SixColours(), false},
+                      PngCase{"palette_alpha8", PngKind::PaletteAlpha8, SixColoursWithAlpha(), true},
+                      PngCase{"rgb16", PngKind::Rgb16, Gradient(false, false), false},
+                      PngCase{"grey1", PngKind::Grey1, Checker(), false},
+                      PngCase{"rgba8_interlaced", PngKind::Rgba8Interlaced, Gradient(true, false), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TextureLoaderTest, FullBoxFilteredChainForANonSquareImage) {
   TestImage image{5, 3, {}};
   for (int i = 0; i < 15; ++i) image.pixels.push_back(0xFF000000u | (i * 16) << 16 | 0x40);
@@ -270,16 +324,6 @@ Bytes Garbage() {
   Bytes b(300);
   for (auto& byte : b) byte = static_cast<std::uint8_t>(random());
   return b;
-}
-
-// The CRC of PNG chunks (ISO 3309), bit by bit.
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (crc & 1 ? 0xEDB88320u : 0u);
-  }
-  return ~crc;
 }
 
 // A PNG signature and an IHDR claiming side x side pixels, with its CRC right or not.
