@@ -76,13 +76,13 @@ void ExpectSanePicture(const fs::path& png) {
   SDL_FreeSurface(argb);
 }
 
-// The first bytes of a real PNG, cut where the decoder of SDL2_image used to loop.
-std::string CutPng(const fs::path& scratch) {
+// A real 32x32 PNG, saved by SDL2_image.
+std::string RealPng(const fs::path& scratch) {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 24, SDL_PIXELFORMAT_RGB24);
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0xC0, 0x40, 0x20));
   IMG_SavePNG(surface, (scratch / "real.png").c_str());
   SDL_FreeSurface(surface);
-  return ReadText(scratch / "real.png").substr(0, 70);
+  return ReadText(scratch / "real.png");
 }
 
 enum class Kind { Bytes, Missing, Directory, Fifo, DevZero };
@@ -123,7 +123,7 @@ TEST_P(HostileImageTest, RunsUntexturedAndSaysWhyOnce) {
         bmp += std::string("\x00\x01", 2);                     // end of bitmap
         WriteText(image, bmp);
       } else {
-        WriteText(image, CutPng(scratch_));
+        WriteText(image, RealPng(scratch_).substr(0, 70));  // where SDL2_image's decoder looped
       }
       break;
     case Kind::Missing: break;
@@ -140,6 +140,17 @@ TEST_P(HostileImageTest, RunsUntexturedAndSaysWhyOnce) {
   EXPECT_EQ(run.err.substr(0, line.size()), line) << run.err.substr(0, 400);
   EXPECT_EQ(Occurrences(run.err, "\n"), 1) << run.err.substr(0, 400);
   EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err.substr(0, 400);
+  ExpectSanePicture(png);
+}
+
+// An image is known by its bytes: a PNG named image.bmp is the texture, and nothing is said.
+TEST_F(HostileImageTest, PngUnderTheBmpNameIsTheTexture) {
+  WriteText(scratch_ / "media" / "image.bmp", RealPng(scratch_));
+  const fs::path png = scratch_ / "frame.png";
+  const RenderRun run = RenderWithin(scratch_ / "media", png, std::chrono::seconds(20));
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
   ExpectSanePicture(png);
 }
 
