@@ -91,7 +91,20 @@ struct HostileImage {
   const char* name;
   Kind kind;
   const char* reason;
+  std::string (*bytes)(const fs::path& scratch) = nullptr;  // the file, for Kind::Bytes
 };
+
+// A run-length BMP of a few bytes claiming 13824x16384 pixels.
+std::string HugeRunLengthBmp(const fs::path&) {
+  std::string bmp = ReadText(SourceDir() / "media" / "image.bmp").substr(0, 54);
+  bmp[18] = 0x00, bmp[19] = 0x36, bmp[20] = bmp[21] = 0;  // width 13824
+  bmp[22] = 0x00, bmp[23] = 0x40, bmp[24] = bmp[25] = 0;  // height 16384
+  bmp[28] = 8, bmp[30] = 1;                               // 8 bits, run-length
+  return bmp + std::string("\x00\x01", 2);               // end of bitmap
+}
+
+// A real PNG cut where SDL2_image's decoder looped.
+std::string CutPng(const fs::path& scratch) { return RealPng(scratch).substr(0, 70); }
 
 void PrintTo(const HostileImage& c, std::ostream* os) { *os << c.name; }
 
@@ -113,19 +126,7 @@ TEST_P(HostileImageTest, RunsUntexturedAndSaysWhyOnce) {
   const HostileImage& c = GetParam();
   const fs::path image = scratch_ / "media" / "image.bmp";
   switch (c.kind) {
-    case Kind::Bytes:
-      // A run-length BMP claiming 13824x16384 pixels, or a PNG cut short.
-      if (std::string(c.name) == "huge_run_length") {
-        std::string bmp = ReadText(SourceDir() / "media" / "image.bmp").substr(0, 54);
-        bmp[18] = 0x00, bmp[19] = 0x36, bmp[20] = bmp[21] = 0;  // width 13824
-        bmp[22] = 0x00, bmp[23] = 0x40, bmp[24] = bmp[25] = 0;  // height 16384
-        bmp[28] = 8, bmp[30] = 1;                               // 8 bits, run-length
-        bmp += std::string("\x00\x01", 2);                     // end of bitmap
-        WriteText(image, bmp);
-      } else {
-        WriteText(image, RealPng(scratch_).substr(0, 70));  // where SDL2_image's decoder looped
-      }
-      break;
+    case Kind::Bytes: WriteText(image, c.bytes(scratch_)); break;
     case Kind::Missing: break;
     case Kind::Directory: fs::create_directory(image); break;
     case Kind::Fifo: ASSERT_EQ(mkfifo(image.c_str(), 0600), 0); break;
@@ -160,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileImage{"directory", Kind::Directory, "not a regular file (a directory)"},
                       HostileImage{"fifo", Kind::Fifo, "not a regular file (a FIFO)"},
                       HostileImage{"dev_zero", Kind::DevZero, "not a regular file (a character device)"},
-                      HostileImage{"huge_run_length", Kind::Bytes, "13824x16384 is beyond"},
-                      HostileImage{"cut_png", Kind::Bytes, "bad PNG"}),
+                      HostileImage{"huge_run_length", Kind::Bytes, "13824x16384 is beyond", HugeRunLengthBmp},
+                      HostileImage{"cut_png", Kind::Bytes, "bad PNG", CutPng}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
