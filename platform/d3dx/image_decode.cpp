@@ -147,7 +147,8 @@ std::string InspectTga(const std::uint8_t* h, std::size_t n, SizeLimit limit, De
   if (std::string error = CheckSize(width, height, limit); !error.empty()) return error;
   const int type = h[2], bits = h[16];
   if (type == 1 || type == 2 || type == 3) {  // uncompressed: all the pixels must be there
-    const std::uint64_t paletteBytes = std::uint64_t(ReadLe16(h + 5)) * ((h[7] + 7) / 8);
+    const bool hasPalette = h[1] != 0;
+    const std::uint64_t paletteBytes = hasPalette ? std::uint64_t(ReadLe16(h + 5)) * ((h[7] + 7) / 8) : 0;
     const std::uint64_t needed =
         18 + h[0] + paletteBytes + std::uint64_t(width) * height * ((bits + 7) / 8);
     if (needed > n) return Truncated("TGA pixel data", needed, n);
