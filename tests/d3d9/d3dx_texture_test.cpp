@@ -390,7 +390,7 @@ Bytes JpegWithoutFrame() {
 // when it did).
 class Watchdog {
  public:
-  explicit Watchdog(std::function<bool()> unblock = {}, std::chrono::seconds limit = std::chrono::seconds(10))
+  explicit Watchdog(std::function<bool()> unblock = {}, std::chrono::seconds limit = std::chrono::seconds(5))
       : thread_([this, unblock, limit] {
           std::unique_lock<std::mutex> lock(mutex_);
           if (done_.wait_for(lock, limit, [this] { return finished_; })) return;
@@ -566,10 +566,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"fuzzed_jpeg_start_with_svg_tag", FuzzedJpegStartWithSvgTag(), "bad JPEG"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A real PNG cut anywhere: the decoder returns at once with one line and no texture (a
-// decoder that reads past the end loops printing CRC warnings).
+// A real PNG with ancillary chunks, cut anywhere: the decoder returns at once with one line
+// and no texture (a decoder that reads on past the end loops printing CRC warnings).
 TEST_F(DamagedImageTest, PngCutAtEveryLengthIsRefusedWithOneLine) {
-  const Bytes whole = ReadAll(SavedByLibrary("whole.png", false));
+  const Bytes whole = WithAncillaryChunks(ReadAll(SavedByLibrary("whole.png", false)));
   ASSERT_GT(whole.size(), 100u);
   ForEachTruncation(whole, [](const Outcome& outcome, const std::string& path) {
     ExpectRefused(outcome, path, "");

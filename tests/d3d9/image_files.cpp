@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 namespace d3d9_test {
 namespace {
@@ -213,6 +214,22 @@ Bytes MakePng(const TestImage& image, PngKind kind) {
   PutChunk(png, "IDAT", Zlib(raw));
   PutChunk(png, "IEND", {});
   return png;
+}
+
+Bytes WithAncillaryChunks(const Bytes& png) {
+  constexpr std::size_t kAfterHeader = 8 + 12 + 13;  // the signature and the IHDR chunk
+  Bytes out(png.begin(), png.begin() + kAfterHeader);
+  Bytes physical, gamma;
+  PutBe32(physical, 2835);
+  PutBe32(physical, 2835);
+  physical.push_back(1);  // per metre
+  PutBe32(gamma, 45455);
+  const std::string comment = std::string("Comment") + '\0' + "written by the tests";
+  PutChunk(out, "pHYs", physical);
+  PutChunk(out, "gAMA", gamma);
+  PutChunk(out, "tEXt", Bytes(comment.begin(), comment.end()));
+  out.insert(out.end(), png.begin() + kAfterHeader, png.end());
+  return out;
 }
 
 TestImage SixColours() {

@@ -58,6 +58,8 @@ enum class PngKind {
 
 // A PNG of the image, its data in stored (uncompressed) deflate blocks.
 Bytes MakePng(const TestImage& image, PngKind kind);
+// The PNG with pHYs, gAMA and tEXt chunks after its IHDR, as many encoders write them.
+Bytes WithAncillaryChunks(const Bytes& png);
 // The CRC of PNG chunks (ISO 3309).
 std::uint32_t Crc32(const std::uint8_t* data, std::size_t size);
 
