@@ -103,8 +103,11 @@ std::string HugeRunLengthBmp(const fs::path&) {
   return bmp + std::string("\x00\x01", 2);               // end of bitmap
 }
 
-// A real PNG cut where SDL2_image's decoder looped.
-std::string CutPng(const fs::path& scratch) { return RealPng(scratch).substr(0, 70); }
+// A real PNG's signature and header, then the start of a pHYs chunk: cut there, SDL2_image's
+// reader went on past the end and its decoder looped, printing CRC warnings.
+std::string CutPng(const fs::path& scratch) {
+  return RealPng(scratch).substr(0, 33) + std::string("\0\0\0\x09pHYs\0", 9);
+}
 
 void PrintTo(const HostileImage& c, std::ostream* os) { *os << c.name; }
 
