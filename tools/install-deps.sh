@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-image-dev libepoxy-dev
+  libsdl2-dev libsdl2-image-dev libpng-dev libepoxy-dev
   libgl1-mesa-dri libegl-mesa0 libegl1
   xvfb xauth x11-utils libx11-dev openbox
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -185,7 +185,9 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
                               HANDLE* sharedHandle) {
   TraceCall("CreateTexture");
   if (!texture || sharedHandle) return D3DERR_INVALIDCALL;
-  if (width == 0 || height == 0 || width > 16384 || height > 16384) return D3DERR_INVALIDCALL;
+  if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize) {
+    return D3DERR_INVALIDCALL;
+  }
   if (!IsSupportedTextureFormat(format) || pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   const UINT full = FullChainLength(width, height);
   if (levels > full) return D3DERR_INVALIDCALL;

@@ -101,10 +101,10 @@ void FillCaps(D3DCAPS9& caps) {
   caps.AlphaCmpCaps = 0xFF;
   caps.SrcBlendCaps = 0x7FFF;  // every D3DBLEND
   caps.DestBlendCaps = 0x7FFF;
-  caps.MaxTextureWidth = 16384;
-  caps.MaxTextureHeight = 16384;
-  caps.MaxTextureRepeat = 8192;
-  caps.MaxTextureAspectRatio = 16384;
+  caps.MaxTextureWidth = kMaxTextureSize;
+  caps.MaxTextureHeight = kMaxTextureSize;
+  caps.MaxTextureRepeat = kMaxTextureSize;
+  caps.MaxTextureAspectRatio = kMaxTextureSize;
   caps.MaxAnisotropy = 16;
   caps.MaxVertexW = 1e10f;
   caps.MaxTextureBlendStages = 8;

@@ -31,6 +31,10 @@ class Direct3D final : public Object<IDirect3D9, ObjectKind::Direct3D> {
   ~Direct3D() override;
 };
 
+// The widest and tallest texture a device makes, as its caps report (the common limit of
+// shader model 3 hardware); larger requests fail.
+constexpr UINT kMaxTextureSize = 8192;
+
 // The capabilities of every device of this runtime.
 void FillCaps(D3DCAPS9& caps);
 

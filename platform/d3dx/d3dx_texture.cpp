@@ -1,18 +1,20 @@
-// Image files into textures: decoded by SDL2_image, converted to the texture's format, with
-// a box-filtered mip chain.
-#include <SDL.h>
-#include <SDL_image.h>
-
+// Image files into textures: read safely, decoded (see image_decode.h), converted to the
+// texture's format, with a box-filtered mip chain. A file that gives no texture is said once
+// on standard error, with its full path and the reason; the caller goes on without it.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <d3dx9tex.h>
 
 #include "format.h"
+#include "image_decode.h"
+#include "image_file.h"
 
 using quenvail::d3d9::BytesPerPixel;
 using quenvail::d3d9::FullChainLength;
@@ -21,34 +23,12 @@ using quenvail::d3d9::LevelExtent;
 
 namespace {
 
-constexpr UINT kMaxExtent = 16384;
+using quenvail::d3dx::DecodedImage;
+using quenvail::d3dx::Pixels;
+using quenvail::d3dx::SizeLimit;
 
-// An image as 0xAARRGGBB words, top row first.
-struct Pixels {
-  UINT width = 0;
-  UINT height = 0;
-  std::vector<std::uint32_t> argb;
-};
-
-struct DecodedFile {
-  Pixels image;
-  bool hasAlpha = false;
-  D3DXIMAGE_INFO info{};
-};
-
-std::uint32_t ReadLe32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-         std::uint32_t(p[3]) << 24;
-}
-std::uint32_t ReadBe32(const std::uint8_t* p) {
-  return std::uint32_t(p[3]) | std::uint32_t(p[2]) << 8 | std::uint32_t(p[1]) << 16 |
-         std::uint32_t(p[0]) << 24;
-}
-std::uint16_t ReadLe16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
-
-bool SaneExtent(std::int64_t w, std::int64_t h) {
-  return w >= 1 && h >= 1 && w <= kMaxExtent && h <= kMaxExtent;
-}
+// What a device reports it can make; the caps of this runtime's devices when there is none.
+constexpr SizeLimit kDefaultLimit = {8192, 8192, quenvail::d3dx::kMaxImagePixels};
 
 std::string Extension(const char* file) {
   const char* dot = std::strrchr(file, '.');
@@ -57,138 +37,30 @@ std::string Extension(const char* file) {
   return ext;
 }
 
-// The size in the first frame header (SOFn) of a JPEG's first bytes; true when no frame
-// header lies within them (the decoder then finds the size itself).
-bool JpegFrameSane(const std::uint8_t* h, std::size_t n) {
-  std::size_t at = 2;
-  while (at + 4 <= n && h[at] == 0xFF) {
-    const std::uint8_t marker = h[at + 1];
-    const std::size_t length = std::size_t(h[at + 2]) << 8 | h[at + 3];
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                       marker != 0xCC;
-    if (frame) {
-      if (at + 9 > n) return true;
-      const std::uint32_t height = std::uint32_t(h[at + 5]) << 8 | h[at + 6];
-      const std::uint32_t width = std::uint32_t(h[at + 7]) << 8 | h[at + 8];
-      return SaneExtent(width, height);
-    }
-    if (length < 2) return false;
-    at += 2 + length;
-  }
-  return true;
+void Report(const char* file, const std::string& reason) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+  std::fprintf(stderr, "D3DX: cannot load the image '%s': %s\n",
+               error ? file : absolute.c_str(), reason.c_str());
 }
 
-// What the header says, before anything is decoded: the file type, whether a BMP carries
-// alpha, and false when the stated size is absurd (so no huge image is ever allocated).
-bool InspectHeader(const std::uint8_t* h, std::size_t n, const std::string& ext,
-                   D3DXIMAGE_INFO& info, bool& bmpAlpha) {
-  bmpAlpha = false;
-  if (n >= 26 && h[0] == 'B' && h[1] == 'M') {
-    info.ImageFileFormat = D3DXIFF_BMP;
-    const std::uint32_t headerSize = ReadLe32(h + 14);
-    std::int64_t w, ht;
-    int bits;
-    if (headerSize == 12) {
-      w = ReadLe16(h + 18);
-      ht = ReadLe16(h + 20);
-      bits = ReadLe16(h + 24);
-    } else {
-      if (n < 54) return false;
-      w = static_cast<std::int32_t>(ReadLe32(h + 18));
-      ht = static_cast<std::int32_t>(ReadLe32(h + 22));
-      bits = ReadLe16(h + 28);
-      const std::uint32_t compression = ReadLe32(h + 30);
-      // Alpha only where the file gives an alpha mask (a V3 header or later, bit fields).
-      const bool bitFields = compression == 3 || compression == 6;
-      if (headerSize >= 56 && bitFields && n >= 70 && ReadLe32(h + 66) != 0) bmpAlpha = true;
-    }
-    if (ht < 0) ht = -ht;  // top-down rows
-    info.Format = bits == 32   ? (bmpAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8)
-                  : bits == 24 ? D3DFMT_R8G8B8
-                  : bits == 16 ? D3DFMT_X1R5G5B5
-                               : D3DFMT_P8;
-    return SaneExtent(w, ht);
+// False (said on standard error) when the file cannot be read or gives no image within limit.
+bool LoadImageFile(const char* file, SizeLimit limit, DecodedImage& out) {
+  const quenvail::d3dx::FileBytes read = quenvail::d3dx::ReadImageFile(file);
+  std::string error = read.error;
+  if (error.empty()) {
+    error = quenvail::d3dx::DecodeImage(read.bytes.data(), read.bytes.size(), Extension(file),
+                                        limit, out);
   }
-  if (n >= 24 && std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0) {
-    info.ImageFileFormat = D3DXIFF_PNG;
-    return SaneExtent(ReadBe32(h + 16), ReadBe32(h + 20));
-  }
-  if (n >= 3 && h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF) {
-    info.ImageFileFormat = D3DXIFF_JPG;
-    return JpegFrameSane(h, n);
-  }
-  if (ext == "TGA" && n >= 18) {
-    info.ImageFileFormat = D3DXIFF_TGA;
-    return SaneExtent(ReadLe16(h + 12), ReadLe16(h + 14));
-  }
-  return ext == "TGA";  // a TGA too short for its header fails in the decoder
+  if (error.empty()) return true;
+  Report(file, error);
+  return false;
 }
 
-bool SurfaceHasAlpha(SDL_Surface* surface) {
-  if (SDL_HasColorKey(surface)) return true;
-  const SDL_PixelFormat* f = surface->format;
-  if (f->palette) {
-    for (int i = 0; i < f->palette->ncolors; ++i) {
-      if (f->palette->colors[i].a != 255) return true;
-    }
-    return false;
-  }
-  return f->Amask != 0;
-}
-
-// False when the file cannot be read or decoded, or its size is absurd.
-bool DecodeFile(const char* file, DecodedFile& out) {
-  static const bool initialised = (IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG), true);
-  (void)initialised;
-  SDL_RWops* rw = SDL_RWFromFile(file, "rb");
-  if (!rw) return false;
-  // Enough of the file for any header we inspect (a JPEG's frame header may follow large
-  // metadata blocks).
-  std::vector<std::uint8_t> header(65536);
-  const std::size_t n = SDL_RWread(rw, header.data(), 1, header.size());
-  const std::string ext = Extension(file);
-  bool bmpAlpha = false;
-  out.info = {};
-  out.info.Format = D3DFMT_UNKNOWN;
-  if (!InspectHeader(header.data(), n, ext, out.info, bmpAlpha) ||
-      SDL_RWseek(rw, 0, RW_SEEK_SET) != 0) {
-    SDL_RWclose(rw);
-    return false;
-  }
-  SDL_Surface* decoded = IMG_LoadTyped_RW(rw, 1, ext.c_str());
-  if (!decoded) return false;
-  if (!SaneExtent(decoded->w, decoded->h)) {
-    SDL_FreeSurface(decoded);
-    return false;
-  }
-  out.hasAlpha = out.info.ImageFileFormat == D3DXIFF_BMP ? bmpAlpha : SurfaceHasAlpha(decoded);
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(decoded);
-  if (!argb) return false;
-  Pixels& image = out.image;
-  image.width = static_cast<UINT>(argb->w);
-  image.height = static_cast<UINT>(argb->h);
-  image.argb.resize(std::size_t(image.width) * image.height);
-  SDL_LockSurface(argb);
-  for (UINT y = 0; y < image.height; ++y) {
-    std::memcpy(&image.argb[std::size_t(y) * image.width],
-                static_cast<const std::uint8_t*>(argb->pixels) + std::size_t(y) * argb->pitch,
-                std::size_t(image.width) * 4);
-  }
-  SDL_UnlockSurface(argb);
-  SDL_FreeSurface(argb);
-  if (!out.hasAlpha) {
-    for (std::uint32_t& p : image.argb) p |= 0xFF000000u;
-  }
-  out.info.Width = image.width;
-  out.info.Height = image.height;
-  out.info.Depth = 1;
-  out.info.MipLevels = 1;
-  out.info.ResourceType = D3DRTYPE_TEXTURE;
-  if (out.info.Format == D3DFMT_UNKNOWN) {
-    out.info.Format = out.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
-  }
-  return true;
+SizeLimit DeviceLimit(IDirect3DDevice9* device) {
+  D3DCAPS9 caps{};
+  if (FAILED(device->GetDeviceCaps(&caps)) || caps.MaxTextureWidth == 0) return kDefaultLimit;
+  return {caps.MaxTextureWidth, caps.MaxTextureHeight, quenvail::d3dx::kMaxImagePixels};
 }
 
 Pixels ScalePoint(const Pixels& source, UINT width, UINT height) {
@@ -267,53 +139,11 @@ bool KeepsFileSize(UINT size) {
   return size == 0 || size == D3DX_DEFAULT || size == D3DX_DEFAULT_NONPOW2 || size == D3DX_FROM_FILE;
 }
 
-}  // namespace
-
-HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR srcFile, D3DXIMAGE_INFO* srcInfo) {
-  if (!srcFile || !srcInfo) return D3DERR_INVALIDCALL;
-  DecodedFile decoded;
-  if (!DecodeFile(srcFile, decoded)) return D3DXERR_INVALIDDATA;
-  *srcInfo = decoded.info;
-  return D3D_OK;
-}
-
-HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile,
-                                          LPDIRECT3DTEXTURE9* texture) {
-  return D3DXCreateTextureFromFileExA(device, srcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                      D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT,
-                                      0, nullptr, nullptr, texture);
-}
-
-HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, UINT width,
-                                            UINT height, UINT mipLevels, DWORD usage,
-                                            D3DFORMAT format, D3DPOOL pool, DWORD, DWORD,
-                                            D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
-                                            PALETTEENTRY*, LPDIRECT3DTEXTURE9* texture) {
-  if (!device || !srcFile || !texture) return D3DERR_INVALIDCALL;
-  DecodedFile decoded;
-  if (!DecodeFile(srcFile, decoded)) return D3DXERR_INVALIDDATA;
-
-  Pixels image = std::move(decoded.image);
-  if (colorKey != 0) {
-    for (std::uint32_t& p : image.argb) {
-      if (p == colorKey) p = 0;
-    }
-  }
-  const UINT w = KeepsFileSize(width) ? image.width : width;
-  const UINT h = KeepsFileSize(height) ? image.height : height;
-  if (!SaneExtent(w, h)) return D3DERR_INVALIDCALL;
-  if (w != image.width || h != image.height) image = ScalePoint(image, w, h);
-
-  if (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) {
-    format = decoded.hasAlpha || colorKey != 0 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
-  }
-  if (!IsSupportedTextureFormat(format)) return D3DERR_INVALIDCALL;
-  const UINT full = FullChainLength(w, h);
-  const UINT levels = mipLevels == 0 || mipLevels == D3DX_DEFAULT ? full
-                      : mipLevels == D3DX_FROM_FILE               ? 1
-                                                                  : std::min(mipLevels, full);
-
-  // Default-pool textures cannot be locked: fill a system-memory copy and send it over.
+// A texture of the image's size and format with `levels` levels, each filled from the one
+// above. Default-pool textures cannot be locked: a system-memory copy is filled and sent over.
+HRESULT MakeTexture(IDirect3DDevice9* device, Pixels image, UINT levels, DWORD usage,
+                    D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) {
+  const UINT w = image.width, h = image.height;
   const bool staged = pool == D3DPOOL_DEFAULT && !(usage & D3DUSAGE_DYNAMIC);
   IDirect3DTexture9* filled = nullptr;
   HRESULT result = device->CreateTexture(w, h, levels, staged ? 0 : usage, format,
@@ -337,7 +167,70 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 device, LPCSTR src
     }
     filled = target;
   }
-  if (srcInfo) *srcInfo = decoded.info;
   *texture = filled;
+  return D3D_OK;
+}
+
+}  // namespace
+
+HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR srcFile, D3DXIMAGE_INFO* srcInfo) {
+  if (!srcFile || !srcInfo) return D3DERR_INVALIDCALL;
+  DecodedImage decoded;
+  if (!LoadImageFile(srcFile, kDefaultLimit, decoded)) return D3DXERR_INVALIDDATA;
+  *srcInfo = decoded.info;
+  return D3D_OK;
+}
+
+HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile,
+                                          LPDIRECT3DTEXTURE9* texture) {
+  return D3DXCreateTextureFromFileExA(device, srcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                      D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT,
+                                      0, nullptr, nullptr, texture);
+}
+
+HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, UINT width,
+                                            UINT height, UINT mipLevels, DWORD usage,
+                                            D3DFORMAT format, D3DPOOL pool, DWORD, DWORD,
+                                            D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
+                                            PALETTEENTRY*, LPDIRECT3DTEXTURE9* texture) {
+  if (!device || !srcFile || !texture) return D3DERR_INVALIDCALL;
+  const SizeLimit limit = DeviceLimit(device);
+  DecodedImage decoded;
+  if (!LoadImageFile(srcFile, limit, decoded)) return D3DXERR_INVALIDDATA;
+
+  Pixels image = std::move(decoded.image);
+  if (colorKey != 0) {
+    for (std::uint32_t& p : image.argb) {
+      if (p == colorKey) p = 0;
+    }
+  }
+  const UINT w = KeepsFileSize(width) ? image.width : width;
+  const UINT h = KeepsFileSize(height) ? image.height : height;
+  if (w > limit.width || h > limit.height) {
+    Report(srcFile, "the texture size asked for, " + std::to_string(w) + "x" + std::to_string(h) +
+                        ", is beyond the device's largest");
+    return D3DERR_INVALIDCALL;
+  }
+  if (w != image.width || h != image.height) image = ScalePoint(image, w, h);
+
+  if (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) {
+    format = decoded.hasAlpha || colorKey != 0 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+  }
+  const UINT full = FullChainLength(w, h);
+  const UINT levels = mipLevels == 0 || mipLevels == D3DX_DEFAULT ? full
+                      : mipLevels == D3DX_FROM_FILE               ? 1
+                                                                  : std::min(mipLevels, full);
+  const HRESULT result = !IsSupportedTextureFormat(format)
+                             ? D3DERR_INVALIDCALL
+                             : MakeTexture(device, std::move(image), levels, usage, format, pool,
+                                           texture);
+  if (FAILED(result)) {
+    char reason[96];
+    std::snprintf(reason, sizeof reason, "the device made no texture of format %d (error 0x%08X)",
+                  static_cast<int>(format), static_cast<unsigned>(result));
+    Report(srcFile, reason);
+    return result;
+  }
+  if (srcInfo) *srcInfo = decoded.info;
   return D3D_OK;
 }

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 namespace d3d9_test {
 namespace {
@@ -92,7 +94,143 @@ Bytes EncodeRle(const TestImage& image, const std::vector<std::uint32_t>& palett
   return data;
 }
 
+void PutBe32(Bytes& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (24 - 8 * i)));
+}
+
+void PutChunk(Bytes& png, const char* type, const Bytes& data) {
+  PutBe32(png, static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  PutBe32(png, Crc32(&png[start], png.size() - start));
+}
+
+// A zlib stream of stored blocks.
+Bytes Zlib(const Bytes& raw) {
+  Bytes z = {0x78, 0x01};
+  std::size_t at = 0;
+  do {
+    const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+    z.push_back(at + n == raw.size() ? 1 : 0);
+    Put16(z, static_cast<std::uint32_t>(n));
+    Put16(z, static_cast<std::uint32_t>(~n & 0xFFFF));
+    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+  } while (at < raw.size());
+  std::uint32_t a = 1, b = 0;
+  for (std::uint8_t byte : raw) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  PutBe32(z, b << 16 | a);
+  return z;
+}
+
+// One pixel's bytes in a PNG scanline (not for 1-bit kinds).
+void PutPngPixel(Bytes& row, std::uint32_t p, PngKind kind, const std::vector<std::uint32_t>& palette) {
+  const std::uint8_t a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+  switch (kind) {
+    case PngKind::Rgb8: row.insert(row.end(), {r, g, b}); break;
+    case PngKind::Rgba8:
+    case PngKind::Rgba8Interlaced: row.insert(row.end(), {r, g, b, a}); break;
+    case PngKind::Grey8: row.push_back(r); break;
+    case PngKind::GreyAlpha8: row.insert(row.end(), {r, a}); break;
+    case PngKind::Palette8:
+    case PngKind::PaletteAlpha8: row.push_back(static_cast<std::uint8_t>(IndexOf(palette, p))); break;
+    case PngKind::Rgb16: row.insert(row.end(), {r, r, g, g, b, b}); break;
+    case PngKind::Grey1: break;
+  }
+}
+
+// The scanlines of the pixels at (x0 + i*dx, y0 + j*dy), each led by filter byte 0.
+void PutScanlines(Bytes& raw, const TestImage& image, PngKind kind, const std::vector<std::uint32_t>& palette,
+                  int x0, int y0, int dx, int dy) {
+  for (int y = y0; y < image.height; y += dy) {
+    if (x0 >= image.width) return;
+    raw.push_back(0);
+    int bits = 0, count = 0;
+    for (int x = x0; x < image.width; x += dx) {
+      if (kind == PngKind::Grey1) {
+        bits = bits << 1 | (((image.At(x, y) >> 16) & 0xFF) >= 128);
+        if (++count == 8) raw.push_back(static_cast<std::uint8_t>(bits)), bits = count = 0;
+      } else {
+        PutPngPixel(raw, image.At(x, y), kind, palette);
+      }
+    }
+    if (count > 0) raw.push_back(static_cast<std::uint8_t>(bits << (8 - count)));
+  }
+}
+
 }  // namespace
+
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (crc & 1 ? 0xEDB88320u : 0u);
+  }
+  return ~crc;
+}
+
+Bytes MakePng(const TestImage& image, PngKind kind) {
+  struct Layout {
+    std::uint8_t depth, colourType;
+  };
+  const Layout layout = kind == PngKind::Rgb8            ? Layout{8, 2}
+                        : kind == PngKind::Rgb16         ? Layout{16, 2}
+                        : kind == PngKind::Grey8         ? Layout{8, 0}
+                        : kind == PngKind::Grey1         ? Layout{1, 0}
+                        : kind == PngKind::GreyAlpha8    ? Layout{8, 4}
+                        : kind == PngKind::Palette8      ? Layout{8, 3}
+                        : kind == PngKind::PaletteAlpha8 ? Layout{8, 3}
+                                                         : Layout{8, 6};
+  const bool interlaced = kind == PngKind::Rgba8Interlaced;
+  const std::vector<std::uint32_t> palette = layout.colourType == 3 ? Palette(image) : std::vector<std::uint32_t>{};
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes header;
+  PutBe32(header, static_cast<std::uint32_t>(image.width));
+  PutBe32(header, static_cast<std::uint32_t>(image.height));
+  header.insert(header.end(), {layout.depth, layout.colourType, 0, 0, static_cast<std::uint8_t>(interlaced)});
+  PutChunk(png, "IHDR", header);
+  if (!palette.empty()) {
+    Bytes colours, alphas;
+    for (std::uint32_t p : palette) {
+      colours.insert(colours.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                                     static_cast<std::uint8_t>(p)});
+      alphas.push_back(static_cast<std::uint8_t>(p >> 24));
+    }
+    PutChunk(png, "PLTE", colours);
+    if (kind == PngKind::PaletteAlpha8) PutChunk(png, "tRNS", alphas);
+  }
+  Bytes raw;
+  if (interlaced) {
+    static constexpr int kAdam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                         {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    for (const auto& pass : kAdam7) PutScanlines(raw, image, kind, palette, pass[0], pass[1], pass[2], pass[3]);
+  } else {
+    PutScanlines(raw, image, kind, palette, 0, 0, 1, 1);
+  }
+  PutChunk(png, "IDAT", Zlib(raw));
+  PutChunk(png, "IEND", {});
+  return png;
+}
+
+Bytes WithAncillaryChunks(const Bytes& png) {
+  constexpr std::size_t kAfterHeader = 8 + 12 + 13;  // the signature and the IHDR chunk
+  Bytes out(png.begin(), png.begin() + kAfterHeader);
+  Bytes physical, gamma;
+  PutBe32(physical, 2835);
+  PutBe32(physical, 2835);
+  physical.push_back(1);  // per metre
+  PutBe32(gamma, 45455);
+  const std::string comment = std::string("Comment") + '\0' + "written by the tests";
+  PutChunk(out, "pHYs", physical);
+  PutChunk(out, "gAMA", gamma);
+  PutChunk(out, "tEXt", Bytes(comment.begin(), comment.end()));
+  out.insert(out.end(), png.begin() + kAfterHeader, png.end());
+  return out;
+}
 
 TestImage SixColours() {
   return {3, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF804020}};

@@ -44,6 +44,25 @@ enum class BmpKind {
 Bytes MakeBmp(const TestImage& image, BmpKind kind);
 // A BMP header stating the size, with `dataBytes` bytes of pixel data after it.
 Bytes MakeBmpHeader(std::int32_t width, std::int32_t height, int bits, std::size_t dataBytes);
+enum class PngKind {
+  Rgb8,
+  Rgba8,
+  Grey8,          // the red channel as grey
+  GreyAlpha8,
+  Palette8,
+  PaletteAlpha8,  // a tRNS chunk gives the palette's alphas
+  Rgb16,
+  Grey1,          // black and white: red below 128 is black
+  Rgba8Interlaced,
+};
+
+// A PNG of the image, its data in stored (uncompressed) deflate blocks.
+Bytes MakePng(const TestImage& image, PngKind kind);
+// The PNG with pHYs, gAMA and tEXt chunks after its IHDR, as many encoders write them.
+Bytes WithAncillaryChunks(const Bytes& png);
+// The CRC of PNG chunks (ISO 3309).
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size);
+
 // An uncompressed TGA, 24 or 32 bits, rows stored bottom-up.
 Bytes MakeTga(const TestImage& image, int bits);
 

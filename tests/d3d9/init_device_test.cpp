@@ -83,13 +83,15 @@ TEST_F(InitDeviceTest, SetsTheEightStatesInOrderAndLoadsTheImage) {
   ASSERT_NE(my_texture, nullptr);
 
   std::vector<std::string> trace = CallTrace();
-  ASSERT_GE(trace.size(), 9u);
+  ASSERT_GE(trace.size(), 10u);
   const std::vector<std::string> states(trace.begin(), trace.begin() + 8);
   EXPECT_EQ(states, (std::vector<std::string>{"SetRenderState", "SetRenderState",
                                               "SetTextureStageState", "SetTextureStageState",
                                               "SetRenderState", "SetRenderState",
                                               "SetRenderState", "SetRenderState"}));
-  EXPECT_EQ(trace[8], "CreateTexture");  // the loader's, after the states
+  // The loader's, after the states: it asks the device's largest texture, then makes one.
+  EXPECT_EQ(trace[8], "GetDeviceCaps");
+  EXPECT_EQ(trace[9], "CreateTexture");
 
   auto render = [](D3DRENDERSTATETYPE s) {
     DWORD v = 0;

@@ -1,13 +1,30 @@
-// The texture loader against a table of real and damaged files.
+// The texture loader against a table of real and damaged files: every damaged one returns at
+// once, makes no texture and is said in one line on standard error.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <d3dx9.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
 #include <random>
+#include <thread>
 
+#include "image_decode.h"
+#include "image_file.h"
 #include "image_files.h"
 #include "support.h"
 
@@ -101,6 +118,60 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodCase{"palette1", BmpKind::Palette1, true, false, 0},
                       GoodCase{"rle8", BmpKind::Rle8, false, false, 0},
                       GoodCase{"rle4", BmpKind::Rle4, false, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// 9x5 pixels (so that every pass of an interlaced file holds some), alphas varying or opaque;
+// grey when asked (red, green and blue equal).
+TestImage Gradient(bool alpha, bool grey) {
+  TestImage image{9, 5, {}};
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 9; ++x) {
+      const std::uint32_t a = alpha ? (x * 31 + y * 17) & 0xFF : 0xFF, r = x * 28, g = grey ? r : y * 60;
+      image.pixels.push_back(a << 24 | r << 16 | g << 8 | (grey ? r : 0x40));
+    }
+  }
+  return image;
+}
+
+struct PngCase {
+  const char* name;
+  PngKind kind;
+  TestImage image;
+  bool alpha;
+};
+
+void PrintTo(const PngCase& c, std::ostream* os) { *os << c.name; }
+
+class GoodPngTest : public TextureLoaderTest, public ::testing::WithParamInterface<PngCase> {};
+
+TEST_P(GoodPngTest, LoadsEveryColourTypeDepthAndInterlace) {
+  const PngCase& c = GetParam();
+  const std::string path = Write("image.png", MakePng(c.image, c.kind));
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(D3DXCreateTextureFromFileA(device_, path.c_str(), &texture), D3D_OK);
+  owned_.push_back(texture);
+  D3DSURFACE_DESC desc{};
+  texture->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Width, static_cast<UINT>(c.image.width));
+  EXPECT_EQ(desc.Height, static_cast<UINT>(c.image.height));
+  EXPECT_EQ(desc.Format, c.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
+  const std::vector<std::uint32_t> texels = Level(texture, 0);
+  for (std::size_t i = 0; i < texels.size(); ++i) {
+    EXPECT_EQ(texels[i], c.image.pixels[i] | (c.alpha ? 0 : 0xFF000000u)) << std::hex << "texel " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, GoodPngTest,
+    ::testing::Values(PngCase{"rgb8", PngKind::Rgb8, Gradient(false, false), false},
+                      PngCase{"rgba8", PngKind::Rgba8, Gradient(true, false), true},
+                      PngCase{"grey8", PngKind::Grey8, Gradient(false, true), false},
+                      PngCase{"grey_alpha8", PngKind::GreyAlpha8, Gradient(true, true), true},
+                      PngCase{"palette8", PngKind::Palette8, SixColours(), false},
+                      PngCase{"palette_alpha8", PngKind::PaletteAlpha8, SixColoursWithAlpha(), true},
+                      PngCase{"rgb16", PngKind::Rgb16, Gradient(false, false), false},
+                      PngCase{"grey1", PngKind::Grey1, Checker(), false},
+                      PngCase{"rgba8_interlaced", PngKind::Rgba8Interlaced, Gradient(true, false), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextureLoaderTest, FullBoxFilteredChainForANonSquareImage) {
@@ -229,10 +300,11 @@ TEST_F(TextureLoaderTest, PngTgaAndJpegFiles) {
   jpeg->Release();
 }
 
-struct BadCase {
-  const char* name;
-  Bytes bytes;
-};
+// A copy of the bytes with a little-endian field changed.
+Bytes Patched(Bytes b, std::size_t at, std::uint32_t value, int bytes = 4) {
+  for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  return b;
+}
 
 Bytes Truncated(std::size_t keep) {
   Bytes b = MakeBmp(SixColours(), BmpKind::Rgb24);
@@ -254,10 +326,15 @@ Bytes Garbage() {
   return b;
 }
 
-Bytes HugePng() {
-  // A PNG signature and an IHDR claiming 100000 x 100000.
-  Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-             0x00, 0x01, 0x86, 0xA0, 0x00, 0x01, 0x86, 0xA0, 8, 6, 0, 0, 0, 0, 0, 0, 0};
+// A PNG signature and an IHDR claiming side x side pixels, with its CRC right or not.
+Bytes PngHeader(std::uint32_t side, bool rightCrc) {
+  Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  for (int field = 0; field < 2; ++field) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(side >> (24 - 8 * i)));
+  }
+  b.insert(b.end(), {8, 6, 0, 0, 0});
+  const std::uint32_t crc = rightCrc ? Crc32(&b[12], 17) : 0;
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(crc >> (24 - 8 * i)));
   return b;
 }
 
@@ -280,32 +357,317 @@ Bytes DamagedRle() {
   return b;
 }
 
-class BadFileTest : public TextureLoaderTest, public ::testing::WithParamInterface<BadCase> {};
-
-TEST_P(BadFileTest, MakesNoTextureAndLeavesThePointer) {
-  const std::string path = Write("bad.bmp", GetParam().bytes);
-  IDirect3DTexture9* texture = kUntouched;
-  EXPECT_TRUE(FAILED(D3DXCreateTextureFromFileA(device_, path.c_str(), &texture)));
-  EXPECT_EQ(texture, kUntouched);
-  EXPECT_EQ(LiveObjects(ObjectKind::Texture), 0);
+// A JPEG's start and a 257x257 frame header whose length runs past the end, then (with no
+// zero byte before it) an SVG picture: a loader that goes by content, as SDL2_image's typed
+// entry does, draws the SVG instead of refusing the JPEG.
+Bytes JpegStartThenSvg() {
+  Bytes b = {0xFF, 0xD8, 0xFF, 0xC2, 0x7F, 0xFF, 0x08, 0x01, 0x01, 0x01, 0x01, 0x03};
+  const std::string svg =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>"
+      "<rect width='4' height='4' fill='red'/></svg>";
+  b.insert(b.end(), svg.begin(), svg.end());
+  return b;
 }
+
+// Found by the fuzzer: the same start and "<svg" in reach, which once sent the file to the
+// SVG loader (leaking there).
+Bytes FuzzedJpegStartWithSvgTag() {
+  Bytes b(44, 0x01);
+  const std::uint8_t start[] = {0xFF, 0xD8, 0xFF, 0xC2, 0x8C, 0x89, 0x01, 0x01, 0x01, 0x01, '<', 's', 'v', 'g'};
+  std::copy(std::begin(start), std::end(start), b.begin());
+  b[41] = 0xBE;
+  return b;
+}
+
+Bytes JpegWithoutFrame() {
+  Bytes b = HugeJpeg();
+  b[21] = 0xFE;  // the frame header becomes a comment
+  return b;
+}
+
+// Ends the test process when a load does not return in time, so that a hang fails the suite
+// at once rather than at the harness's timeout; `unblock` may free the load instead (true
+// when it did).
+class Watchdog {
+ public:
+  explicit Watchdog(std::function<bool()> unblock = {}, std::chrono::seconds limit = std::chrono::seconds(5))
+      : thread_([this, unblock, limit] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (done_.wait_for(lock, limit, [this] { return finished_; })) return;
+          fired_ = true;
+          if (unblock && unblock()) return;
+          std::printf("the image load did not return within %lld s\n",
+                      static_cast<long long>(limit.count()));
+          std::fflush(stdout);
+          std::_Exit(1);
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+    }
+    done_.notify_all();
+    thread_.join();
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+  bool Fired() const { return fired_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::atomic<bool> fired_{false};
+  std::thread thread_;
+};
+
+// A FIFO reader blocked in open() is freed by a writer that opens and closes the other end.
+bool FreeFifoReader(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+struct Outcome {
+  HRESULT result = E_FAIL;
+  IDirect3DTexture9* texture = nullptr;
+  std::string err;  // standard error during the load
+  bool hung = false;
+};
+
+// Checks a refused load: no texture, the caller's pointer untouched, and exactly one line on
+// standard error naming the file and containing the reason.
+void ExpectRefused(const Outcome& outcome, const std::string& path, const std::string& reason) {
+  EXPECT_FALSE(outcome.hung) << "the load blocked";
+  EXPECT_TRUE(FAILED(outcome.result));
+  EXPECT_EQ(outcome.texture, kUntouched);
+  EXPECT_EQ(LiveObjects(ObjectKind::Texture), 0);
+  const std::string head = "D3DX: cannot load the image '" + path + "': ";
+  EXPECT_EQ(outcome.err.substr(0, head.size()), head) << outcome.err.substr(0, 400);
+  EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1)
+      << outcome.err.substr(0, 400);
+  EXPECT_NE(outcome.err.find(reason), std::string::npos) << outcome.err.substr(0, 400);
+}
+
+class DamagedImageTest : public TextureLoaderTest {
+ protected:
+  Outcome Load(const std::string& path, std::function<bool()> unblock = {}) {
+    Outcome outcome;
+    outcome.texture = kUntouched;
+    testing::internal::CaptureStderr();
+    {
+      Watchdog watchdog(std::move(unblock));
+      outcome.result = D3DXCreateTextureFromFileA(device_, path.c_str(), &outcome.texture);
+      outcome.hung = watchdog.Fired();
+    }
+    outcome.err = testing::internal::GetCapturedStderr();
+    return outcome;
+  }
+  // Loads each prefix of the file's bytes, from none to all but the last.
+  template <typename Check>
+  void ForEachTruncation(const Bytes& whole, Check check) {
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+      SCOPED_TRACE("truncated to " + std::to_string(length) + " of " + std::to_string(whole.size()));
+      const std::string path = Write("image.bmp", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+      check(Load(path), path);
+      if (HasFailure()) return;
+    }
+  }
+  // A 40x30 picture of noise saved by SDL2_image (a few kilobytes, so that a cut can fall in
+  // every part of the file).
+  std::string SavedByLibrary(const char* name, bool jpeg) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 40, 30, 24, SDL_PIXELFORMAT_RGB24);
+    std::mt19937 random(11);
+    for (int y = 0; y < surface->h; ++y) {
+      auto* row = static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch;
+      for (int x = 0; x < surface->w * 3; ++x) row[x] = static_cast<std::uint8_t>(random() % 64 + x);
+    }
+    const std::string path = folder_ + "/" + name;
+    const int saved = jpeg ? IMG_SaveJPG(surface, path.c_str(), 90) : IMG_SavePNG(surface, path.c_str());
+    SDL_FreeSurface(surface);
+    EXPECT_EQ(saved, 0);
+    return path;
+  }
+  static Bytes ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+enum class Special { None, Missing, Directory, Fifo, DevZero, OverLimit };
+
+struct BadCase {
+  const char* name;
+  Bytes bytes;
+  const char* reason;  // part of the one line said on standard error
+  Special special = Special::None;
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class BadFileTest : public DamagedImageTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadFileTest, MakesNoTextureLeavesThePointerAndSaysWhyOnce) {
+  const BadCase& c = GetParam();
+  const std::string path = folder_ + "/image.bmp";
+  switch (c.special) {
+    case Special::None: Write("image.bmp", c.bytes); break;
+    case Special::Missing: break;
+    case Special::Directory: ASSERT_TRUE(std::filesystem::create_directory(path)); break;
+    case Special::Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
+    case Special::DevZero: std::filesystem::create_symlink("/dev/zero", path); break;
+    case Special::OverLimit:  // sparse: no disk space taken
+      Write("image.bmp", MakeBmp(SixColours(), BmpKind::Rgb24));
+      std::filesystem::resize_file(path, quenvail::d3dx::kMaxImageFileBytes + 1);
+      break;
+  }
+  ExpectRefused(Load(path, [&] { return FreeFifoReader(path); }), path, c.reason);
+}
+
+constexpr const char* kUnknown = "not a BMP, PNG, JPEG or TGA image";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadFileTest,
-    ::testing::Values(BadCase{"empty", {}},
-                      BadCase{"ten_bytes", Truncated(10)},
-                      BadCase{"header_only", Truncated(54)},
-                      BadCase{"half_the_pixels", Truncated(60)},
-                      BadCase{"wrong_magic", WrongMagic()},
-                      BadCase{"garbage", Garbage()},
-                      BadCase{"zero_width", MakeBmpHeader(0, 2, 24, 64)},
-                      BadCase{"zero_height", MakeBmpHeader(3, 0, 24, 64)},
-                      BadCase{"width_16385", MakeBmpHeader(16385, 1, 24, 64)},
-                      BadCase{"huge", MakeBmpHeader(100000, 100000, 32, 64)},
-                      BadCase{"huge_top_down", MakeBmpHeader(100000, -100000, 32, 64)},
-                      BadCase{"huge_png", HugePng()},
-                      BadCase{"huge_jpeg", HugeJpeg()}),
+    ::testing::Values(
+        BadCase{"missing", {}, "No such file or directory", Special::Missing},
+        BadCase{"directory", {}, "not a regular file (a directory)", Special::Directory},
+        BadCase{"fifo", {}, "not a regular file (a FIFO)", Special::Fifo},
+        BadCase{"link_to_dev_zero", {}, "not a regular file (a character device)", Special::DevZero},
+        BadCase{"over_the_size_limit", {}, "larger than", Special::OverLimit},
+        BadCase{"empty", {}, "the file is empty"},
+        BadCase{"one_byte", {'B'}, kUnknown},
+        BadCase{"ten_bytes", Truncated(10), "truncated BMP header"},
+        BadCase{"header_only", Truncated(54), "pixel data offset 54 is past the end"},
+        BadCase{"half_the_pixels", Truncated(60), "truncated BMP pixel data"},
+        BadCase{"wrong_magic", WrongMagic(), kUnknown},
+        BadCase{"garbage", Garbage(), kUnknown},
+        BadCase{"unknown_header_size", Patched(Truncated(78), 14, 99), "unknown BMP header size 99"},
+        BadCase{"bit_depth_7", MakeBmpHeader(3, 2, 7, 64), "unsupported BMP bit depth 7"},
+        BadCase{"bit_depth_0", MakeBmpHeader(3, 2, 0, 64), "unsupported BMP bit depth 0"},
+        BadCase{"run_length_at_24_bits", Patched(Truncated(78), 30, 1), "unsupported BMP compression 1"},
+        BadCase{"offset_past_the_end", Patched(Truncated(78), 10, 100000), "offset 100000 is past the end"},
+        BadCase{"zero_width", MakeBmpHeader(0, 2, 24, 64), "bad image size 0x2"},
+        BadCase{"zero_height", MakeBmpHeader(3, 0, 24, 64), "bad image size 3x0"},
+        BadCase{"negative_width", MakeBmpHeader(-3, 2, 24, 64), "bad image size -3x2"},
+        BadCase{"most_negative_height", MakeBmpHeader(3, INT32_MIN, 24, 64), "2147483648 is beyond"},
+        BadCase{"width_8193", MakeBmpHeader(8193, 1, 24, 8193 * 3 + 1), "8193x1 is beyond the largest texture, 8192x8192"},
+        BadCase{"huge", MakeBmpHeader(100000, 100000, 32, 64), "beyond the largest texture"},
+        BadCase{"huge_top_down", MakeBmpHeader(100000, -100000, 32, 64), "beyond the largest texture"},
+        BadCase{"huge_run_length", Patched(Patched(MakeBmp(SixColours(), BmpKind::Rle8), 18, 13824), 22, 16384),
+                "13824x16384 is beyond"},
+        BadCase{"over_the_pixel_budget", Patched(Patched(MakeBmp(SixColours(), BmpKind::Rle8), 18, 4097), 22, 4096),
+                "4097x4096 is over the budget of 16777216 pixels"},
+        BadCase{"huge_png", PngHeader(100000, true), "100000x100000 is beyond"},
+        BadCase{"png_header_crc", PngHeader(3, false), "bad PNG: IHDR: CRC error"},
+        BadCase{"huge_jpeg", HugeJpeg(), "60000x60000 is beyond"},
+        BadCase{"jpeg_without_frame_header", JpegWithoutFrame(), "no JPEG frame header"},
+        BadCase{"jpeg_start_then_svg", JpegStartThenSvg(), "bad JPEG"},
+        BadCase{"fuzzed_jpeg_start_with_svg_tag", FuzzedJpegStartWithSvgTag(), "bad JPEG"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A real PNG with ancillary chunks, cut anywhere: the decoder returns at once with one line
+// and no texture (a decoder that reads on past the end loops printing CRC warnings).
+TEST_F(DamagedImageTest, PngCutAtEveryLengthIsRefusedWithOneLine) {
+  const Bytes whole = WithAncillaryChunks(ReadAll(SavedByLibrary("whole.png", false)));
+  ASSERT_GT(whole.size(), 100u);
+  ForEachTruncation(whole, [](const Outcome& outcome, const std::string& path) {
+    ExpectRefused(outcome, path, "");
+  });
+  const Outcome full = Load(Write("image.bmp", whole));
+  ASSERT_EQ(full.result, D3D_OK);
+  EXPECT_EQ(full.err, "");
+  full.texture->Release();
+}
+
+// Formats whose decoder may accept a cut file (a JPEG's missing end reads as grey): it
+// returns at once, with either a texture and silence or no texture and the one line.
+TEST_F(DamagedImageTest, JpegAndBmpCutAtEveryLengthGiveATextureOrOneLine) {
+  const Bytes inputs[] = {ReadAll(SavedByLibrary("whole.jpg", true)),
+                          MakeBmp(SixColours(), BmpKind::Rle8), MakeBmp(SixColours(), BmpKind::Rgb24),
+                          MakeBmp(SixColours(), BmpKind::Palette4), MakeTga(SixColours(), 24)};
+  for (const Bytes& whole : inputs) {
+    ForEachTruncation(whole, [](const Outcome& outcome, const std::string& path) {
+      if (SUCCEEDED(outcome.result)) {
+        EXPECT_EQ(outcome.err, "");
+        outcome.texture->Release();
+      } else {
+        ExpectRefused(outcome, path, "");
+      }
+    });
+  }
+}
+
+TEST_F(DamagedImageTest, UncompressedBmpCutAnywhereIsRefused) {
+  const Bytes whole = MakeBmp(SixColours(), BmpKind::Rgb24);
+  ForEachTruncation(whole, [](const Outcome& outcome, const std::string& path) {
+    ExpectRefused(outcome, path, "");
+  });
+}
+
+// Files are known by their bytes, not by their name.
+TEST_F(DamagedImageTest, PngAndJpegUnderTheBmpNameLoad) {
+  for (const bool jpeg : {false, true}) {
+    const Bytes bytes = ReadAll(SavedByLibrary(jpeg ? "real.jpg" : "real.png", jpeg));
+    const Outcome outcome = Load(Write("image.bmp", bytes));
+    ASSERT_EQ(outcome.result, D3D_OK) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    D3DSURFACE_DESC desc{};
+    outcome.texture->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, 40u);
+    EXPECT_EQ(desc.Height, 30u);
+    outcome.texture->Release();
+  }
+}
+
+// A TGA has no signature: only its name tells it, and a broken one is said like the others.
+TEST_F(DamagedImageTest, TgaShorterThanItsPixelsIsRefused) {
+  Bytes tga = MakeTga(SixColours(), 24);
+  tga.resize(tga.size() - 1);
+  const std::string path = Write("short.tga", tga);
+  ExpectRefused(Load(path), path, "truncated TGA pixel data");
+}
+
+// The budget counts pixels, whatever the shape: up to it an image decodes, one more is refused.
+TEST_F(DamagedImageTest, PixelBudgetHoldsForEveryShape) {
+  struct Case {
+    int width, height;
+    bool fits;
+  };
+  for (const Case c : {Case{4, 3, true}, Case{12, 1, true}, Case{1, 12, true}, Case{13, 1, false},
+                       Case{5, 3, false}, Case{4, 4, false}}) {
+    TestImage image{c.width, c.height, std::vector<std::uint32_t>(std::size_t(c.width) * c.height, 0xFF102030)};
+    const Bytes bmp = MakeBmp(image, BmpKind::Rgb24);
+    quenvail::d3dx::DecodedImage decoded;
+    const std::string error = quenvail::d3dx::DecodeImage(bmp.data(), bmp.size(), "BMP", {100, 100, 12}, decoded);
+    EXPECT_EQ(error.empty(), c.fits) << c.width << "x" << c.height << ": " << error;
+    EXPECT_EQ(decoded.image.argb.size(), c.fits ? std::size_t(c.width) * c.height : 0u);
+  }
+}
+
+TEST_F(DamagedImageTest, ImageInfoOfAGoodAndOfADamagedFile) {
+  const std::string good = Write("good.bmp", MakeBmp(SixColours(), BmpKind::Palette8));
+  D3DXIMAGE_INFO info{};
+  ASSERT_EQ(D3DXGetImageInfoFromFileA(good.c_str(), &info), D3D_OK);
+  EXPECT_EQ(info.Width, 3u);
+  EXPECT_EQ(info.Height, 2u);
+  EXPECT_EQ(info.Format, D3DFMT_P8);
+  EXPECT_EQ(info.ImageFileFormat, D3DXIFF_BMP);
+  const std::string bad = Write("bad.bmp", MakeBmpHeader(3, 2, 24, 5));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(D3DXGetImageInfoFromFileA(bad.c_str(), &info), D3DXERR_INVALIDDATA);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "D3DX: cannot load the image '" + bad +
+                     "': truncated BMP pixel data: 78 bytes needed, 59 in the file\n");
+}
+
+TEST_F(DamagedImageTest, ReadsARegularFileUpToTheLimitAndNoFurther) {
+  const std::string path = Write("ten.bin", Bytes(10, 7));
+  EXPECT_EQ(quenvail::d3dx::ReadImageFile(path.c_str(), 10).bytes, Bytes(10, 7));
+  const quenvail::d3dx::FileBytes over = quenvail::d3dx::ReadImageFile(path.c_str(), 9);
+  EXPECT_EQ(over.error, "larger than 9 bytes");
+  EXPECT_TRUE(over.bytes.empty());
+}
 
 TEST_F(TextureLoaderTest, DamagedRunLengthDataDoesNotCrash) {
   const std::string path = Write("rle.bmp", DamagedRle());
@@ -319,11 +681,32 @@ TEST_F(TextureLoaderTest, DamagedRunLengthDataDoesNotCrash) {
   }
 }
 
+// The loader refuses what the device reports it cannot make; the device holds to its report.
+TEST_F(TextureLoaderTest, DeviceReportsAndHoldsItsTextureLimit) {
+  D3DCAPS9 caps{};
+  ASSERT_EQ(device_->GetDeviceCaps(&caps), D3D_OK);
+  EXPECT_EQ(caps.MaxTextureWidth, 8192u);
+  EXPECT_EQ(caps.MaxTextureHeight, 8192u);
+  struct Case {
+    UINT width, height;
+    HRESULT result;
+  };
+  for (const Case c : {Case{8192, 1, D3D_OK}, Case{1, 8192, D3D_OK}, Case{8193, 1, D3DERR_INVALIDCALL},
+                       Case{1, 8193, D3DERR_INVALIDCALL}}) {
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(device_->CreateTexture(c.width, c.height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                     &texture, nullptr),
+              c.result)
+        << c.width << "x" << c.height;
+    if (texture) texture->Release();
+  }
+}
+
 TEST_F(TextureLoaderTest, LargestSideAccepted) {
-  const std::string path = Write("wide.bmp", MakeBmpHeader(16384, 1, 24, 16384 * 3));
+  const std::string path = Write("wide.bmp", MakeBmpHeader(8192, 1, 24, 8192 * 3));
   IDirect3DTexture9* texture = nullptr;
   ASSERT_EQ(D3DXCreateTextureFromFileA(device_, path.c_str(), &texture), D3D_OK);
-  EXPECT_EQ(texture->GetLevelCount(), 15u);
+  EXPECT_EQ(texture->GetLevelCount(), 14u);
   texture->Release();
 }
 
