@@ -79,7 +79,7 @@ class PipelineState {
   ShadowedCall<GLfloat, GLfloat, GLfloat, GLfloat> clearColor_;
   ShadowedCall<GLdouble> clearDepth_;
   ShadowedCall<GLint> clearStencil_;
-  std::array<GLuint, kSamplerCount> samplers_{};
+  std::array<GLuint, kSamplerSlotCount> samplers_{};  // by texture unit
   bool anisotropy_ = false;
   bool mirrorOnce_ = false;
 };

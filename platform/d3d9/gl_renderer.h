@@ -29,7 +29,7 @@ struct DrawCall {
   const Stage* vertex = nullptr;  // null: the fixed-function vertex stage
   const Stage* pixel = nullptr;   // null: the fixed-function texture stages
   std::array<StreamBinding, kStreamCount> streams{};
-  std::array<GLuint, kSamplerCount> textures{};
+  std::array<GLuint, kSamplerSlotCount> textures{};  // by texture unit: SamplerSlot
   std::uint64_t vertexConstantsGeneration = 0;
   std::uint64_t pixelConstantsGeneration = 0;
   D3DPRIMITIVETYPE primitive = D3DPT_TRIANGLELIST;
@@ -97,7 +97,7 @@ class Renderer {
   std::shared_ptr<Program> program_;
   std::uint64_t programVertexId_ = 0;
   std::uint64_t programPixelId_ = 0;
-  std::array<GLuint, kSamplerCount> boundTextures_{};
+  std::array<GLuint, kSamplerSlotCount> boundTextures_{};
   GLuint userBuffer_ = 0;
   GLuint userIndexBuffer_ = 0;
 };
