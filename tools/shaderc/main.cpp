@@ -78,7 +78,9 @@ std::string ParameterTable(const std::vector<Parameter>& parameters) {
   rows.push_back({"name", "type", "variability", "direction", "semantic", "register", "referenced"});
   for (const Parameter& p : parameters) {
     rows.push_back({p.name, TypeText(p.type),
-                    p.variability == Variability::Uniform ? "uniform" : "varying",
+                    p.variability == Variability::Uniform  ? "uniform"
+                    : p.variability == Variability::Mixed ? "mixed"
+                                                          : "varying",
                     DirectionText(p.direction), p.semantic.empty() ? "-" : p.semantic,
                     RegisterText(p), p.referenced ? "yes" : "no"});
   }

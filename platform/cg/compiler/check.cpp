@@ -321,11 +321,13 @@ class Checker {
                        : decl->name;
     for (const ast::Field& f : decl->fields) {
       Type ft = ResolveDeclared(f.type, f.arraySizes, nullptr, f.location);
-      if (ft.isSampler()) diag_.Error(f.location, "samplers inside structs are not supported");
+      if (HoldsSamplers(ft) && ft.isArray())
+        diag_.Error(f.location, "arrays of samplers are not supported");
       if (ft.isVoid()) diag_.Error(f.location, "field '" + std::string(f.name) + "' has no value type");
       if (record->find(f.name))
         diag_.Error(f.location, "duplicate field '" + std::string(f.name) + "'");
       record->fields.push_back(StructField{f.name, ft, f.binding.semantic,
+                                           f.binding.registerName, f.qualifiers.isUniform,
                                            static_cast<int>(f.location.line)});
     }
     Type t = Type::Scalar(BaseType::Struct);
@@ -345,9 +347,9 @@ class Checker {
     if (var->initializer) {
       CheckInitializer(var->initializer, t);
     }
-    if (t.isSampler() && !IsUniformGlobal(*var))
+    if (HoldsSamplers(t) && !IsUniformGlobal(*var))
       diag_.Error(var->location, "sampler '" + std::string(var->name) + "' must be uniform");
-    if (t.isSampler() && t.isArray())
+    if (HoldsSamplers(t) && t.isArray())
       diag_.Error(var->location, "arrays of samplers are not supported");
     program_.globals.push_back(var);
     AddSymbol(var);
@@ -356,6 +358,8 @@ class Checker {
   void DeclareFunction(ast::FunctionDecl* fn) {
     Type ret = Resolve(fn->returnType);
     fn->resolvedType = Keep(ret);
+    if (HoldsSamplers(ret))
+      diag_.Error(fn->location, "function '" + std::string(fn->name) + "' cannot return samplers");
     PushScope();
     for (ast::VarDecl* p : fn->parameters) {
       Type t = ResolveDeclared(p->type, p->arraySizes, nullptr, p->location);
@@ -363,7 +367,7 @@ class Checker {
       if (t.isVoid()) diag_.Error(p->location, "parameter '" + std::string(p->name) + "' has no value type");
       bool isOut = p->qualifiers.direction == ast::Direction::Out ||
                    p->qualifiers.direction == ast::Direction::InOut;
-      if (isOut && t.isSampler())
+      if (isOut && HoldsSamplers(t))
         diag_.Error(p->location, "sampler parameter '" + std::string(p->name) + "' cannot be out");
       if (p->initializer) {
         CheckExpr(p->initializer);
@@ -496,10 +500,20 @@ class Checker {
     return false;
   }
 
+  // A variable or a member of one, as `BASE` or `IN.layer.image`.
+  static bool IsVariablePath(const ast::Expr* e) {
+    while (auto* m = ast::As<ast::MemberExpr>(e)) {
+      if (m->field < 0) return false;
+      e = m->base;
+    }
+    return ast::As<ast::NameExpr>(e) != nullptr;
+  }
+
   bool IsLvalue(const ast::Expr* e) const {
+    if (e->type && HoldsSamplers(*e->type)) return false;  // samplers are bound, not assigned
     if (auto* name = ast::As<ast::NameExpr>(e)) {
       auto* var = static_cast<const ast::VarDecl*>(name->decl);
-      return var && !var->qualifiers.isConst && !var->resolvedType->isSampler();
+      return var && !var->qualifiers.isConst;
     }
     if (auto* m = ast::As<ast::MemberExpr>(e)) {
       for (size_t i = 0; i < m->swizzle.size(); ++i)
@@ -575,9 +589,6 @@ class Checker {
     }
     name->decl = var;
     NoteReference(var);
-    if (var->resolvedType->isSampler() && profile_ == Profile::VS_3_0) {
-      diag_.Error(name->location, "texture lookups are not supported in vertex programs");
-    }
     if (var->resolvedType->isVoid()) {
       diag_.Error(name->location, "'" + std::string(name->name) + "' has no value");
       return Set(name, Type::ErrorType());
@@ -882,6 +893,9 @@ class Checker {
       } else {
         Coerce(call->arguments[i], *p->resolvedType);
       }
+      if (HoldsSamplers(*p->resolvedType) && !IsVariablePath(call->arguments[i]))
+        diag_.Error(call->arguments[i]->location,
+                    "samplers are passed by the name of a parameter or one of its members");
     }
     return Set(call, *fn->resolvedType);
   }
@@ -1050,6 +1064,8 @@ class Checker {
     Type t = ResolveDeclared(var->type, var->arraySizes, var->initializer, var->location);
     var->resolvedType = Keep(t);
     if (t.isSampler()) diag_.Error(var->location, "local sampler variables are not supported");
+    if (t.isStruct() && HoldsSamplers(t))
+      diag_.Error(var->location, "local variables of a struct holding samplers are not supported");
     if (t.isVoid()) diag_.Error(var->location, "variable '" + std::string(var->name) + "' has no value type");
     if (var->initializer) CheckInitializer(var->initializer, t);
     AddSymbol(var);

@@ -36,7 +36,8 @@ struct ParameterType {
   std::string name;      // as written in Cg: "float4x4", "sampler2D", a struct's name
 };
 
-enum class Variability { Uniform, Varying };
+// Mixed: a varying struct with uniform members (declared uniform one by one, or samplers).
+enum class Variability { Uniform, Varying, Mixed };
 enum class Direction { In, Out, InOut };
 
 // One parameter of the program: a global uniform, or an entry parameter (struct members are

@@ -109,7 +109,8 @@ class Generator {
             Diagnostics& diagnostics, CompiledShader& shader)
       : program_(program), reflection_(reflection), diag_(diagnostics), shader_(shader),
         vertex_(profile == Profile::VS_3_0),
-        registers_(profile == Profile::VS_3_0 ? "qv_vc" : "qv_pc") {}
+        registers_(profile == Profile::VS_3_0 ? "qv_vc" : "qv_pc"),
+        samplers_(profile == Profile::VS_3_0 ? "qv_vs" : "qv_s") {}
 
   void Run() {
     NameFunctions();
@@ -222,11 +223,16 @@ class Generator {
       *out_ += "struct ";
       Name(record.name);
       *out_ += " {\n";
+      // Sampler members are samplers of their own (see SamplerExpr); GLSL wants one member.
+      bool any = false;
       for (const StructField& f : record.fields) {
+        if (f.type.isSampler()) continue;
         *out_ += "  ";
         Declarator(f.type, f.name);
         *out_ += ";\n";
+        any = true;
       }
+      if (!any) *out_ += "  int qv_none;\n";
       *out_ += "};\n";
     }
   }
@@ -238,11 +244,17 @@ class Generator {
       if (!program_.IsReferenced(b.decl)) continue;
       if (b.isSampler) {
         *out_ += "uniform ";
-        *out_ += GlslTypeName(*b.decl->resolvedType);
-        *out_ += " qv_s" + std::to_string(b.registerIndex) + ";  // " +
-                 std::string(b.decl->name) + "\n";
+        *out_ += GlslTypeName(*b.type);
+        *out_ += ' ';
+        *out_ += samplers_;
+        *out_ += std::to_string(b.registerIndex);
+        *out_ += ";  // ";
+        *out_ += b.decl->name;
+        if (!b.member.empty()) *out_ += "." + b.member;
+        *out_ += '\n';
         continue;
       }
+      if (!b.member.empty()) continue;  // a member of an entry parameter, loaded in main()
       Declarator(*b.decl->resolvedType, b.decl->name);
       *out_ += ";  // c" + std::to_string(b.registerIndex) + "\n";
     }
@@ -255,7 +267,7 @@ class Generator {
 
   void LoadUniforms() {
     for (const UniformBinding& b : reflection_.uniforms) {
-      if (b.isSampler || !program_.IsReferenced(b.decl)) continue;
+      if (b.isSampler || !b.member.empty() || !program_.IsReferenced(b.decl)) continue;
       LoadFromRegisters(*b.decl->resolvedType, NameOf(b.decl->name), b.registerIndex);
     }
     for (const ast::VarDecl* g : program_.globals) {
@@ -366,6 +378,7 @@ class Generator {
       }
       return;
     }
+    if (t.isSampler()) return;
     Indent();
     *out_ += path;
     *out_ += " = ";
@@ -392,6 +405,14 @@ class Generator {
         default: break;
       }
       Declarator(*p->resolvedType, p->name);
+      if (isEntry || !p->resolvedType->isStruct()) continue;
+      const std::vector<SamplerLeaf> leaves = SamplerLeaves(*p->resolvedType);
+      for (std::size_t i = 0; i < leaves.size(); ++i) {
+        *out_ += ", ";
+        *out_ += GlslTypeName(*leaves[i].type);
+        *out_ += ' ';
+        *out_ += FlatSamplerName(p, i);
+      }
     }
     *out_ += ") ";
     Block(fn->body);
@@ -589,12 +610,42 @@ class Generator {
   void NameRef(const ast::NameExpr* name) {
     auto* var = static_cast<const ast::VarDecl*>(name->decl);
     if (var && var->resolvedType->isSampler()) {
-      if (const UniformBinding* b = reflection_.Find(var)) {
-        *out_ += "qv_s" + std::to_string(b->registerIndex);
-        return;
-      }
+      SamplerExpr(name, "");
+      return;
     }
     Name(name->name);
+  }
+
+  // A helper's parameter of a struct type holding samplers takes each sampler as a parameter
+  // of its own after it; i counts the struct's samplers in declaration order.
+  std::string FlatSamplerName(const ast::VarDecl* parameter, std::size_t i) const {
+    return "qv_" + NameOf(parameter->name) + "_" + std::to_string(i);
+  }
+
+  // The GLSL sampler that `path` (a variable or a member path, as the checker demands), then
+  // its member `leaf`, names: a uniform's sampler register, a helper's sampler parameter or one
+  // of its flattened struct samplers.
+  void SamplerExpr(const ast::Expr* path, std::string_view leaf) {
+    std::string member(leaf);
+    while (auto* m = ast::As<ast::MemberExpr>(path)) {
+      member = std::string(m->member) + (member.empty() ? "" : "." + member);
+      path = m->base;
+    }
+    auto* name = ast::As<ast::NameExpr>(path);
+    auto* var = name ? static_cast<const ast::VarDecl*>(name->decl) : nullptr;
+    if (!var) return;
+    if (const UniformBinding* b = reflection_.Find(var, member)) {
+      *out_ += samplers_;
+      *out_ += std::to_string(b->registerIndex);
+      return;
+    }
+    if (member.empty()) {
+      Name(var->name);
+      return;
+    }
+    const std::vector<SamplerLeaf> leaves = SamplerLeaves(*var->resolvedType);
+    for (std::size_t i = 0; i < leaves.size(); ++i)
+      if (leaves[i].path == member) *out_ += FlatSamplerName(var, i);
   }
 
   void Unary(const ast::UnaryExpr* u, int prec) {
@@ -882,6 +933,23 @@ class Generator {
     Arguments(ctor->arguments);
   }
 
+  // The arguments of a call of a helper; a struct holding samplers is followed by its samplers.
+  void UserArguments(const ast::CallExpr* call) {
+    *out_ += '(';
+    for (size_t i = 0; i < call->arguments.size(); ++i) {
+      if (i) *out_ += ", ";
+      const ast::Expr* argument = call->arguments[i];
+      Expr(argument, kArgument);
+      const Type& t = *call->function->parameters[i]->resolvedType;
+      if (!t.isStruct()) continue;
+      for (const SamplerLeaf& leaf : SamplerLeaves(t)) {
+        *out_ += ", ";
+        SamplerExpr(argument, leaf.path);
+      }
+    }
+    *out_ += ')';
+  }
+
   void Arguments(const std::vector<ast::Expr*>& args) {
     *out_ += '(';
     for (size_t i = 0; i < args.size(); ++i) {
@@ -898,7 +966,7 @@ class Generator {
         diag_.Error(call->location, "the entry function cannot be called");
         return;
       }
-      Arguments(call->arguments);
+      UserArguments(call);
       return;
     }
     const BuiltinInfo& info = GetBuiltin(call->intrinsic);
@@ -963,6 +1031,10 @@ class Generator {
 
   void Member(const ast::MemberExpr* m) {
     const Type& base = *m->base->type;
+    if (m->field >= 0 && m->type->isSampler()) {
+      SamplerExpr(m, "");
+      return;
+    }
     if (m->field >= 0) {
       Expr(m->base, kPostfix);
       *out_ += '.';
@@ -1024,22 +1096,36 @@ class Generator {
   // ---- main(): the entry's interface ---------------------------------------------------------
 
   struct Leaf {
-    std::string path;  // GLSL lvalue in main()
+    std::string path;    // GLSL lvalue in main()
+    std::string member;  // Cg member path inside the parameter: "uv", "layer.size"
     Type type;
     std::string_view semantic;
     std::string displayName;  // Cg name for messages: "IN.uv"
     SourceLocation location;
   };
 
-  void Leaves(const Type& t, const std::string& path, std::string_view semantic,
-              const std::string& display, SourceLocation at, std::vector<Leaf>& out) {
+  void Leaves(const Type& t, const std::string& path, const std::string& member,
+              std::string_view semantic, const std::string& display, SourceLocation at,
+              std::vector<Leaf>& out) {
     if (t.isStruct() && !t.isArray()) {
       for (const StructField& f : t.record->fields)
-        Leaves(f.type, path + "." + NameOf(f.name), f.semantic, display + "." + std::string(f.name),
+        Leaves(f.type, path + "." + NameOf(f.name),
+               member.empty() ? std::string(f.name) : member + "." + std::string(f.name),
+               f.semantic, display + "." + std::string(f.name),
                SourceLocation{at.file, f.line ? static_cast<std::uint32_t>(f.line) : at.line}, out);
       return;
     }
-    out.push_back(Leaf{path, t, semantic, display, at});
+    out.push_back(Leaf{path, member, t, semantic, display, at});
+  }
+
+  // The uniform member of an entry parameter that holds a leaf (the leaf itself or a struct
+  // around it), if any.
+  const UniformBinding* UniformMemberOf(const ast::VarDecl* parameter, std::string_view member) {
+    for (std::size_t end = 0; end != std::string_view::npos;) {
+      end = member.find('.', end + 1);
+      if (const UniformBinding* b = reflection_.Find(parameter, member.substr(0, end))) return b;
+    }
+    return nullptr;
   }
 
   // Appends a value padded to the vec4 a varying or output carries: (x, y, z, w) defaults
@@ -1208,6 +1294,34 @@ class Generator {
     *out_ += '\n';
   }
 
+  // Takes a varying struct's uniform members out of its leaves (they are neither inputs nor
+  // outputs) and returns the numeric ones, which main() loads from their registers.
+  std::vector<const UniformBinding*> MixedMembers(const ast::VarDecl* parameter,
+                                                  std::vector<Leaf>& leaves) {
+    std::vector<const UniformBinding*> numeric;
+    std::erase_if(leaves, [&](const Leaf& leaf) {
+      if (leaf.member.empty()) return false;
+      const UniformBinding* b = UniformMemberOf(parameter, leaf.member);
+      if (!b) return false;
+      if (!b->isSampler && std::find(numeric.begin(), numeric.end(), b) == numeric.end())
+        numeric.push_back(b);
+      return true;
+    });
+    return numeric;
+  }
+
+  // The GLSL spelling of a Cg member path.
+  std::string MemberPath(std::string_view member) const {
+    std::string path;
+    for (std::size_t start = 0; start <= member.size();) {
+      std::size_t dot = std::min(member.find('.', start), member.size());
+      if (start) path += '.';
+      path += NameOf(member.substr(start, dot - start));
+      start = dot + 1;
+    }
+    return path;
+  }
+
   void Main() {
     const ast::FunctionDecl* entry = program_.entry;
     *out_ += "void main() {\n";
@@ -1221,8 +1335,9 @@ class Generator {
       if (IsUniformParameter(*p)) continue;
       std::string local = NameOf(p->name);
       std::vector<Leaf> leaves;
-      Leaves(*p->resolvedType, local, p->binding.semantic, std::string(p->name), p->location,
+      Leaves(*p->resolvedType, local, "", p->binding.semantic, std::string(p->name), p->location,
              leaves);
+      const std::vector<const UniformBinding*> uniformMembers = MixedMembers(p, leaves);
       ast::Direction d = p->qualifiers.direction;
       Indent();
       Declarator(*p->resolvedType, p->name);
@@ -1242,6 +1357,9 @@ class Generator {
           *out_ += ";\n";
         }
       }
+      for (const UniformBinding* b : uniformMembers)
+        if (b->registerIndex >= 0)
+          LoadFromRegisters(*b->type, local + "." + MemberPath(b->member), b->registerIndex);
       if (d == ast::Direction::Out || d == ast::Direction::InOut)
         outputs.insert(outputs.end(), leaves.begin(), leaves.end());
       if (!first) call += ", ";
@@ -1257,8 +1375,8 @@ class Generator {
       TypeText(ret);
       *out_ += " qv_result = " + call + ";\n";
       std::vector<Leaf> leaves;
-      Leaves(ret, "qv_result", entry->returnBinding.semantic, std::string(entry->name) + "()",
-             entry->location, leaves);
+      Leaves(ret, "qv_result", "", entry->returnBinding.semantic,
+             std::string(entry->name) + "()", entry->location, leaves);
       outputs.insert(outputs.begin(), leaves.begin(), leaves.end());
     }
     std::vector<std::string> written;
@@ -1278,6 +1396,7 @@ class Generator {
   CompiledShader& shader_;
   bool vertex_;
   std::string registers_;
+  std::string samplers_;      // the prefix of sampler register names
   std::string declarations_;  // inputs, outputs and varyings
   std::string* out_ = nullptr;
   int indent_ = 0;
@@ -1292,7 +1411,7 @@ bool Generate(const CheckedProgram& program, const Reflection& reflection, Profi
   std::size_t errorsBefore = diagnostics.ErrorCount();
   for (const UniformBinding& b : reflection.uniforms) {
     if (!b.isSampler || b.registerIndex < 0 || !program.IsReferenced(b.decl)) continue;
-    BaseType base = b.decl->resolvedType->base;
+    BaseType base = b.type->base;
     shader.samplers[b.registerIndex] = base == BaseType::Sampler1D   ? SamplerKind::Sampler1D
                                        : base == BaseType::Sampler3D ? SamplerKind::Sampler3D
                                        : base == BaseType::SamplerCube

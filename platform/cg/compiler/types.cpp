@@ -31,6 +31,21 @@ const StructField* StructType::find(std::string_view field) const {
   return nullptr;
 }
 
+bool HoldsSamplers(const Type& t) {
+  if (t.isSampler()) return true;
+  if (!t.isStruct() || !t.record) return false;
+  for (const StructField& f : t.record->fields)
+    if (HoldsSamplers(f.type)) return true;
+  return false;
+}
+
+bool HoldsUniformMembers(const Type& t) {
+  if (!t.isStruct() || !t.record) return false;
+  for (const StructField& f : t.record->fields)
+    if (f.isUniform || f.type.isSampler() || HoldsUniformMembers(f.type)) return true;
+  return false;
+}
+
 std::string TypeName(const Type& t) {
   std::string s;
   if (t.isStruct() && t.record) {

@@ -58,7 +58,9 @@ struct Type {
 struct StructField {
   std::string_view name;
   Type type;
-  std::string_view semantic;  // empty when none
+  std::string_view semantic;      // empty when none
+  std::string_view registerName;  // "s2" of register(s2); empty when none
+  bool isUniform = false;         // declared uniform: a uniform member of a varying struct
   int line = 0;
 };
 
@@ -67,6 +69,11 @@ struct StructType {
   std::vector<StructField> fields;
   const StructField* find(std::string_view field) const;
 };
+
+// A sampler, or a struct with a sampler among its members (at any depth, arrays included).
+bool HoldsSamplers(const Type& t);
+// A struct with a member declared uniform, or a sampler member (at any depth).
+bool HoldsUniformMembers(const Type& t);
 
 // Cg spelling: "float4x4", "half3", "sampler2D", a struct's name, "float[3]".
 std::string TypeName(const Type& t);
