@@ -345,7 +345,10 @@ class Checker {
     Type t = ResolveDeclared(var->type, var->arraySizes, var->initializer, var->location);
     var->resolvedType = Keep(t);
     if (var->initializer) {
+      globalInits_.push_back(GlobalInit{var, {}});
+      currentGlobal_ = static_cast<int>(globalInits_.size()) - 1;
       CheckInitializer(var->initializer, t);
+      currentGlobal_ = -1;
     }
     if (HoldsSamplers(t) && !IsUniformGlobal(*var))
       diag_.Error(var->location, "sampler '" + std::string(var->name) + "' must be uniform");
@@ -381,7 +384,7 @@ class Checker {
         if (SameSignature(other.decl, fn))
           diag_.Error(fn->location, "function '" + std::string(fn->name) + "' redefined");
       declaredFunctions_.push_back(fn);
-      program_.functions.push_back(FunctionInfo{fn, {}, {}});
+      program_.functions.push_back(FunctionInfo{fn, {}, {}, {}, {}});
       current_ = static_cast<int>(program_.functions.size()) - 1;
       returnType_ = ret;
       CheckBlock(fn->body);
@@ -440,17 +443,32 @@ class Checker {
     return it == visible_.end() ? nullptr : it->second.decl;
   }
 
-  void NoteReference(const ast::VarDecl* var) {
-    if (var->scope == ast::VarScope::Local) return;
-    std::vector<const ast::VarDecl*>& list =
-        current_ >= 0 ? program_.functions[current_].referenced : globalInitReferences_;
-    if (std::find(list.begin(), list.end(), var) == list.end()) list.push_back(var);
+  // What the code being checked uses goes to its function, to the global it initialises, or
+  // (parameter defaults, which calls copy) to what every compile keeps.
+  FunctionInfo& Collecting() {
+    if (current_ >= 0) return program_.functions[current_];
+    if (currentGlobal_ >= 0) return globalInits_[currentGlobal_].uses;
+    return alwaysUsed_;
   }
 
-  void NoteCall(const ast::FunctionDecl* fn) {
-    std::vector<const ast::FunctionDecl*>& list =
-        current_ >= 0 ? program_.functions[current_].calls : globalInitCalls_;
-    if (std::find(list.begin(), list.end(), fn) == list.end()) list.push_back(fn);
+  template <class T>
+  static void AddOnce(std::vector<T>& list, const T& item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+  }
+
+  void NoteReference(const ast::VarDecl* var) {
+    if (var->scope != ast::VarScope::Local) AddOnce(Collecting().referenced, var);
+  }
+
+  void NoteCall(const ast::FunctionDecl* fn) { AddOnce(Collecting().calls, fn); }
+
+  void NoteField(const StructType* record, int field) {
+    AddOnce(Collecting().fieldsRead, FieldRead{record, field});
+  }
+
+  // Something the profile lacks: an error only once the code is known to be compiled.
+  void ProfileError(SourceLocation at, std::string message) {
+    Collecting().profileErrors.push_back(Diagnostic{Severity::Error, at, std::move(message)});
   }
 
   // ---- conversions ---------------------------------------------------------------------------
@@ -530,6 +548,8 @@ class Checker {
   // ---- expressions ---------------------------------------------------------------------------
 
   Type CheckExpr(ast::Expr*& slot) {
+    bool memberBase = memberBase_;
+    memberBase_ = false;
     if (expressionDepth_ >= kMaxExpressionDepth) {
       if (!depthReported_)
         diag_.Error(slot->location, "expression nested too deeply");
@@ -539,6 +559,7 @@ class Checker {
     ++expressionDepth_;
     Type t = CheckExprKind(slot);
     --expressionDepth_;
+    if (t.isStruct() && t.record && !memberBase) NoteField(t.record, -1);
     return t;
   }
 
@@ -912,14 +933,18 @@ class Checker {
     for (FunctionInfo& f : program_.functions)
       for (const ast::FunctionDecl*& callee : f.calls)
         if (const ast::FunctionDecl* def = DefinitionOf(callee)) callee = def;
-    for (const ast::FunctionDecl*& callee : globalInitCalls_)
-      if (const ast::FunctionDecl* def = DefinitionOf(callee)) callee = def;
+    auto bindAll = [&](FunctionInfo& uses) {
+      for (const ast::FunctionDecl*& callee : uses.calls)
+        if (const ast::FunctionDecl* def = DefinitionOf(callee)) callee = def;
+    };
+    for (GlobalInit& g : globalInits_) bindAll(g.uses);
+    bindAll(alwaysUsed_);
   }
 
   Type BindBuiltinCall(ast::CallExpr* call, const BuiltinMatch& match) {
     const BuiltinInfo& info = GetBuiltin(match.id);
     if (info.pixelOnly && profile_ == Profile::VS_3_0)
-      diag_.Error(call->location, "'" + std::string(info.name) + "' is not available in vertex programs");
+      ProfileError(call->location, "'" + std::string(info.name) + "' is not available in vertex programs");
     call->intrinsic = match.id;
     for (int i = 0; i < match.paramCount; ++i) {
       if (match.isOut[i]) {
@@ -964,12 +989,14 @@ class Checker {
   }
 
   Type CheckMember(ast::MemberExpr* m) {
+    memberBase_ = true;
     Type base = CheckExpr(m->base);
     if (base.isError()) return Set(m, base);
     if (base.isStruct() && !base.isArray()) {
       for (size_t i = 0; i < base.record->fields.size(); ++i)
         if (base.record->fields[i].name == m->member) {
           m->field = static_cast<int>(i);
+          NoteField(base.record, m->field);
           return Set(m, base.record->fields[i].type);
         }
       diag_.Error(m->location, "'" + std::string(m->member) + "' is not a member of " + Quoted(base));
@@ -1148,7 +1175,7 @@ class Checker {
       }
       case ast::StmtKind::Discard:
         if (profile_ == Profile::VS_3_0)
-          diag_.Error(s->location, "'discard' is not allowed in vertex programs");
+          ProfileError(s->location, "'discard' is not allowed in vertex programs");
         break;
     }
   }
@@ -1177,16 +1204,37 @@ class Checker {
     for (const ast::FunctionDecl* callee : info->calls) Visit(callee, open);
     open.pop_back();
     program_.reachable.push_back(fn);
-    for (const ast::VarDecl* v : info->referenced)
-      if (!program_.IsReferenced(v)) program_.referenced.push_back(v);
+    Use(*info);
   }
 
+  // Takes in what compiled code uses; profile restrictions hold from here on.
+  void Use(const FunctionInfo& uses) {
+    for (const ast::VarDecl* v : uses.referenced) AddOnce(program_.referenced, v);
+    for (const FieldRead& f : uses.fieldsRead) AddOnce(program_.fieldsRead, f);
+    for (const Diagnostic& d : uses.profileErrors) diag_.Error(d.location, d.message);
+  }
+
+  // The entry and what it calls, and the initialisers of the globals they name (and of the
+  // globals those name), are compiled; the rest of the file is only checked.
   void CollectReachable() {
     std::vector<const ast::FunctionDecl*> open;
-    for (const ast::FunctionDecl* fn : globalInitCalls_) Visit(fn, open);
+    Use(alwaysUsed_);
+    for (const ast::FunctionDecl* fn : alwaysUsed_.calls) Visit(fn, open);
     Visit(program_.entry, open);
-    for (const ast::VarDecl* v : globalInitReferences_)
-      if (!program_.IsReferenced(v)) program_.referenced.push_back(v);
+    std::vector<bool> taken(globalInits_.size(), false);
+    for (bool more = true; more;) {
+      more = false;
+      for (size_t i = 0; i < globalInits_.size(); ++i) {
+        if (taken[i] || !program_.IsReferenced(globalInits_[i].var)) continue;
+        taken[i] = more = true;
+        for (const ast::FunctionDecl* fn : globalInits_[i].uses.calls) {
+          if (fn == program_.entry)
+            diag_.Error(globalInits_[i].var->location, "the entry function cannot be called");
+          Visit(fn, open);
+        }
+        Use(globalInits_[i].uses);
+      }
+    }
   }
 
   ast::TranslationUnit& unit_;
@@ -1209,8 +1257,14 @@ class Checker {
   std::pmr::vector<Shadowed> shadowed_{&scopeArena_};
   std::pmr::vector<size_t> scopes_{&scopeArena_};
   std::vector<const ast::FunctionDecl*> declaredFunctions_;
-  std::vector<const ast::VarDecl*> globalInitReferences_;
-  std::vector<const ast::FunctionDecl*> globalInitCalls_;
+  struct GlobalInit {
+    const ast::VarDecl* var = nullptr;
+    FunctionInfo uses;  // of its initialiser
+  };
+  std::vector<GlobalInit> globalInits_;
+  FunctionInfo alwaysUsed_;
+  int currentGlobal_ = -1;
+  bool memberBase_ = false;  // the expression being checked is the base of a member access
   std::vector<ast::CallExpr*> prototypeCalls_;
   int current_ = -1;
   int loopDepth_ = 0;
@@ -1223,6 +1277,12 @@ class Checker {
 
 bool CheckedProgram::IsReferenced(const ast::VarDecl* decl) const {
   return std::find(referenced.begin(), referenced.end(), decl) != referenced.end();
+}
+
+bool CheckedProgram::IsFieldRead(const StructType* record, int field) const {
+  for (const FieldRead& f : fieldsRead)
+    if (f.record == record && (f.field == field || f.field < 0)) return true;
+  return false;
 }
 
 bool IsUniformGlobal(const ast::VarDecl& decl) {

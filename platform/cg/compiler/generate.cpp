@@ -63,17 +63,6 @@ bool IsReserved(std::string_view name) {
   return words.count(name) != 0;
 }
 
-// Vertex input usages (D3DDECLUSAGE values) by semantic name.
-struct Usage {
-  std::string_view name;
-  std::uint8_t usage;
-};
-constexpr Usage kVertexUsages[] = {
-    {"POSITION", 0}, {"BLENDWEIGHT", 1}, {"BLENDINDICES", 2}, {"NORMAL", 3}, {"PSIZE", 4},
-    {"TEXCOORD", 5}, {"TANGENT", 6}, {"BINORMAL", 7}, {"TESSFACTOR", 8}, {"POSITIONT", 9},
-    {"COLOR", 10}, {"FOG", 11}, {"DEPTH", 12}, {"SAMPLE", 13},
-};
-
 // A matrix with a single row or column, which GLSL holds as a vector (or a float).
 bool IsVectorMatrix(const Type& t) { return t.isMatrix() && (t.rows == 1 || t.cols == 1); }
 
@@ -105,9 +94,9 @@ constexpr int kPostfix = 15;     // base of an index, member or postfix operator
 
 class Generator {
  public:
-  Generator(const CheckedProgram& program, const Reflection& reflection, Profile profile,
-            Diagnostics& diagnostics, CompiledShader& shader)
-      : program_(program), reflection_(reflection), diag_(diagnostics), shader_(shader),
+  Generator(const CheckedProgram& program, const Reflection& reflection,
+            const EntrySignature& signature, Profile profile, CompiledShader& shader)
+      : program_(program), reflection_(reflection), signature_(signature), shader_(shader),
         vertex_(profile == Profile::VS_3_0),
         registers_(profile == Profile::VS_3_0 ? "qv_vc" : "qv_pc"),
         samplers_(profile == Profile::VS_3_0 ? "qv_vs" : "qv_s") {}
@@ -128,7 +117,6 @@ class Generator {
     declarations_.reserve(1024);
     out_ = &main;
     Main();
-    if (diag_.HasErrors()) return;
 
     std::string& g = shader_.glsl;
     g.reserve(2048 + functions.size() + main.size() + declarations_.size());
@@ -259,10 +247,15 @@ class Generator {
       *out_ += ";  // c" + std::to_string(b.registerIndex) + "\n";
     }
     for (const ast::VarDecl* g : program_.globals) {
-      if (IsUniformGlobal(*g) || g->resolvedType->isVoid()) continue;
+      if (!IsCompiledStatic(g)) continue;
       Declarator(*g->resolvedType, g->name);
       *out_ += ";\n";
     }
+  }
+
+  // A static or const global that compiled code names.
+  bool IsCompiledStatic(const ast::VarDecl* g) const {
+    return !IsUniformGlobal(*g) && !g->resolvedType->isVoid() && program_.IsReferenced(g);
   }
 
   void LoadUniforms() {
@@ -271,7 +264,7 @@ class Generator {
       LoadFromRegisters(*b.decl->resolvedType, NameOf(b.decl->name), b.registerIndex);
     }
     for (const ast::VarDecl* g : program_.globals) {
-      if (IsUniformGlobal(*g) || !g->initializer || g->resolvedType->isVoid()) continue;
+      if (!IsCompiledStatic(g) || !g->initializer) continue;
       Indent();
       Name(g->name);
       *out_ += " = ";
@@ -962,10 +955,6 @@ class Generator {
   void Call(const ast::CallExpr* call, int prec) {
     if (call->function) {
       *out_ += FunctionName(call->function);
-      if (call->function == program_.entry) {
-        diag_.Error(call->location, "the entry function cannot be called");
-        return;
-      }
       UserArguments(call);
       return;
     }
@@ -1095,39 +1084,6 @@ class Generator {
 
   // ---- main(): the entry's interface ---------------------------------------------------------
 
-  struct Leaf {
-    std::string path;    // GLSL lvalue in main()
-    std::string member;  // Cg member path inside the parameter: "uv", "layer.size"
-    Type type;
-    std::string_view semantic;
-    std::string displayName;  // Cg name for messages: "IN.uv"
-    SourceLocation location;
-  };
-
-  void Leaves(const Type& t, const std::string& path, const std::string& member,
-              std::string_view semantic, const std::string& display, SourceLocation at,
-              std::vector<Leaf>& out) {
-    if (t.isStruct() && !t.isArray()) {
-      for (const StructField& f : t.record->fields)
-        Leaves(f.type, path + "." + NameOf(f.name),
-               member.empty() ? std::string(f.name) : member + "." + std::string(f.name),
-               f.semantic, display + "." + std::string(f.name),
-               SourceLocation{at.file, f.line ? static_cast<std::uint32_t>(f.line) : at.line}, out);
-      return;
-    }
-    out.push_back(Leaf{path, member, t, semantic, display, at});
-  }
-
-  // The uniform member of an entry parameter that holds a leaf (the leaf itself or a struct
-  // around it), if any.
-  const UniformBinding* UniformMemberOf(const ast::VarDecl* parameter, std::string_view member) {
-    for (std::size_t end = 0; end != std::string_view::npos;) {
-      end = member.find('.', end + 1);
-      if (const UniformBinding* b = reflection_.Find(parameter, member.substr(0, end))) return b;
-    }
-    return nullptr;
-  }
-
   // Appends a value padded to the vec4 a varying or output carries: (x, y, z, w) defaults
   // (0, 0, 0, 1).
   static void AppendVec4(std::string& s, const Type& t, std::string_view value) {
@@ -1166,148 +1122,109 @@ class Generator {
     if (convert) s += ')';
   }
 
-  bool CheckLeafType(const Leaf& leaf) {
-    if (leaf.type.isNumeric() && !leaf.type.isMatrix()) return true;
-    diag_.Error(leaf.location, "'" + leaf.displayName + "' of type " + TypeName(leaf.type) +
-                                   " cannot be a varying");
-    return false;
-  }
-
-  bool Semantic(const Leaf& leaf, std::string& canonical, std::string& name, int& index) {
-    if (leaf.semantic.empty()) {
-      diag_.Error(leaf.location, "'" + leaf.displayName + "' has no semantic");
-      return false;
+  // The GLSL lvalue of a leaf in main(): the parameter's local or qv_result, and its members.
+  std::string LeafPath(const SignatureLeaf& leaf) const {
+    std::string path = leaf.parameter ? NameOf(leaf.parameter->name) : "qv_result";
+    for (std::string_view member : leaf.members) {
+      path += '.';
+      path += NameOf(member);
     }
-    if (!CanonicalSemantic(leaf.semantic, canonical, name, index)) {
-      diag_.Error(leaf.location, "invalid semantic '" + std::string(leaf.semantic) + "'");
-      return false;
-    }
-    return true;
+    return path;
   }
 
-  void BadSemantic(const Leaf& leaf, const char* role) {
-    diag_.Error(leaf.location, "semantic '" + std::string(leaf.semantic) + "' of '" +
-                                   leaf.displayName + "' is not " + role);
-  }
-
-  // The GLSL value of an input leaf; empty after an error.
-  std::string InputValue(const Leaf& leaf) {
-    std::string canonical, name;
-    int index = 0;
-    if (!Semantic(leaf, canonical, name, index) || !CheckLeafType(leaf)) return {};
+  // The GLSL value of an input leaf, declaring what it reads.
+  std::string InputValue(const SignatureLeaf& leaf) {
+    using Kind = SignatureLeaf::Kind;
+    const std::string& semantic = leaf.semantic;
     std::string source;
-    if (vertex_) {
-      const Usage* usage = nullptr;
-      for (const Usage& u : kVertexUsages)
-        if (u.name == name) usage = &u;
-      if (!usage || index > 15) {
-        BadSemantic(leaf, "a vertex input");
-        return {};
+    switch (leaf.kind) {
+      case Kind::Attribute: {
+        VertexInput input{leaf.usage, static_cast<std::uint8_t>(leaf.index)};
+        auto it = std::find(shader_.inputs.begin(), shader_.inputs.end(), input);
+        if (it == shader_.inputs.end()) {
+          declarations_ += "layout(location = " + std::to_string(shader_.inputs.size()) +
+                           ") in vec4 qv_in_" + semantic + ";\n";
+          shader_.inputs.push_back(input);
+        }
+        AppendFromVec4(source, leaf.type, "qv_in_", semantic);
+        break;
       }
-      VertexInput input{usage->usage, static_cast<std::uint8_t>(index)};
-      auto it = std::find(shader_.inputs.begin(), shader_.inputs.end(), input);
-      if (it == shader_.inputs.end()) {
-        declarations_ += "layout(location = " + std::to_string(shader_.inputs.size()) +
-                         ") in vec4 qv_in_" + canonical + ";\n";
-        shader_.inputs.push_back(input);
+      case Kind::FragCoord: {
+        int n = leaf.type.components();
+        source = n == 2 ? "qv_vpos()" : n == 1 ? "qv_vpos().x"
+                 : std::string(GlslTypeName(leaf.type.withBase(BaseType::Float))) +
+                       (n == 3 ? "(qv_vpos(), 0.0)" : "(qv_vpos(), 0.0, 1.0)");
+        if (leaf.type.base == BaseType::Int || leaf.type.base == BaseType::Bool)
+          source = std::string(GlslTypeName(leaf.type)) + "(" + source + ")";
+        break;
       }
-      AppendFromVec4(source, leaf.type, "qv_in_", canonical);
-    } else if (name == "VPOS" || name == "WPOS" || name == "POSITION") {
-      int n = leaf.type.components();
-      source = n == 2 ? "qv_vpos()" : n == 1 ? "qv_vpos().x"
-                                 : std::string(GlslTypeName(leaf.type.withBase(BaseType::Float))) +
-                                       (n == 3 ? "(qv_vpos(), 0.0)" : "(qv_vpos(), 0.0, 1.0)");
-      if (leaf.type.base == BaseType::Int || leaf.type.base == BaseType::Bool)
-        source = std::string(GlslTypeName(leaf.type)) + "(" + source + ")";
-    } else if (name == "FACE" || name == "VFACE") {
-      source = leaf.type.components() == 1 ? "qv_vface()"
-                                           : std::string(GlslTypeName(leaf.type)) + "(qv_vface())";
-    } else if ((name == "COLOR" && index < 2) || (name == "TEXCOORD" && index < 8) ||
-               (name == "FOG" && index == 0)) {
-      if (std::find(shader_.varyings.begin(), shader_.varyings.end(), canonical) ==
-          shader_.varyings.end()) {
-        shader_.varyings.push_back(canonical);
-        declarations_ += "#ifdef QV_UNWRITTEN_" + canonical + "\nconst vec4 qv_v_" + canonical +
-                         " = vec4(0.0);\n#else\nin vec4 qv_v_" + canonical + ";\n#endif\n";
-      }
-      AppendFromVec4(source, leaf.type, "qv_v_", canonical);
-    } else {
-      BadSemantic(leaf, "a pixel input");
+      case Kind::Face:
+        source = leaf.type.components() == 1 ? "qv_vface()"
+                                             : std::string(GlslTypeName(leaf.type)) + "(qv_vface())";
+        break;
+      case Kind::Varying:
+        if (std::find(shader_.varyings.begin(), shader_.varyings.end(), semantic) ==
+            shader_.varyings.end()) {
+          shader_.varyings.push_back(semantic);
+          declarations_ += "#ifdef QV_UNWRITTEN_" + semantic + "\nconst vec4 qv_v_" + semantic +
+                           " = vec4(0.0);\n#else\nin vec4 qv_v_" + semantic + ";\n#endif\n";
+        }
+        AppendFromVec4(source, leaf.type, "qv_v_", semantic);
+        break;
+      default: break;
     }
     return source;
   }
 
-  // main(): writes the value at `path` to its output.
-  void WriteOutput(const Leaf& leaf, std::vector<std::string>& written) {
-    std::string canonical, name;
-    int index = 0;
-    if (!Semantic(leaf, canonical, name, index) || !CheckLeafType(leaf)) return;
-    if (std::find(written.begin(), written.end(), canonical) != written.end()) {
-      diag_.Error(leaf.location, "semantic '" + canonical + "' is written twice");
-      return;
-    }
-    written.push_back(canonical);
+  // main(): writes the leaf's value to its output.
+  void WriteOutput(const SignatureLeaf& leaf) {
+    using Kind = SignatureLeaf::Kind;
+    const std::string path = LeafPath(leaf);
+    const std::string& semantic = leaf.semantic;
     std::string line;
-    bool varying = (name == "COLOR" && index < 2) || (name == "TEXCOORD" && index < 8) ||
-                   (name == "FOG" && index == 0);
-    if (vertex_) {
-      if ((name == "POSITION" || name == "HPOS") && index == 0) {
+    switch (leaf.kind) {
+      case Kind::Position:
         line = "gl_Position = qv_finishPosition(";
-        AppendVec4(line, leaf.type, leaf.path);
+        AppendVec4(line, leaf.type, path);
         line += ");";
-      } else if (name == "PSIZE" && index == 0) {
-        line = "gl_PointSize = float(" + leaf.path + ");";
-      } else if (varying) {
-        shader_.varyings.push_back(canonical);
-        declarations_ += "out vec4 qv_v_" + canonical + ";\n";
+        break;
+      case Kind::PointSize: line = "gl_PointSize = float(" + path + ");"; break;
+      case Kind::Varying:
+        shader_.varyings.push_back(semantic);
+        declarations_ += "out vec4 qv_v_" + semantic + ";\n";
         line = "qv_v_";
-        line += canonical;
+        line += semantic;
         line += " = ";
-        AppendVec4(line, leaf.type, leaf.path);
+        AppendVec4(line, leaf.type, path);
         line += ';';
-      } else {
-        return BadSemantic(leaf, "a vertex output");
+        break;
+      case Kind::Color: {
+        std::string k = std::to_string(leaf.index);
+        declarations_ += "layout(location = " + k + ") out vec4 qv_oC" + k + ";\n";
+        if (leaf.index == 0) {
+          std::string alpha = leaf.type.components() < 4 ? "1.0"
+                              : leaf.type.isFloatBase() ? path + ".w"
+                                                        : "float(" + path + ".w)";
+          Indent();
+          *out_ += "qv_applyAlphaTest(" + alpha + ");\n";
+        }
+        line = "qv_oC";
+        line += k;
+        line += " = ";
+        AppendVec4(line, leaf.type, path);
+        line += ';';
+        break;
       }
-    } else if (name == "COLOR" && index < 4) {
-      std::string k = std::to_string(index);
-      declarations_ += "layout(location = " + k + ") out vec4 qv_oC" + k + ";\n";
-      if (index == 0) {
-        std::string alpha = leaf.type.components() < 4 ? "1.0"
-                            : leaf.type.isFloatBase() ? leaf.path + ".w"
-                                                      : "float(" + leaf.path + ".w)";
-        Indent();
-        *out_ += "qv_applyAlphaTest(" + alpha + ");\n";
+      case Kind::Depth: {
+        std::string v = leaf.type.components() > 1 ? path + ".x" : path;
+        line = "gl_FragDepth = float(" + v + ");";
+        break;
       }
-      line = "qv_oC";
-      line += k;
-      line += " = ";
-      AppendVec4(line, leaf.type, leaf.path);
-      line += ';';
-    } else if (name == "DEPTH" && index == 0) {
-      std::string v = leaf.type.components() > 1 ? leaf.path + ".x" : leaf.path;
-      line = "gl_FragDepth = float(" + v + ");";
-    } else {
-      return BadSemantic(leaf, "a pixel output");
+      default: return;
     }
     Indent();
     *out_ += line;
     *out_ += '\n';
-  }
-
-  // Takes a varying struct's uniform members out of its leaves (they are neither inputs nor
-  // outputs) and returns the numeric ones, which main() loads from their registers.
-  std::vector<const UniformBinding*> MixedMembers(const ast::VarDecl* parameter,
-                                                  std::vector<Leaf>& leaves) {
-    std::vector<const UniformBinding*> numeric;
-    std::erase_if(leaves, [&](const Leaf& leaf) {
-      if (leaf.member.empty()) return false;
-      const UniformBinding* b = UniformMemberOf(parameter, leaf.member);
-      if (!b) return false;
-      if (!b->isSampler && std::find(numeric.begin(), numeric.end(), b) == numeric.end())
-        numeric.push_back(b);
-      return true;
-    });
-    return numeric;
   }
 
   // The GLSL spelling of a Cg member path.
@@ -1322,49 +1239,48 @@ class Generator {
     return path;
   }
 
+  // Declares the local of a varying parameter and gives it the values of its input leaves.
+  void LoadParameter(const ast::VarDecl* p) {
+    std::vector<const SignatureLeaf*> leaves;
+    for (const SignatureLeaf& leaf : signature_.inputs)
+      if (leaf.parameter == p && leaf.kind != SignatureLeaf::Kind::Unread)
+        leaves.push_back(&leaf);
+    Indent();
+    Declarator(*p->resolvedType, p->name);
+    if (leaves.size() == 1 && leaves[0]->members.empty()) {
+      *out_ += " = ";
+      *out_ += InputValue(*leaves[0]);
+      *out_ += ";\n";
+      return;
+    }
+    *out_ += ";\n";
+    for (const SignatureLeaf* leaf : leaves) {
+      Indent();
+      *out_ += LeafPath(*leaf);
+      *out_ += " = ";
+      *out_ += InputValue(*leaf);
+      *out_ += ";\n";
+    }
+    // Members declared uniform inside a varying struct come from their registers.
+    for (const UniformBinding& b : reflection_.uniforms)
+      if (b.decl == p && !b.member.empty() && !b.isSampler && b.registerIndex >= 0)
+        LoadFromRegisters(*b.type, NameOf(p->name) + "." + MemberPath(b.member), b.registerIndex);
+  }
+
   void Main() {
     const ast::FunctionDecl* entry = program_.entry;
     *out_ += "void main() {\n";
     indent_ = 1;
     LoadUniforms();
-    std::vector<Leaf> outputs;
     std::string call;
     call += FunctionName(entry) + "(";
     bool first = true;
     for (const ast::VarDecl* p : entry->parameters) {
       if (IsUniformParameter(*p)) continue;
-      std::string local = NameOf(p->name);
-      std::vector<Leaf> leaves;
-      Leaves(*p->resolvedType, local, "", p->binding.semantic, std::string(p->name), p->location,
-             leaves);
-      const std::vector<const UniformBinding*> uniformMembers = MixedMembers(p, leaves);
-      ast::Direction d = p->qualifiers.direction;
-      Indent();
-      Declarator(*p->resolvedType, p->name);
-      if (d == ast::Direction::Out) {
-        *out_ += ";\n";
-      } else if (leaves.size() == 1 && leaves[0].path == local) {
-        *out_ += " = ";
-        *out_ += InputValue(leaves[0]);
-        *out_ += ";\n";
-      } else {
-        *out_ += ";\n";
-        for (const Leaf& leaf : leaves) {
-          Indent();
-          *out_ += leaf.path;
-          *out_ += " = ";
-          *out_ += InputValue(leaf);
-          *out_ += ";\n";
-        }
-      }
-      for (const UniformBinding* b : uniformMembers)
-        if (b->registerIndex >= 0)
-          LoadFromRegisters(*b->type, local + "." + MemberPath(b->member), b->registerIndex);
-      if (d == ast::Direction::Out || d == ast::Direction::InOut)
-        outputs.insert(outputs.end(), leaves.begin(), leaves.end());
+      LoadParameter(p);
       if (!first) call += ", ";
       first = false;
-      call += local;
+      call += NameOf(p->name);
     }
     call += ")";
     Indent();
@@ -1374,25 +1290,15 @@ class Generator {
     } else {
       TypeText(ret);
       *out_ += " qv_result = " + call + ";\n";
-      std::vector<Leaf> leaves;
-      Leaves(ret, "qv_result", "", entry->returnBinding.semantic,
-             std::string(entry->name) + "()", entry->location, leaves);
-      outputs.insert(outputs.begin(), leaves.begin(), leaves.end());
     }
-    std::vector<std::string> written;
-    written.reserve(outputs.size());
-    for (const Leaf& leaf : outputs) WriteOutput(leaf, written);
-    // vs_3_0 has no default for the clip position.
-    if (vertex_ && std::find(written.begin(), written.end(), "POSITION") == written.end() &&
-        std::find(written.begin(), written.end(), "HPOS") == written.end())
-      diag_.Error(entry->location, "'" + std::string(entry->name) + "' writes no POSITION");
+    for (const SignatureLeaf& leaf : signature_.outputs) WriteOutput(leaf);
     *out_ += "}\n";
     indent_ = 0;
   }
 
   const CheckedProgram& program_;
   const Reflection& reflection_;
-  Diagnostics& diag_;
+  const EntrySignature& signature_;
   CompiledShader& shader_;
   bool vertex_;
   std::string registers_;
@@ -1406,9 +1312,8 @@ class Generator {
 
 }  // namespace
 
-bool Generate(const CheckedProgram& program, const Reflection& reflection, Profile profile,
-              Diagnostics& diagnostics, CompiledShader& shader) {
-  std::size_t errorsBefore = diagnostics.ErrorCount();
+void Generate(const CheckedProgram& program, const Reflection& reflection,
+              const EntrySignature& signature, Profile profile, CompiledShader& shader) {
   for (const UniformBinding& b : reflection.uniforms) {
     if (!b.isSampler || b.registerIndex < 0 || !program.IsReferenced(b.decl)) continue;
     BaseType base = b.type->base;
@@ -1418,8 +1323,7 @@ bool Generate(const CheckedProgram& program, const Reflection& reflection, Profi
                                            ? SamplerKind::SamplerCube
                                            : SamplerKind::Sampler2D;
   }
-  Generator(program, reflection, profile, diagnostics, shader).Run();
-  return diagnostics.ErrorCount() == errorsBefore;
+  Generator(program, reflection, signature, profile, shader).Run();
 }
 
 }  // namespace quenvail::cgc

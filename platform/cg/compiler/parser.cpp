@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "lexer.h"
-#include "preprocess.h"
 
 namespace quenvail::cgc {
 namespace {
@@ -1027,12 +1026,6 @@ std::unique_ptr<ast::TranslationUnit> Parse(const std::vector<Token>& tokens,
   if (tokens.empty()) return unit;
   Parser(tokens, *unit, diagnostics).ParseUnit();
   return unit;
-}
-
-std::unique_ptr<ast::TranslationUnit> ParseProgram(const CompileRequest& request,
-                                                   Diagnostics& diagnostics) {
-  PreprocessedSource source = Preprocess(request, diagnostics);
-  return Parse(source.tokens, std::move(source.text), diagnostics);
 }
 
 }  // namespace quenvail::cgc
