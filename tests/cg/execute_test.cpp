@@ -278,8 +278,25 @@ INSTANTIATE_TEST_SUITE_P(Cg, Execution, ::testing::ValuesIn(kCases),
 
 namespace {
 
-// A 2x2 texture, rows top-down: red, green / blue, white; every lookup form must find the
-// texel the Direct3D coordinates name.
+// A 2x2 texture, rows top-down: red, green / blue, white.
+IDirect3DTexture9* FourTexelTexture(cgtest::Device& device) {
+  IDirect3DTexture9* texture = nullptr;
+  if (device.get()->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
+                                  nullptr) != D3D_OK)
+    return nullptr;
+  D3DLOCKED_RECT locked;
+  texture->LockRect(0, &locked, nullptr, 0);
+  const std::uint32_t texels[2][2] = {{0xFFFF0000, 0xFF00FF00}, {0xFF0000FF, 0xFFFFFFFF}};
+  for (int y = 0; y < 2; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<char*>(locked.pBits) + y * locked.Pitch);
+    row[0] = texels[y][0];
+    row[1] = texels[y][1];
+  }
+  texture->UnlockRect(0);
+  return texture;
+}
+
+// Every lookup form must find the texel the Direct3D coordinates name.
 TEST(CgExecution, TextureLookupFormsFindTheirTexels) {
   std::string source = std::string(kCheckHelpers) + R"(
 sampler2D image;
@@ -305,19 +322,8 @@ bool test(float2 vpos) {
 
   cgtest::Device device;
   ASSERT_TRUE(device.ok());
-  IDirect3DTexture9* texture = nullptr;
-  ASSERT_EQ(device.get()->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
-                                        nullptr),
-            D3D_OK);
-  D3DLOCKED_RECT locked;
-  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-  const std::uint32_t texels[2][2] = {{0xFFFF0000, 0xFF00FF00}, {0xFF0000FF, 0xFFFFFFFF}};
-  for (int y = 0; y < 2; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<char*>(locked.pBits) + y * locked.Pitch);
-    row[0] = texels[y][0];
-    row[1] = texels[y][1];
-  }
-  texture->UnlockRect(0);
+  IDirect3DTexture9* texture = FourTexelTexture(device);
+  ASSERT_NE(texture, nullptr);
   device.get()->SetTexture(0, texture);
   std::string error;
   std::uint32_t value = device.DrawPixel(vertex.shader, pixel.shader, error);
@@ -360,6 +366,57 @@ float4 main(float4 t : TEXCOORD0, float2 u : TEXCOORD1, float4 color : COLOR0,
   device.get()->SetVertexShaderConstantF(0, kCountingMatrix, 4);
   std::string error;
   std::uint32_t value = device.DrawPixel(vertex.shader, pixel.shader, error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(value & 0xFFFFFF, kGreen) << std::hex << value << "\n"
+                                      << vertex.shader.glsl << pixel.shader.glsl;
+}
+
+}  // namespace
+
+namespace {
+
+// Samplers reached through struct members (passed by value to a helper, one named `texture`),
+// a varying struct with uniform members, and a vertex texture fetch on a vertex sampler stage.
+TEST(CgExecution, StructMemberSamplersAndVertexTextureFetch) {
+  cgtest::CompileResult vertex = cgtest::Compile(R"(
+struct vin { float4 pos : POSITION; uniform float4 offset; sampler2D heights : TEXUNIT1; };
+void main(vin IN, out float4 o : POSITION, out float4 fetched : TEXCOORD0) {
+  o = IN.pos;
+  fetched = tex2Dlod(IN.heights, float4(0.75, 0.25, 0, 0)) + IN.offset;
+})", Profile::VS_3_0);
+  cgtest::CompileResult pixel = cgtest::Compile(std::string(kCheckHelpers) + R"(
+struct layer { float2 size; sampler2D image; float2 texel; };
+struct input { float2 video_size; sampler2D texture : TEXUNIT3; };
+struct tint { float4 texture; };
+float4 look(layer l, float2 uv) { return tex2D(l.image, uv * l.size + l.texel); }
+float4 main(float4 fetched : TEXCOORD0, uniform layer BASE, uniform input ORIG,
+            uniform tint T) : COLOR {
+  bool ok = near(fetched, float4(0, 1, 0.5, 1)) &&
+            near(look(BASE, float2(0.25, 0.25)), float4(0, 0, 1, 1)) &&
+            near(tex2D(ORIG.texture, float2(0.75, 0.75)), float4(1, 1, 1, 1)) &&
+            near(ORIG.video_size, float2(3, 4)) && near(T.texture, float4(0.25, 0.5, 0.75, 1));
+  return ok ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);
+})", Profile::PS_3_0);
+  ASSERT_TRUE(vertex.ok) << vertex.listing;
+  ASSERT_TRUE(pixel.ok) << pixel.listing;
+  EXPECT_NE(pixel.shader.glsl.find("cg_texture"), std::string::npos) << pixel.shader.glsl;
+
+  cgtest::Device device;
+  ASSERT_TRUE(device.ok());
+  IDirect3DTexture9* texture = FourTexelTexture(device);
+  ASSERT_NE(texture, nullptr);
+  const float vertexConstants[4] = {0, 0, 0.5f, 0};                    // IN.offset
+  const float pixelConstants[16] = {1, 1, 0, 0,   0, 0.5f, 0, 0,       // BASE.size, BASE.texel
+                                    3, 4, 0, 0,   0.25f, 0.5f, 0.75f, 1};  // ORIG, T.texture
+  device.get()->SetVertexShaderConstantF(0, vertexConstants, 1);
+  device.get()->SetPixelShaderConstantF(0, pixelConstants, 4);
+  for (DWORD stage : {DWORD{D3DVERTEXTEXTURESAMPLER1}, DWORD{0}, DWORD{3}})
+    device.get()->SetTexture(stage, texture);
+  std::string error;
+  std::uint32_t value = device.DrawPixel(vertex.shader, pixel.shader, error);
+  for (DWORD stage : {DWORD{D3DVERTEXTEXTURESAMPLER1}, DWORD{0}, DWORD{3}})
+    device.get()->SetTexture(stage, nullptr);
+  texture->Release();
   ASSERT_EQ(error, "");
   EXPECT_EQ(value & 0xFFFFFF, kGreen) << std::hex << value << "\n"
                                       << vertex.shader.glsl << pixel.shader.glsl;
