@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
+#include <string_view>
 
 #include "cg_support.h"
 
@@ -239,6 +241,21 @@ float4 main(float4 c : COLOR0) : COLOR {
   r.x %= 2.0;
   return r + c;
 })"},
+    {"StructSamplersPassedToHelpers", PS, R"(
+struct layer { float2 size; sampler2D image; float2 texel; };
+struct pair { layer a; sampler2D extra : TEXUNIT4; };
+float4 look(layer l, float2 uv) { return tex2D(l.image, uv * l.size + l.texel); }
+float4 both(pair p, float2 uv) { return look(p.a, uv) + tex2D(p.extra, uv); }
+float4 main(float2 uv : TEXCOORD0, uniform pair P, uniform layer texture) : COLOR {
+  return both(P, uv) + look(texture, uv) + look(P.a, uv.yx);
+})"},
+    {"VertexTextureFetchEveryKind", VS, R"(
+struct vin { float4 pos : POSITION; uniform float4x4 mvp; sampler1D ramp; };
+void main(vin IN, uniform sampler2D h, uniform sampler3D v, uniform samplerCUBE c,
+          out float4 o : POSITION, out float4 t : TEXCOORD0) {
+  t = tex1Dlod(IN.ramp, IN.pos) + tex2Dlod(h, IN.pos) + tex3Dlod(v, IN.pos) + texCUBElod(c, IN.pos);
+  o = mul(IN.mvp, IN.pos);
+})"},
 };
 
 class GoodProgram : public ::testing::TestWithParam<Program> {};
@@ -466,5 +483,75 @@ TEST(CgDiagnostics, VeryLongOperatorChainsAreRefusedNotOverflowed) {
                            Profile::PS_3_0);
   EXPECT_TRUE(result.ok) << result.listing;
 }
+
+}  // namespace
+
+namespace {
+
+// Struct samplers and vertex lookups that cannot be compiled, each refused at its line (the
+// listing may carry a column after the line).
+struct Refused {
+  const char* name;
+  Profile profile;
+  const char* source;
+  int line;
+  const char* message;
+};
+
+const Refused kRefusedSamplerUses[] = {
+    {"LocalStructHoldingSamplers", PS,
+     "struct L { sampler2D s; };\nuniform L u;\nfloat4 main() : COLOR {\n  L copy = u;\n"
+     "  return tex2D(copy.s, 0);\n}",
+     4, "local variables of a struct holding samplers are not supported"},
+    {"SamplerStructFromAConditional", PS,
+     "struct L { sampler2D s; };\nfloat4 f(L l) { return tex2D(l.s, 0); }\n"
+     "float4 main(uniform L a, uniform L b, float c : TEXCOORD0) : COLOR {\n"
+     "  return f(c > 0 ? a : b);\n}",
+     4, "samplers are passed by the name of a parameter or one of its members"},
+    {"ReturningSamplers", PS,
+     "struct L { sampler2D s; };\nuniform L u;\nL pick() { return u; }\n"
+     "float4 main() : COLOR { return tex2D(pick().s, 0); }",
+     3, "function 'pick' cannot return samplers"},
+    {"AssigningAStructSampler", PS,
+     "struct L { sampler2D s; };\nfloat4 f(L a, L b) {\n  a.s = b.s;\n  return tex2D(a.s, 0);\n}\n"
+     "float4 main(uniform L x, uniform L y) : COLOR { return f(x, y); }",
+     3, "cannot assign to this expression"},
+    {"ArrayOfSamplerStructs", PS,
+     "struct L { sampler2D s; };\nstruct M { L layers[2]; };\nuniform M m;\n"
+     "float4 main() : COLOR { return tex2D(m.layers[0].s, 0); }",
+     2, "arrays of samplers are not supported"},
+    {"ImplicitLevelInAVertexProgram", VS,
+     "float4 main(float4 p : POSITION, uniform sampler2D s) : POSITION {\n"
+     "  return p + tex2D(s, p.xy);\n}",
+     2, "'tex2D' is not available in vertex programs"},
+    {"SamplerRegisterBeyondTheVertexOnes", VS,
+     "struct V { float4 p : POSITION; sampler2D s : TEXUNIT4; };\n"
+     "float4 main(V IN) : POSITION {\n  return tex2Dlod(IN.s, IN.p);\n}",
+     2, "too many sampler registers for 'IN.s'"},
+};
+
+std::string EscapeRegex(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+class RefusedSamplerUse : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedSamplerUse, IsRefusedAtItsLine) {
+  const Refused& r = GetParam();
+  cgtest::CompileResult result = cgtest::Compile(r.source, r.profile);
+  EXPECT_FALSE(result.ok);
+  const std::regex expected("test\\.cg\\(" + std::to_string(r.line) + "(,\\d+)?\\) : error: " +
+                            EscapeRegex(r.message));
+  EXPECT_TRUE(std::regex_search(result.listing, expected))
+      << "expected line " << r.line << ": " << r.message << "\nlisting:\n" << result.listing;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cg, RefusedSamplerUse, ::testing::ValuesIn(kRefusedSamplerUses),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
