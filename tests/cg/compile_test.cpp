@@ -305,9 +305,16 @@ TEST_P(GoodProgram, FollowsTheShaderContract) {
     size_t alphaTest = glsl.find("qv_applyAlphaTest(", glsl.find("void main()"));
     EXPECT_LT(alphaTest, color0) << glsl;
   }
+  // Pixel samplers are qv_s<i>, vertex samplers qv_vs<i> for s0..s3 only.
+  const std::string ownSampler = vertex ? " qv_vs" : " qv_s";
+  const std::string otherSampler = vertex ? " qv_s" : " qv_vs";
   for (int i = 0; i < 16; ++i) {
-    bool declared = glsl.find(" qv_s" + std::to_string(i) + ";") != std::string::npos;
+    bool declared = glsl.find(ownSampler + std::to_string(i) + ";") != std::string::npos;
     EXPECT_EQ(declared, shader.samplers[i] != quenvail::SamplerKind::None) << "s" << i;
+    EXPECT_EQ(glsl.find(otherSampler + std::to_string(i) + ";"), std::string::npos) << "s" << i;
+    if (vertex && i >= 4) {
+      EXPECT_EQ(shader.samplers[i], quenvail::SamplerKind::None) << "s" << i;
+    }
   }
 }
 
