@@ -125,7 +125,7 @@ TEST(CgReflection, ListsEveryParameterWithTypeRegistersAndReference) {
 // declaration order); a varying struct's uniform members take registers and make it mixed.
 constexpr const char* kStructSamplerProgram = R"(
 struct layer { float2 size; sampler2D image; float2 texel; };
-struct input { float2 video_size; sampler2D texture : TEXUNIT3; };
+struct input { float2 video_size; sampler2D texture : TEXUNIT0; };
 struct PIn { float2 uv : TEXCOORD0; uniform float4 tint; sampler2D mask; };
 uniform sampler2D first;
 float4 look(layer l, float2 uv) { return tex2D(l.image, uv + l.texel) * l.size.x; }
@@ -138,18 +138,18 @@ float4 main(PIn IN, uniform layer BASE, uniform input ORIG, uniform layer LAST :
 constexpr auto M = Variability::Mixed;
 constexpr auto S2 = B::Sampler2D;
 const Expected kStructSamplerExpected[] = {
-    {"first", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 0, 1, true},
+    {"first", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 1, 1, true},
     {"IN", "PIn", B::Struct, 1, 1, false, false, 0, M, In, "", -1, 0, true},
     {"IN.uv", "float2", B::Float, 1, 2, false, true, 0, V, In, "TEXCOORD0", -1, 0, true},
     {"IN.tint", "float4", B::Float, 1, 4, false, true, 0, U, In, "", 0, 1, true},
-    {"IN.mask", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 1, 1, true},
+    {"IN.mask", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 2, 1, true},
     {"BASE", "layer", B::Struct, 1, 1, false, false, 0, U, In, "", 1, 2, true},
     {"BASE.size", "float2", B::Float, 1, 2, false, true, 0, U, In, "", 1, 1, true},
-    {"BASE.image", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 2, 1, true},
+    {"BASE.image", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 3, 1, true},
     {"BASE.texel", "float2", B::Float, 1, 2, false, true, 0, U, In, "", 2, 1, true},
     {"ORIG", "input", B::Struct, 1, 1, false, false, 0, U, In, "", 3, 1, true},
     {"ORIG.video_size", "float2", B::Float, 1, 2, false, true, 0, U, In, "", 3, 1, true},
-    {"ORIG.texture", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 3, 1, true},
+    {"ORIG.texture", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 0, 1, true},
     {"LAST", "layer", B::Struct, 1, 1, false, false, 0, U, In, "", 10, 2, true},
     {"LAST.size", "float2", B::Float, 1, 2, false, true, 0, U, In, "", 10, 1, true},
     {"LAST.image", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 4, 1, true},

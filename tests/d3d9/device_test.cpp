@@ -302,6 +302,41 @@ TEST_F(FixedFunctionTest, VertexShaderReadsTheVertexStageTexture) {
   device_->SetPixelShader(nullptr);
 }
 
+// The vertex stage's sampler states apply to its own unit: u = 1.25 wraps to the red texel of
+// a red | green texture, and clamps to the green one.
+TEST_F(FixedFunctionTest, VertexStageSamplerStatesApplyToItsLookups) {
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(device_->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+            D3D_OK);
+  owned_.push_back(texture);
+  D3DLOCKED_RECT locked{};
+  texture->LockRect(0, &locked, nullptr, 0);
+  static_cast<D3DCOLOR*>(locked.pBits)[0] = 0xFFFF0000;
+  static_cast<D3DCOLOR*>(locked.pBits)[1] = 0xFF00FF00;
+  texture->UnlockRect(0);
+  CompiledShader vertex = PassThroughVertexShader(
+      "  qv_v_COLOR0 = textureLod(qv_vs0, vec2(1.25, 0.5), 0.0);\n");
+  vertex.samplers[0] = quenvail::SamplerKind::Sampler2D;
+  vertex.glsl.insert(vertex.glsl.find("void main()"), "uniform sampler2D qv_vs0;\n");
+  IDirect3DVertexDeclaration9* declaration = nullptr;
+  ASSERT_EQ(device_->CreateVertexDeclaration(kColourDeclaration, &declaration), D3D_OK);
+  owned_.push_back(declaration);
+  device_->SetVertexDeclaration(declaration);
+  device_->SetVertexShader(MakeVertexShader(vertex));
+  device_->SetPixelShader(MakePixelShader(PixelShader("qv_v_COLOR0")));
+  device_->SetTexture(D3DVERTEXTEXTURESAMPLER0, texture);
+  device_->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);  // not the vertex stage
+  DrawColourTriangles(Quad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF));
+  EXPECT_EQ(Read().At(32, 24), 0xFFFF0000u);
+  device_->SetSamplerState(D3DVERTEXTEXTURESAMPLER0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+  DrawColourTriangles(Quad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF));
+  EXPECT_EQ(Read().At(32, 24), 0xFF00FF00u);
+  device_->SetTexture(D3DVERTEXTEXTURESAMPLER0, nullptr);
+  device_->SetTexture(0, nullptr);
+  device_->SetVertexShader(nullptr);
+  device_->SetPixelShader(nullptr);
+}
+
 struct StageCase {
   DWORD colourOp;
   DWORD alphaOp;

@@ -281,9 +281,13 @@ TEST_F(CgBindingTest, VertexProgramSamplerBindsTheVertexStage) {
     my_D3Ddevice->SetTexture(D3DVERTEXTEXTURESAMPLER2, nullptr);
     ASSERT_EQ(cgD3D9LoadProgram(vertex, shadowing, 0), D3D_OK);
     EXPECT_EQ(cgD3D9SetTexture(heights, my_texture), D3D_OK);
+    const float offset[4] = {1, 2, 3, shadowing ? 4.0f : 5.0f};
+    EXPECT_EQ(cgD3D9SetUniform(cgGetNamedParameter(vertex, "IN.offset"), offset), D3D_OK);
     ASSERT_EQ(cgD3D9BindProgram(vertex), D3D_OK);
     EXPECT_EQ(TextureOn(D3DVERTEXTEXTURESAMPLER2), my_texture);
     EXPECT_EQ(TextureOn(2), nullptr);
+    EXPECT_EQ(VertexRegister(RegisterOf(vertex, "IN.offset")),
+              (std::array<float, 4>{1, 2, 3, offset[3]}));
   }
   EXPECT_EQ(cgGetError(), CG_NO_ERROR);
   my_D3Ddevice->SetTexture(D3DVERTEXTEXTURESAMPLER2, nullptr);
