@@ -527,6 +527,14 @@ const Refused kRefusedSamplerUses[] = {
      "struct L { sampler2D s; };\nstruct M { L layers[2]; };\nuniform M m;\n"
      "float4 main() : COLOR { return tex2D(m.layers[0].s, 0); }",
      2, "arrays of samplers are not supported"},
+    {"MemberRegisterOfTheWrongFile", PS,
+     "struct W {\n  sampler2D c : register(c2);\n};\n"
+     "float4 main(uniform W w) : COLOR { return tex2D(w.c, 0); }",
+     2, "register 'c2' does not fit 'w.c'"},
+    {"MemberSamplerOverlapsAnother", PS,
+     "uniform sampler2D a : TEXUNIT1;\nstruct L {\n  sampler2D s : TEXUNIT1;\n};\n"
+     "float4 main(uniform L l) : COLOR { return tex2D(l.s, 0) + tex2D(a, 0); }",
+     3, "register of 'l.s' overlaps another parameter"},
     {"ImplicitLevelInAVertexProgram", VS,
      "float4 main(float4 p : POSITION, uniform sampler2D s) : POSITION {\n"
      "  return p + tex2D(s, p.xy);\n}",
@@ -534,7 +542,7 @@ const Refused kRefusedSamplerUses[] = {
     {"SamplerRegisterBeyondTheVertexOnes", VS,
      "struct V { float4 p : POSITION; sampler2D s : TEXUNIT4; };\n"
      "float4 main(V IN) : POSITION {\n  return tex2Dlod(IN.s, IN.p);\n}",
-     2, "too many sampler registers for 'IN.s'"},
+     1, "too many sampler registers for 'IN.s'"},
 };
 
 std::string EscapeRegex(std::string_view text) {

@@ -244,7 +244,7 @@ class Generator {
       }
       if (!b.member.empty()) continue;  // a member of an entry parameter, loaded in main()
       Declarator(*b.decl->resolvedType, b.decl->name);
-      *out_ += ";  // c" + std::to_string(b.registerIndex) + "\n";
+      *out_ += b.registerIndex >= 0 ? ";  // c" + std::to_string(b.registerIndex) + "\n" : ";\n";
     }
     for (const ast::VarDecl* g : program_.globals) {
       if (!IsCompiledStatic(g)) continue;

@@ -160,6 +160,14 @@ class Reflector {
     return nullptr;
   }
 
+  // Where a binding's messages point: the variable, or the member's own line.
+  static SourceLocation LocationOf(const UniformBinding& b) {
+    const StructField* field =
+        b.member.empty() ? nullptr : MemberField(*b.decl->resolvedType, b.member);
+    if (!field || field->line <= 0) return b.decl->location;
+    return SourceLocation{b.decl->location.file, static_cast<std::uint32_t>(field->line)};
+  }
+
   static std::string DisplayName(const UniformBinding& b) {
     std::string name(b.decl->name);
     if (!b.member.empty()) name += "." + b.member;
@@ -174,7 +182,7 @@ class Reflector {
       int index = 0;
       bool bound = !text.empty() && ParseRegister(text, file, index);
       if (bound != explicitPass) continue;
-      const SourceLocation at = b.decl->location;
+      const SourceLocation at = LocationOf(b);
       if (bound && (file == 's') != b.isSampler) {
         diag_.Error(b.member.empty() ? b.decl->binding.location : at,
                     "register '" + std::string(text) + "' does not fit '" + DisplayName(b) + "'");
