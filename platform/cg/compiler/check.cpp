@@ -315,6 +315,17 @@ class Checker {
 
   void DeclareStruct(ast::StructDecl* decl) {
     if (!decl->isDefinition || decl->resolvedType) return;
+    if (const ast::StructDecl* earlier = EarlierDefinition(decl)) {
+      // The same definition again (as two included files may give it) is the same struct.
+      if (SameFields(*earlier, *decl)) {
+        decl->resolvedType = earlier->resolvedType;
+      } else {
+        diag_.Error(decl->location, "struct '" + std::string(decl->name) +
+                                        "' redefined with other members");
+        decl->resolvedType = Keep(Type::ErrorType());
+      }
+      return;
+    }
     auto* record = unit_.Make<StructType>();
     record->name = decl->name.empty()
                        ? unit_.Keep("qv_struct" + std::to_string(program_.structs.size()))
@@ -334,6 +345,32 @@ class Checker {
     program_.structs.push_back(decl);
   }
 
+  const ast::StructDecl* EarlierDefinition(const ast::StructDecl* decl) const {
+    if (decl->name.empty() || scopes_.size() > 0) return nullptr;
+    for (const ast::StructDecl* s : program_.structs)
+      if (s->name == decl->name) return s;
+    return nullptr;
+  }
+
+  // Member by member the same names, types as written, array sizes and semantics.
+  static bool SameFields(const ast::StructDecl& a, const ast::StructDecl& b) {
+    if (a.fields.size() != b.fields.size()) return false;
+    for (size_t i = 0; i < a.fields.size(); ++i) {
+      const ast::Field& x = a.fields[i];
+      const ast::Field& y = b.fields[i];
+      if (x.name != y.name || x.type.spelling != y.type.spelling ||
+          x.binding.semantic != y.binding.semantic || x.arraySizes.size() != y.arraySizes.size() ||
+          x.qualifiers.isUniform != y.qualifiers.isUniform)
+        return false;
+      for (size_t k = 0; k < x.arraySizes.size(); ++k) {
+        const ast::Expr* m = x.arraySizes[k];
+        const ast::Expr* n = y.arraySizes[k];
+        if ((m == nullptr) != (n == nullptr) || (m && ast::Print(m) != ast::Print(n))) return false;
+      }
+    }
+    return true;
+  }
+
   void DeclareTypedef(ast::TypedefDecl* decl) {
     decl->resolvedType = Keep(ResolveDeclared(decl->type, decl->arraySizes, nullptr,
                                               decl->location));
@@ -345,9 +382,9 @@ class Checker {
     if (var->initializer) {
       globalInits_.push_back(GlobalInit{var, {}});
       currentGlobal_ = static_cast<int>(globalInits_.size()) - 1;
-      CheckInitializer(var->initializer, t);
-      currentGlobal_ = -1;
     }
+    CheckVariableInitializer(var, t);
+    currentGlobal_ = -1;
     if (t.isSampler() && !IsUniformGlobal(*var))
       diag_.Error(var->location, "sampler '" + std::string(var->name) + "' must be uniform");
     if (t.isSampler() && t.isArray())
@@ -486,8 +523,14 @@ class Checker {
       diag_.Error(slot->location, "cannot convert from " + Quoted(from) + " to " + Quoted(to));
       return false;
     }
-    if (c == Conversion::Truncate)
-      diag_.Warning(slot->location, "implicit truncation of " + Quoted(from) + " to " + Quoted(to));
+    if (c == Conversion::Truncate) {
+      std::string message = "implicit truncation of " + Quoted(from) + " to " + Quoted(to);
+      if (initializingConst_) {
+        diag_.Error(slot->location, message + " in the initializer of a const");
+      } else {
+        diag_.Warning(slot->location, message);
+      }
+    }
     Wrap(slot, to);
     return true;
   }
@@ -1078,8 +1121,21 @@ class Checker {
     var->resolvedType = Keep(t);
     if (t.isSampler()) diag_.Error(var->location, "local sampler variables are not supported");
     if (t.isVoid()) diag_.Error(var->location, "variable '" + std::string(var->name) + "' has no value type");
-    if (var->initializer) CheckInitializer(var->initializer, t);
+    CheckVariableInitializer(var, t);
     AddSymbol(var);
+  }
+
+  // A const must be initialised, from a value it holds whole.
+  void CheckVariableInitializer(ast::VarDecl* var, const Type& t) {
+    bool isConst = var->qualifiers.isConst;
+    if (!var->initializer) {
+      if (isConst)
+        diag_.Error(var->location, "const '" + std::string(var->name) + "' has no initializer");
+      return;
+    }
+    initializingConst_ = isConst;
+    CheckInitializer(var->initializer, t);
+    initializingConst_ = false;
   }
 
   void CheckStmt(ast::Stmt* s) {
@@ -1248,7 +1304,8 @@ class Checker {
   std::vector<GlobalInit> globalInits_;
   FunctionInfo alwaysUsed_;
   int currentGlobal_ = -1;
-  bool memberBase_ = false;  // the expression being checked is the base of a member access
+  bool memberBase_ = false;
+  bool initializingConst_ = false;  // truncation is an error, not a warning  // the expression being checked is the base of a member access
   std::vector<ast::CallExpr*> prototypeCalls_;
   int current_ = -1;
   int loopDepth_ = 0;

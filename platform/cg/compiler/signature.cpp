@@ -161,8 +161,8 @@ class SignatureBuilder {
   }
 
   void BadSemantic(const Candidate& c, const char* role) {
-    diag_.Error(c.location, "semantic '" + c.leaf.semantic + "' of '" + c.displayName +
-                                "' is not " + role);
+    std::string semantic = c.written.empty() ? c.leaf.semantic : std::string(c.written);
+    diag_.Error(c.location, "semantic '" + semantic + "' of '" + c.displayName + "' is not " + role);
   }
 
   void Input(Candidate& c) {
