@@ -408,3 +408,52 @@ float4 main(float4 t : TEXCOORD0, float2 u : TEXCOORD1, float4 color : COLOR0,
 }
 
 }  // namespace
+
+namespace {
+
+// One file with both entries: a struct whose members carry no semantic goes from the vertex
+// program to the pixel program, which reads some of its members and not others.
+constexpr const char* kSemanticlessPair = R"(
+struct v2f {
+  float4 pos : POSITION;
+  float4 t1;
+  float2 uv : TEXCOORD1;
+  float4 t2;
+  bool dummy;
+  float4 color : COLOR0;
+};
+float4 shifted(float4 v) { return v + 0.125; }               // vertex helper
+bool near(float4 a, float4 b) { return all(abs(a - b) < 0.001); }
+v2f main_vertex(float3 p : POSITION) {
+  v2f o;
+  o.pos = float4(p, 1);
+  o.t1 = float4(0.25, 0.5, 0.75, 1);
+  o.uv = float2(0.5, 0.25);
+  o.t2 = shifted(float4(0, 0.25, 0.5, 0.625));
+  o.dummy = true;
+  o.color = float4(1, 0, 1, 1);
+  return o;
+}
+float4 main_fragment(v2f IN) : COLOR {
+  // t1 is not read here, yet keeps its slot, so that t2 finds its own.
+  bool ok = near(IN.t2, float4(0.125, 0.375, 0.625, 0.75)) &&
+            near(IN.uv.xyxy, float4(0.5, 0.25, 0.5, 0.25)) && near(IN.color, float4(1, 0, 1, 1));
+  return ok ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);
+}
+)";
+
+TEST(CgExecution, SemanticlessVaryingsReachThePixelProgram) {
+  cgtest::CompileResult vertex = cgtest::Compile(kSemanticlessPair, Profile::VS_3_0, "main_vertex");
+  cgtest::CompileResult pixel = cgtest::Compile(kSemanticlessPair, Profile::PS_3_0, "main_fragment");
+  ASSERT_TRUE(vertex.ok) << vertex.listing;
+  ASSERT_TRUE(pixel.ok) << pixel.listing;
+  cgtest::Device device;
+  ASSERT_TRUE(device.ok());
+  std::string error;
+  std::uint32_t value = device.DrawPixel(vertex.shader, pixel.shader, error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(value & 0xFFFFFF, kGreen) << std::hex << value << "\n"
+                                      << vertex.shader.glsl << pixel.shader.glsl;
+}
+
+}  // namespace
