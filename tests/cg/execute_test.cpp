@@ -249,6 +249,48 @@ bool test(float2 vpos) {
 })", kClearColor},
     {"FailingCheckPaintsRed", R"(
 bool test(float2 vpos) { return near(1, 2); })", kRed},
+    {"FlatInitialisersOfVectorAndMatrixArrays", R"(
+static const float2 offsets[3] = { 0, 1, 2, 3, 4, 5 };
+bool test(float2 vpos) {
+  float2x2 m[2] = { 1, 2, 3, 4, float2(5, 6), 7, 8 };
+  float3 mixed[2] = { float2(1, 2), 3, 4, float2(5, 6) };
+  return near(offsets[0], float2(0, 1)) && near(offsets[2], float2(4, 5)) &&
+         near(m[0][1], float2(3, 4)) && near(m[1]._m10_m11, float2(7, 8)) &&
+         near(mixed[0], float3(1, 2, 3)) && near(mixed[1], float3(4, 5, 6));
+})", kGreen},
+    {"StructsFromAScalarAndMemberWise", R"(
+struct Inner { float4 a; float b; float2 c[2]; };
+struct Outer { Inner inner; int n; };
+bool test(float2 vpos) {
+  Inner zero = (Inner)0;
+  Outer half = (Outer)0.5;
+  Inner built = Inner(float4(1, 2, 3, 4), 5, zero.c);
+  float k = -2;
+  Inner fromName = (Inner)k;
+  return near(zero.a, float4(0, 0, 0, 0)) && near(zero.c[1], float2(0, 0)) &&
+         near(half.inner.b, 0.5) && half.n == 0 && near(built.a.w, 4) && near(built.b, 5) &&
+         near(fromName.c[0], float2(-2, -2));
+})", kGreen},
+    {"MatricesInConstructorsAndOneRowMatricesAsVectors", R"(
+bool test(float2 vpos) {
+  float2x2 q = float2x2(1, 2, 3, 4);
+  float4 flat = float4(q);
+  float4x4 blocks = float4x4(q, q, float2x2(5, 6, 7, 8), q);
+  float3x3 grown = float3x3(q, 9, 8, 7, 6, 5);
+  float1x3 row = float1x3(1, 2, 3);
+  float3 v = row;
+  float1x3 back = v * 2;
+  return near(flat, float4(1, 2, 3, 4)) && near(blocks[0], float4(1, 2, 3, 4)) &&
+         near(blocks[2], float4(5, 6, 7, 8)) && near(blocks[3], float4(1, 2, 3, 4)) &&
+         near(grown[1], float3(4, 9, 8)) && near(grown[2], float3(7, 6, 5)) &&
+         near(v, float3(1, 2, 3)) && near(back._m02, 6);
+})", kGreen},
+    {"MixedShapesInLibraryCalls", R"(
+bool test(float2 vpos) {
+  float4 c = float4(0, 2, 4, 8);
+  float3 a = lerp(0.5, c.xyz, c);  // the float3 form; the float4 is truncated
+  return near(a, float3(0.5, 3.5, 14.5));
+})", kGreen},
 };
 
 class Execution : public ::testing::TestWithParam<Case> {};
@@ -364,6 +406,55 @@ float4 main(float4 t : TEXCOORD0, float2 u : TEXCOORD1, float4 color : COLOR0,
   cgtest::Device device;
   ASSERT_TRUE(device.ok());
   device.get()->SetVertexShaderConstantF(0, kCountingMatrix, 4);
+  std::string error;
+  std::uint32_t value = device.DrawPixel(vertex.shader, pixel.shader, error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(value & 0xFFFFFF, kGreen) << std::hex << value << "\n"
+                                      << vertex.shader.glsl << pixel.shader.glsl;
+}
+
+}  // namespace
+
+namespace {
+
+// One file with both entries: a struct whose members carry no semantic goes from the vertex
+// program to the pixel program, which reads some of its members and not others.
+constexpr const char* kSemanticlessPair = R"(
+struct v2f {
+  float4 pos : POSITION;
+  float4 t1;
+  float2 uv : TEXCOORD1;
+  float4 t2;
+  bool dummy;
+  float4 color : COLOR0;
+};
+float4 shifted(float4 v) { return v + 0.125; }               // vertex helper
+bool near(float4 a, float4 b) { return all(abs(a - b) < 0.001); }
+v2f main_vertex(float3 p : POSITION) {
+  v2f o;
+  o.pos = float4(p, 1);
+  o.t1 = float4(0.25, 0.5, 0.75, 1);
+  o.uv = float2(0.5, 0.25);
+  o.t2 = shifted(float4(0, 0.25, 0.5, 0.625));
+  o.dummy = true;
+  o.color = float4(1, 0, 1, 1);
+  return o;
+}
+float4 main_fragment(v2f IN) : COLOR {
+  // t1 is not read here, yet keeps its slot, so that t2 finds its own.
+  bool ok = near(IN.t2, float4(0.125, 0.375, 0.625, 0.75)) &&
+            near(IN.uv.xyxy, float4(0.5, 0.25, 0.5, 0.25)) && near(IN.color, float4(1, 0, 1, 1));
+  return ok ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);
+}
+)";
+
+TEST(CgExecution, SemanticlessVaryingsReachThePixelProgram) {
+  cgtest::CompileResult vertex = cgtest::Compile(kSemanticlessPair, Profile::VS_3_0, "main_vertex");
+  cgtest::CompileResult pixel = cgtest::Compile(kSemanticlessPair, Profile::PS_3_0, "main_fragment");
+  ASSERT_TRUE(vertex.ok) << vertex.listing;
+  ASSERT_TRUE(pixel.ok) << pixel.listing;
+  cgtest::Device device;
+  ASSERT_TRUE(device.ok());
   std::string error;
   std::uint32_t value = device.DrawPixel(vertex.shader, pixel.shader, error);
   ASSERT_EQ(error, "");

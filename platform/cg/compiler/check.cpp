@@ -315,6 +315,17 @@ class Checker {
 
   void DeclareStruct(ast::StructDecl* decl) {
     if (!decl->isDefinition || decl->resolvedType) return;
+    if (const ast::StructDecl* earlier = EarlierDefinition(decl)) {
+      // The same definition again (as two included files may give it) is the same struct.
+      if (SameFields(*earlier, *decl)) {
+        decl->resolvedType = earlier->resolvedType;
+      } else {
+        diag_.Error(decl->location, "struct '" + std::string(decl->name) +
+                                        "' redefined with other members");
+        decl->resolvedType = Keep(Type::ErrorType());
+      }
+      return;
+    }
     auto* record = unit_.Make<StructType>();
     record->name = decl->name.empty()
                        ? unit_.Keep("qv_struct" + std::to_string(program_.structs.size()))
@@ -336,6 +347,32 @@ class Checker {
     program_.structs.push_back(decl);
   }
 
+  const ast::StructDecl* EarlierDefinition(const ast::StructDecl* decl) const {
+    if (decl->name.empty() || scopes_.size() > 0) return nullptr;
+    for (const ast::StructDecl* s : program_.structs)
+      if (s->name == decl->name) return s;
+    return nullptr;
+  }
+
+  // Member by member the same names, types as written, array sizes and semantics.
+  static bool SameFields(const ast::StructDecl& a, const ast::StructDecl& b) {
+    if (a.fields.size() != b.fields.size()) return false;
+    for (size_t i = 0; i < a.fields.size(); ++i) {
+      const ast::Field& x = a.fields[i];
+      const ast::Field& y = b.fields[i];
+      if (x.name != y.name || x.type.spelling != y.type.spelling ||
+          x.binding.semantic != y.binding.semantic || x.arraySizes.size() != y.arraySizes.size() ||
+          x.qualifiers.isUniform != y.qualifiers.isUniform)
+        return false;
+      for (size_t k = 0; k < x.arraySizes.size(); ++k) {
+        const ast::Expr* m = x.arraySizes[k];
+        const ast::Expr* n = y.arraySizes[k];
+        if ((m == nullptr) != (n == nullptr) || (m && ast::Print(m) != ast::Print(n))) return false;
+      }
+    }
+    return true;
+  }
+
   void DeclareTypedef(ast::TypedefDecl* decl) {
     decl->resolvedType = Keep(ResolveDeclared(decl->type, decl->arraySizes, nullptr,
                                               decl->location));
@@ -347,9 +384,9 @@ class Checker {
     if (var->initializer) {
       globalInits_.push_back(GlobalInit{var, {}});
       currentGlobal_ = static_cast<int>(globalInits_.size()) - 1;
-      CheckInitializer(var->initializer, t);
-      currentGlobal_ = -1;
     }
+    CheckVariableInitializer(var, t);
+    currentGlobal_ = -1;
     if (HoldsSamplers(t) && !IsUniformGlobal(*var))
       diag_.Error(var->location, "sampler '" + std::string(var->name) + "' must be uniform");
     if (HoldsSamplers(t) && t.isArray())
@@ -490,8 +527,14 @@ class Checker {
       diag_.Error(slot->location, "cannot convert from " + Quoted(from) + " to " + Quoted(to));
       return false;
     }
-    if (c == Conversion::Truncate)
-      diag_.Warning(slot->location, "implicit truncation of " + Quoted(from) + " to " + Quoted(to));
+    if (c == Conversion::Truncate) {
+      std::string message = "implicit truncation of " + Quoted(from) + " to " + Quoted(to);
+      if (initializingConst_) {
+        diag_.Error(slot->location, message + " in the initializer of a const");
+      } else {
+        diag_.Warning(slot->location, message);
+      }
+    }
     Wrap(slot, to);
     return true;
   }
@@ -610,6 +653,11 @@ class Checker {
     }
     name->decl = var;
     NoteReference(var);
+    if (var->scope == ast::VarScope::Local && var->resolvedType->isSampler() &&
+        !var->samplerSource) {
+      diag_.Error(name->location, "sampler '" + std::string(name->name) + "' holds no sampler yet");
+      return Set(name, Type::ErrorType());
+    }
     if (var->resolvedType->isVoid()) {
       diag_.Error(name->location, "'" + std::string(name->name) + "' has no value");
       return Set(name, Type::ErrorType());
@@ -763,6 +811,9 @@ class Checker {
     Type to = Resolve(c->target);
     Type from = CheckExpr(c->operand);
     if (to.isError() || from.isError()) return Set(c, Type::ErrorType());
+    if (to.isStruct() && !to.isArray() && from.isScalarLike()) {
+      return Set(c, FillStruct(c->operand, to) ? to : Type::ErrorType());
+    }
     if (!CastAllowed(from, to)) {
       diag_.Error(c->location, "cannot cast from " + Quoted(from) + " to " + Quoted(to));
       return Set(c, Type::ErrorType());
@@ -770,8 +821,57 @@ class Checker {
     return Set(c, to);
   }
 
+  // (S)0: every member of S takes the scalar; the generator writes it once per member, so it
+  // must be a value without effects, and S must hold only values.
+  bool FillStruct(const ast::Expr* scalar, const Type& target) {
+    const ast::Expr* value = scalar;
+    if (auto* u = ast::As<ast::UnaryExpr>(value); u && (u->op == ast::UnaryOp::Minus ||
+                                                     u->op == ast::UnaryOp::Plus))
+      value = u->operand;
+    if (!ast::As<ast::LiteralExpr>(value) && !ast::As<ast::NameExpr>(value)) {
+      diag_.Error(scalar->location, "only a constant or a variable can become a struct");
+      return false;
+    }
+    if (!HoldsOnlyValues(target)) {
+      diag_.Error(scalar->location, "cannot make " + Quoted(target) + " from a scalar");
+      return false;
+    }
+    return true;
+  }
+
+  static bool HoldsOnlyValues(const Type& t) {
+    if (!t.isStruct()) return t.element().isNumeric();
+    for (const StructField& f : t.record->fields)
+      if (!HoldsOnlyValues(f.type)) return false;
+    return true;
+  }
+
+  // S(a, b, ...): one argument per member, converted to it; S(x) with a scalar fills them all.
+  Type CheckStructConstructor(ast::ConstructorExpr* ctor, const Type& target) {
+    for (ast::Expr*& arg : ctor->arguments)
+      if (CheckExpr(arg).isError()) return Set(ctor, Type::ErrorType());
+    if (HoldsSamplers(target)) {  // its samplers are bound to registers, not built
+      diag_.Error(ctor->location, "cannot construct " + Quoted(target) + ": it holds samplers");
+      return Set(ctor, Type::ErrorType());
+    }
+    const auto& fields = target.record->fields;
+    if (ctor->arguments.size() == 1 && ctor->arguments[0]->type->isScalarLike() &&
+        fields.size() != 1)
+      return Set(ctor, FillStruct(ctor->arguments[0], target) ? target : Type::ErrorType());
+    if (ctor->arguments.size() != fields.size()) {
+      diag_.Error(ctor->location, "constructor " + Quoted(target) + " takes " +
+                                      std::to_string(fields.size()) + " arguments, not " +
+                                      std::to_string(ctor->arguments.size()));
+      return Set(ctor, Type::ErrorType());
+    }
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (!Coerce(ctor->arguments[i], fields[i].type)) return Set(ctor, Type::ErrorType());
+    return Set(ctor, target);
+  }
+
   Type CheckConstructor(ast::ConstructorExpr* ctor) {
     Type target = Resolve(ctor->target);
+    if (target.isStruct() && !target.isArray()) return CheckStructConstructor(ctor, target);
     bool argsOk = true;
     int components = 0;
     for (ast::Expr*& arg : ctor->arguments) {
@@ -801,11 +901,6 @@ class Checker {
         return Set(ctor, target);
       }
     }
-    for (ast::Expr* arg : ctor->arguments)
-      if (arg->type->isMatrix()) {
-        diag_.Error(arg->location, "a matrix cannot be part of a constructor's argument list");
-        return Set(ctor, Type::ErrorType());
-      }
     if (components != target.components()) {
       diag_.Error(ctor->location, "constructor '" + TypeName(target) + "' takes " +
                                       std::to_string(target.components()) + " components, not " +
@@ -945,6 +1040,9 @@ class Checker {
     const BuiltinInfo& info = GetBuiltin(match.id);
     if (info.pixelOnly && profile_ == Profile::VS_3_0)
       ProfileError(call->location, "'" + std::string(info.name) + "' is not available in vertex programs");
+    if (info.glsl.empty())
+      ProfileError(call->location, "this form of '" + std::string(info.name) + "' is not available in " +
+                                       (profile_ == Profile::VS_3_0 ? "vs_3_0" : "ps_3_0"));
     call->intrinsic = match.id;
     for (int i = 0; i < match.paramCount; ++i) {
       if (match.isOut[i]) {
@@ -1010,6 +1108,49 @@ class Checker {
     return Set(m, n == 1 ? Type::Scalar(base.base) : Type::Vector(base.base, n));
   }
 
+  // An array of vectors or matrices initialised flat, as in C (float2 k[2] = { 0, 1, 2, 3 }):
+  // the elements are grouped into one list per array element. False (nothing checked) when
+  // the list is not of that form.
+  bool RegroupFlat(ast::InitListExpr* list, const Type& target) {
+    const Type element = target.element();
+    const int per = element.components();
+    if (!element.isNumeric() || per == 1) return false;
+    for (const ast::Expr* e : list->elements)
+      if (ast::As<ast::InitListExpr>(e) || ast::As<ast::SamplerStateExpr>(e)) return false;
+    std::vector<ast::Expr*> groups;
+    ast::InitListExpr* group = nullptr;
+    int filled = 0;
+    for (ast::Expr*& e : list->elements) {
+      Type t = CheckExpr(e);
+      if (t.isError()) return true;
+      if (!t.isNumeric() || t.isMatrix() || filled + t.components() > per) {
+        diag_.Error(e->location, "initializer element of type " + Quoted(t) + " does not fit " +
+                                     Quoted(element));
+        return true;
+      }
+      if (!group) {
+        group = unit_.Make<ast::InitListExpr>(e->location);
+        Set(group, element);
+        groups.push_back(group);
+      }
+      group->elements.push_back(e);
+      group->height = static_cast<std::uint16_t>(std::max<int>(group->height, e->height + 1));
+      filled += t.components();
+      if (filled == per) {
+        group = nullptr;
+        filled = 0;
+      }
+    }
+    if (group || groups.size() != static_cast<size_t>(target.arraySize)) {
+      diag_.Error(list->location, "initializer of " + Quoted(target) + " needs " +
+                                      std::to_string(target.arraySize * per) + " components");
+      return true;
+    }
+    list->elements = std::move(groups);
+    list->height = static_cast<std::uint16_t>(list->height + 1);
+    return true;
+  }
+
   // Checks an initialiser against the declared type; lists take the type's structure.
   void CheckInitializer(ast::Expr*& slot, const Type& target) {
     if (target.isError()) return;
@@ -1032,8 +1173,10 @@ class Checker {
                                       std::to_string(list->elements.size()));
     };
     if (target.isArray()) {
-      if (list->elements.size() != static_cast<size_t>(target.arraySize))
+      if (list->elements.size() != static_cast<size_t>(target.arraySize)) {
+        if (RegroupFlat(list, target)) return;
         return countError(target.arraySize);
+      }
       for (ast::Expr*& e : list->elements) CheckInitializer(e, target.element());
       return;
     }
@@ -1087,15 +1230,76 @@ class Checker {
     PopScope();
   }
 
+  // GLSL has no sampler variables: a local one stands for the sampler it is given (by its
+  // initialiser or by assignment statements), which must be one and the same.
+  void CheckLocalSampler(ast::VarDecl* var, const Type& t) {
+    if (t.isArray()) {
+      diag_.Error(var->location, "arrays of samplers are not supported");
+      return;
+    }
+    if (var->initializer) HoldSampler(var, var->initializer, var->location);
+  }
+
+  void HoldSampler(ast::VarDecl* var, ast::Expr*& value, SourceLocation at) {
+    Type t = CheckExpr(value);
+    if (t.isError()) return;
+    auto* name = ast::As<ast::NameExpr>(value);
+    if (!name || !(t == *var->resolvedType)) {
+      diag_.Error(at, "sampler '" + std::string(var->name) + "' must be given a " +
+                          Quoted(*var->resolvedType) + " variable");
+      return;
+    }
+    auto* source = static_cast<const ast::VarDecl*>(name->decl);
+    if (source->samplerSource) source = source->samplerSource;
+    if (var->samplerSource && var->samplerSource != source) {
+      diag_.Error(at, "sampler '" + std::string(var->name) + "' already holds '" +
+                          std::string(var->samplerSource->name) + "'");
+      return;
+    }
+    var->samplerSource = source;
+  }
+
+  // `s = t;` for a local sampler s; false for any other statement.
+  bool CheckSamplerAssignment(ast::Expr* e) {
+    auto* assign = ast::As<ast::AssignExpr>(e);
+    auto* target = assign ? ast::As<ast::NameExpr>(assign->target) : nullptr;
+    if (!target || assign->op != ast::AssignOp::Assign) return false;
+    const ast::VarDecl* var = Lookup(target->name);
+    if (!var || var->scope != ast::VarScope::Local || !var->resolvedType->isSampler())
+      return false;
+    target->decl = var;
+    Set(target, *var->resolvedType);
+    Set(assign, *var->resolvedType);
+    HoldSampler(const_cast<ast::VarDecl*>(var), assign->value, assign->location);
+    return true;
+  }
+
   void CheckLocal(ast::VarDecl* var) {
     Type t = ResolveDeclared(var->type, var->arraySizes, var->initializer, var->location);
     var->resolvedType = Keep(t);
-    if (t.isSampler()) diag_.Error(var->location, "local sampler variables are not supported");
+    if (t.isSampler()) {
+      CheckLocalSampler(var, t);
+      AddSymbol(var);
+      return;
+    }
     if (t.isStruct() && HoldsSamplers(t))
       diag_.Error(var->location, "local variables of a struct holding samplers are not supported");
     if (t.isVoid()) diag_.Error(var->location, "variable '" + std::string(var->name) + "' has no value type");
-    if (var->initializer) CheckInitializer(var->initializer, t);
+    CheckVariableInitializer(var, t);
     AddSymbol(var);
+  }
+
+  // A const must be initialised, from a value it holds whole.
+  void CheckVariableInitializer(ast::VarDecl* var, const Type& t) {
+    bool isConst = var->qualifiers.isConst;
+    if (!var->initializer) {
+      if (isConst)
+        diag_.Error(var->location, "const '" + std::string(var->name) + "' has no initializer");
+      return;
+    }
+    initializingConst_ = isConst;
+    CheckInitializer(var->initializer, t);
+    initializingConst_ = false;
   }
 
   void CheckStmt(ast::Stmt* s) {
@@ -1115,7 +1319,7 @@ class Checker {
         break;
       case ast::StmtKind::Expr: {
         auto* es = static_cast<ast::ExprStmt*>(s);
-        if (es->expression) CheckExpr(es->expression);
+        if (es->expression && !CheckSamplerAssignment(es->expression)) CheckExpr(es->expression);
         break;
       }
       case ast::StmtKind::If: {
@@ -1264,7 +1468,8 @@ class Checker {
   std::vector<GlobalInit> globalInits_;
   FunctionInfo alwaysUsed_;
   int currentGlobal_ = -1;
-  bool memberBase_ = false;  // the expression being checked is the base of a member access
+  bool memberBase_ = false;
+  bool initializingConst_ = false;  // truncation is an error, not a warning  // the expression being checked is the base of a member access
   std::vector<ast::CallExpr*> prototypeCalls_;
   int current_ = -1;
   int loopDepth_ = 0;

@@ -450,7 +450,10 @@ class Generator {
         break;
       case ast::StmtKind::Decl:
         for (const ast::Decl* d : static_cast<const ast::DeclStmt*>(s)->declarations) {
-          if (d->kind != ast::DeclKind::Var) continue;  // structs are emitted globally
+          // Structs are emitted globally; a local sampler is the sampler it holds.
+          if (d->kind != ast::DeclKind::Var ||
+              static_cast<const ast::VarDecl*>(d)->resolvedType->isSampler())
+            continue;
           Indent();
           LocalDecl(static_cast<const ast::VarDecl*>(d));
           *out_ += ";\n";
@@ -458,7 +461,7 @@ class Generator {
         break;
       case ast::StmtKind::Expr: {
         auto* es = static_cast<const ast::ExprStmt*>(s);
-        if (!es->expression) break;
+        if (!es->expression || es->expression->type->isSampler()) break;
         Indent();
         Expr(es->expression, kArgument);
         *out_ += ";\n";
@@ -565,7 +568,11 @@ class Generator {
         break;
       case ast::ExprKind::Cast: {
         auto* c = static_cast<const ast::CastExpr*>(e);
-        Convert(c->operand, *c->type, prec);
+        if (c->type->isStruct() && c->operand->type->isScalarLike()) {
+          FilledWith(c->operand, *c->type);
+        } else {
+          Convert(c->operand, *c->type, prec);
+        }
         break;
       }
       case ast::ExprKind::Constructor:
@@ -627,6 +634,7 @@ class Generator {
     auto* name = ast::As<ast::NameExpr>(path);
     auto* var = name ? static_cast<const ast::VarDecl*>(name->decl) : nullptr;
     if (!var) return;
+    if (var->samplerSource) var = var->samplerSource;  // a local sampler names another one
     if (const UniformBinding* b = reflection_.Find(var, member)) {
       *out_ += samplers_;
       *out_ += std::to_string(b->registerIndex);
@@ -918,12 +926,67 @@ class Generator {
 
   void Constructor(const ast::ConstructorExpr* ctor, int prec) {
     const Type& t = *ctor->type;
+    if (t.isStruct()) {
+      if (ctor->arguments.size() == 1 && ctor->arguments[0]->type->isScalarLike() &&
+          t.record->fields.size() != 1) {
+        FilledWith(ctor->arguments[0], t);
+        return;
+      }
+      TypeText(t);
+      Arguments(ctor->arguments);
+      return;
+    }
     if (ctor->arguments.size() == 1) {
       Convert(ctor->arguments[0], t, prec);
       return;
     }
     *out_ += GlslTypeName(t);
-    Arguments(ctor->arguments);
+    if (!t.isMatrix() || IsVectorMatrix(t)) {
+      Arguments(ctor->arguments);
+      return;
+    }
+    // A GLSL matrix built from several values takes no matrix among them: a matrix argument
+    // goes in as its rows (which GLSL holds as columns), in order.
+    *out_ += '(';
+    for (size_t i = 0; i < ctor->arguments.size(); ++i) {
+      if (i) *out_ += ", ";
+      const ast::Expr* arg = ctor->arguments[i];
+      const Type& a = *arg->type;
+      if (!a.isMatrix() || IsVectorMatrix(a)) {
+        Expr(arg, kArgument);
+        continue;
+      }
+      for (int r = 0; r < a.rows; ++r) {
+        if (r) *out_ += ", ";
+        Expr(arg, kPostfix);
+        AppendIndex(*out_, r);
+      }
+    }
+    *out_ += ')';
+  }
+
+  // A value of type t (a struct, an array or a number) whose every component is the scalar.
+  void FilledWith(const ast::Expr* scalar, const Type& t) {
+    if (t.isArray()) {
+      TypeText(t);
+      AppendIndex(*out_, t.arraySize);
+      *out_ += '(';
+      for (int i = 0; i < t.arraySize; ++i) {
+        if (i) *out_ += ", ";
+        FilledWith(scalar, t.element());
+      }
+      *out_ += ')';
+    } else if (t.isStruct()) {
+      TypeText(t);
+      *out_ += '(';
+      for (size_t i = 0; i < t.record->fields.size(); ++i) {
+        if (i) *out_ += ", ";
+        FilledWith(scalar, t.record->fields[i].type);
+      }
+      *out_ += ')';
+    } else {
+      Convert(scalar, t, kArgument);
+    }
   }
 
   // The arguments of a call of a helper; a struct holding samplers is followed by its samplers.

@@ -359,6 +359,9 @@ bool CanonicalSemantic(std::string_view text, std::string& canonical, std::strin
   if (digitsAt == 0 || text.size() - digitsAt > 2) return false;
   for (size_t i = 0; i < digitsAt; ++i) name += Upper(text[i]);
   for (size_t i = digitsAt; i < text.size(); ++i) index = index * 10 + (text[i] - '0');
+  // The later Direct3D spellings of the clip position and the render targets.
+  if (name == "SV_POSITION") name = "POSITION";
+  if (name == "SV_TARGET") name = "COLOR";
   canonical = name;
   if (index != 0 || name == "COLOR" || name == "TEXCOORD") canonical += std::to_string(index);
   return true;

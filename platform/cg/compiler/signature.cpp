@@ -77,11 +77,6 @@ class SignatureBuilder {
     if (vertex_ && std::find(written.begin(), written.end(), "POSITION") == written.end() &&
         std::find(written.begin(), written.end(), "HPOS") == written.end())
       diag_.Error(entry->location, "'" + std::string(entry->name) + "' writes no POSITION");
-    if (vertex_) {
-      CheckRegisterCount(outputs, kVertexOutputRegisters, "vs_3_0 has 12 output registers");
-    } else {
-      CheckRegisterCount(inputs, kPixelInputRegisters, "ps_3_0 has 10 input registers");
-    }
   }
 
  private:
@@ -162,8 +157,8 @@ class SignatureBuilder {
   }
 
   void BadSemantic(const Candidate& c, const char* role) {
-    diag_.Error(c.location, "semantic '" + c.leaf.semantic + "' of '" + c.displayName +
-                                "' is not " + role);
+    std::string semantic = c.written.empty() ? c.leaf.semantic : std::string(c.written);
+    diag_.Error(c.location, "semantic '" + semantic + "' of '" + c.displayName + "' is not " + role);
   }
 
   void Input(Candidate& c) {
@@ -175,7 +170,7 @@ class SignatureBuilder {
       return;
     }
     std::string name;
-    if (!Semantic(c, name) || !CheckType(c)) return;
+    if (!CheckType(c) || !Semantic(c, name)) return;
     const int index = c.leaf.index;
     if (vertex_) {
       const Usage* usage = nullptr;
@@ -190,6 +185,7 @@ class SignatureBuilder {
       c.leaf.kind = Kind::Face;
     } else if (IsVaryingSemantic(name, index)) {
       c.leaf.kind = Kind::Varying;
+      TakeRegister(c);
     } else {
       return BadSemantic(c, "a pixel input");
     }
@@ -199,7 +195,7 @@ class SignatureBuilder {
   void Output(Candidate& c, std::vector<std::string>& written) {
     using Kind = SignatureLeaf::Kind;
     std::string name;
-    if (!Semantic(c, name) || !CheckType(c)) return;
+    if (!CheckType(c) || !Semantic(c, name)) return;
     if (std::find(written.begin(), written.end(), c.leaf.semantic) != written.end()) {
       diag_.Error(c.location, "semantic '" + c.leaf.semantic + "' is written twice");
       return;
@@ -223,34 +219,28 @@ class SignatureBuilder {
     } else {
       return BadSemantic(c, "a pixel output");
     }
+    if (vertex_) TakeRegister(c);
     out_.outputs.push_back(std::move(c.leaf));
   }
 
-  // Each distinct semantic between the stages takes one register; the first leaf past the
-  // profile's count is named.
-  void CheckRegisterCount(const std::vector<Candidate>& candidates, int limit, const char* why) {
-    const std::vector<SignatureLeaf>& leaves = vertex_ ? out_.outputs : out_.inputs;
-    std::vector<std::string_view> seen;
-    for (const SignatureLeaf& leaf : leaves) {
-      bool counts = vertex_ ? leaf.kind != SignatureLeaf::Kind::Unread
-                            : leaf.kind == SignatureLeaf::Kind::Varying;
-      if (!counts || std::find(seen.begin(), seen.end(), leaf.semantic) != seen.end()) continue;
-      seen.push_back(leaf.semantic);
-      if (static_cast<int>(seen.size()) <= limit) continue;
-      for (const Candidate& c : candidates)
-        if (c.leaf.parameter == leaf.parameter && c.leaf.members == leaf.members) {
-          diag_.Error(c.location, "too many varyings: no register left for '" + c.displayName +
-                                      "' (" + why + ")");
-          break;
-        }
+  // Each distinct semantic between the stages takes one of the profile's registers; the
+  // first leaf past their count is named.
+  void TakeRegister(const Candidate& c) {
+    if (std::find(registers_.begin(), registers_.end(), c.leaf.semantic) != registers_.end())
       return;
-    }
+    registers_.push_back(c.leaf.semantic);
+    const int limit = vertex_ ? kVertexOutputRegisters : kPixelInputRegisters;
+    if (static_cast<int>(registers_.size()) != limit + 1) return;
+    diag_.Error(c.location, "too many varyings: no register left for '" + c.displayName + "' (" +
+                                (vertex_ ? "vs_3_0 has 12 output registers"
+                                         : "ps_3_0 has 10 input registers") + ")");
   }
 
   const CheckedProgram& program_;
   Diagnostics& diag_;
   EntrySignature& out_;
   bool vertex_;
+  std::vector<std::string> registers_;  // semantics given a register between the stages
 };
 
 }  // namespace

@@ -119,7 +119,12 @@ Conversion ImplicitConversion(const Type& from, const Type& to) {
                                                                    : Conversion::BaseChange;
   bool sameShape = from.rows == to.rows &&
                    (from.cols == to.cols || (from.components() == 1 && to.components() == 1));
-  if (sameShape) return baseCost;
+  // A matrix of one row or one column holds the same components as the vector.
+  auto asVector = [](const Type& m, const Type& v) {
+    return m.isMatrix() && (m.rows == 1 || m.cols == 1) && v.isVector() &&
+           m.components() == v.components();
+  };
+  if (sameShape || asVector(from, to) || asVector(to, from)) return baseCost;
   if (from.isScalarLike()) return Conversion::Splat;
   if (from.isVector() && to.isVector() && from.cols > to.cols) return Conversion::Truncate;
   if (from.isVector() && to.isScalar()) return Conversion::Truncate;
