@@ -48,8 +48,8 @@ void FindUniforms(Program& program, const Stage& vertex, const Stage& pixel) {
   // Pixel sampler register i reads unit i, vertex sampler register i unit 16 + i.
   for (GLint unit = 0; unit < static_cast<GLint>(kSamplerSlotCount); ++unit) {
     const bool vertexSampler = unit >= static_cast<GLint>(kSamplerCount);
-    const std::string name =
-        vertexSampler ? "qv_vs" + std::to_string(unit - kSamplerCount) : "qv_s" + std::to_string(unit);
+    const std::string name = vertexSampler ? "qv_vs" + std::to_string(unit - kSamplerCount)
+                                           : "qv_s" + std::to_string(unit);
     const GLint location = glGetUniformLocation(p, name.c_str());
     if (location >= 0) glUniform1i(location, unit);
   }

@@ -206,6 +206,17 @@ class FixedFunctionTest : public DeviceTest {
     owned_.push_back(texture);
     return texture;
   }
+  // The colour pipeline with a vertex shader whose COLOR0 is the texel of vertex sampler
+  // register `sampler` at (u, 0.5).
+  void UseVertexFetchPipeline(int sampler, float u) {
+    const std::string name = "qv_vs" + std::to_string(sampler);
+    CompiledShader vertex = PassThroughVertexShader(
+        "  qv_v_COLOR0 = textureLod(" + name + ", vec2(" + std::to_string(u) + ", 0.5), 0.0);\n");
+    vertex.samplers[sampler] = quenvail::SamplerKind::Sampler2D;
+    vertex.glsl.insert(vertex.glsl.find("void main()"), "uniform sampler2D " + name + ";\n");
+    UseColourPipeline();
+    device_->SetVertexShader(MakeVertexShader(vertex));
+  }
 };
 
 TEST_F(FixedFunctionTest, WorldViewProjectionPlaceTheGeometry) {
@@ -279,18 +290,9 @@ TEST_F(FixedFunctionTest, SamplerStagesAreSixteenPixelAndFourVertexOnes) {
 // A vertex shader reads the texture of vertex stage i through qv_vs<i> (unit 16 + i), beside
 // a pixel texture on stage 0: the draw shows the vertex texel, then the pixel one.
 TEST_F(FixedFunctionTest, VertexShaderReadsTheVertexStageTexture) {
-  CompiledShader vertex = PassThroughVertexShader(
-      "  qv_v_COLOR0 = textureLod(qv_vs2, vec2(0.5, 0.5), 0.0);\n");
-  vertex.samplers[2] = quenvail::SamplerKind::Sampler2D;
-  vertex.glsl.insert(vertex.glsl.find("void main()"), "uniform sampler2D qv_vs2;\n");
-  IDirect3DVertexDeclaration9* declaration = nullptr;
-  ASSERT_EQ(device_->CreateVertexDeclaration(kColourDeclaration, &declaration), D3D_OK);
-  owned_.push_back(declaration);
-  device_->SetVertexDeclaration(declaration);
-  device_->SetVertexShader(MakeVertexShader(vertex));
+  UseVertexFetchPipeline(2, 0.5f);
   device_->SetTexture(D3DVERTEXTEXTURESAMPLER2, SolidTexture(0xFFFF0000));
   device_->SetTexture(0, SolidTexture(0xFF0000FF));
-  device_->SetPixelShader(MakePixelShader(PixelShader("qv_v_COLOR0")));
   DrawColourTriangles(Quad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF));
   EXPECT_EQ(Read().At(32, 24), 0xFFFF0000u);
   device_->SetPixelShader(MakePixelShader(PixelShader("texture(qv_s0, vec2(0.5))", {}, 0, 1)));
@@ -314,16 +316,7 @@ TEST_F(FixedFunctionTest, VertexStageSamplerStatesApplyToItsLookups) {
   static_cast<D3DCOLOR*>(locked.pBits)[0] = 0xFFFF0000;
   static_cast<D3DCOLOR*>(locked.pBits)[1] = 0xFF00FF00;
   texture->UnlockRect(0);
-  CompiledShader vertex = PassThroughVertexShader(
-      "  qv_v_COLOR0 = textureLod(qv_vs0, vec2(1.25, 0.5), 0.0);\n");
-  vertex.samplers[0] = quenvail::SamplerKind::Sampler2D;
-  vertex.glsl.insert(vertex.glsl.find("void main()"), "uniform sampler2D qv_vs0;\n");
-  IDirect3DVertexDeclaration9* declaration = nullptr;
-  ASSERT_EQ(device_->CreateVertexDeclaration(kColourDeclaration, &declaration), D3D_OK);
-  owned_.push_back(declaration);
-  device_->SetVertexDeclaration(declaration);
-  device_->SetVertexShader(MakeVertexShader(vertex));
-  device_->SetPixelShader(MakePixelShader(PixelShader("qv_v_COLOR0")));
+  UseVertexFetchPipeline(0, 1.25f);
   device_->SetTexture(D3DVERTEXTEXTURESAMPLER0, texture);
   device_->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);  // not the vertex stage
   DrawColourTriangles(Quad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF));

@@ -312,9 +312,10 @@ void CollectSamplerLeaves(const Type& t, const std::string& prefix, std::vector<
     return;
   }
   if (!t.isStruct() || t.isArray() || !t.record) return;
-  for (const StructField& f : t.record->fields)
-    CollectSamplerLeaves(f.type, prefix.empty() ? std::string(f.name) : prefix + "." + std::string(f.name),
-                         out);
+  for (const StructField& f : t.record->fields) {
+    std::string path = prefix.empty() ? std::string(f.name) : prefix + "." + std::string(f.name);
+    CollectSamplerLeaves(f.type, path, out);
+  }
 }
 
 }  // namespace
