@@ -338,6 +338,19 @@ IDirect3DTexture9* FourTexelTexture(cgtest::Device& device) {
   return texture;
 }
 
+// A 1x1 texture of one colour.
+IDirect3DTexture9* SolidTexture(cgtest::Device& device, D3DCOLOR colour) {
+  IDirect3DTexture9* texture = nullptr;
+  if (device.get()->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
+                                  nullptr) != D3D_OK)
+    return nullptr;
+  D3DLOCKED_RECT locked;
+  texture->LockRect(0, &locked, nullptr, 0);
+  *static_cast<D3DCOLOR*>(locked.pBits) = colour;
+  texture->UnlockRect(0);
+  return texture;
+}
+
 // Every lookup form must find the texel the Direct3D coordinates name.
 TEST(CgExecution, TextureLookupFormsFindTheirTexels) {
   std::string source = std::string(kCheckHelpers) + R"(
@@ -479,13 +492,16 @@ void main(vin IN, out float4 o : POSITION, out float4 fetched : TEXCOORD0) {
 struct layer { float2 size; sampler2D image; float2 texel; };
 struct input { float2 video_size; sampler2D texture : TEXUNIT3; };
 struct tint { float4 texture; };
+struct pair { layer a; sampler2D extra; };
 float4 look(layer l, float2 uv) { return tex2D(l.image, uv * l.size + l.texel); }
+float4 both(pair p, float2 uv) { return look(p.a, uv) * 2 + tex2D(p.extra, uv); }
 float4 main(float4 fetched : TEXCOORD0, uniform layer BASE, uniform input ORIG,
-            uniform tint T) : COLOR {
+            uniform tint T, uniform pair P) : COLOR {
   bool ok = near(fetched, float4(0, 1, 0.5, 1)) &&
             near(look(BASE, float2(0.25, 0.25)), float4(0, 0, 1, 1)) &&
             near(tex2D(ORIG.texture, float2(0.75, 0.75)), float4(1, 1, 1, 1)) &&
-            near(ORIG.video_size, float2(3, 4)) && near(T.texture, float4(0.25, 0.5, 0.75, 1));
+            near(ORIG.video_size, float2(3, 4)) && near(T.texture, float4(0.25, 0.5, 0.75, 1)) &&
+            near(both(P, float2(0.5, 0.5)), float4(2, 0, 1, 3));
   return ok ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);
 })", Profile::PS_3_0);
   ASSERT_TRUE(vertex.ok) << vertex.listing;
@@ -497,17 +513,22 @@ float4 main(float4 fetched : TEXCOORD0, uniform layer BASE, uniform input ORIG,
   IDirect3DTexture9* texture = FourTexelTexture(device);
   ASSERT_NE(texture, nullptr);
   const float vertexConstants[4] = {0, 0, 0.5f, 0};                    // IN.offset
-  const float pixelConstants[16] = {1, 1, 0, 0,   0, 0.5f, 0, 0,       // BASE.size, BASE.texel
-                                    3, 4, 0, 0,   0.25f, 0.5f, 0.75f, 1};  // ORIG, T.texture
+  // P.a.image in s1 is red, P.extra in s2 blue: the helper must pass each on as itself.
+  IDirect3DTexture9* red = SolidTexture(device, 0xFFFF0000);
+  IDirect3DTexture9* blue = SolidTexture(device, 0xFF0000FF);
+  ASSERT_TRUE(red && blue);
+  const float pixelConstants[24] = {1, 1, 0, 0,   0, 0.5f, 0, 0,           // BASE.size, .texel
+                                    3, 4, 0, 0,   0.25f, 0.5f, 0.75f, 1,   // ORIG, T.texture
+                                    1, 1, 0, 0,   0, 0, 0, 0};             // P.a.size, .texel
   device.get()->SetVertexShaderConstantF(0, vertexConstants, 1);
-  device.get()->SetPixelShaderConstantF(0, pixelConstants, 4);
-  for (DWORD stage : {DWORD{D3DVERTEXTEXTURESAMPLER1}, DWORD{0}, DWORD{3}})
-    device.get()->SetTexture(stage, texture);
+  device.get()->SetPixelShaderConstantF(0, pixelConstants, 6);
+  const std::pair<DWORD, IDirect3DTexture9*> bound[] = {
+      {D3DVERTEXTEXTURESAMPLER1, texture}, {0, texture}, {3, texture}, {1, red}, {2, blue}};
+  for (const auto& [stage, t] : bound) device.get()->SetTexture(stage, t);
   std::string error;
   std::uint32_t value = device.DrawPixel(vertex.shader, pixel.shader, error);
-  for (DWORD stage : {DWORD{D3DVERTEXTEXTURESAMPLER1}, DWORD{0}, DWORD{3}})
-    device.get()->SetTexture(stage, nullptr);
-  texture->Release();
+  for (const auto& [stage, t] : bound) device.get()->SetTexture(stage, nullptr);
+  for (IDirect3DTexture9* t : {texture, red, blue}) t->Release();
   ASSERT_EQ(error, "");
   EXPECT_EQ(value & 0xFFFFFF, kGreen) << std::hex << value << "\n"
                                       << vertex.shader.glsl << pixel.shader.glsl;
