@@ -285,6 +285,20 @@ bool test(float2 vpos) {
          near(grown[1], float3(4, 9, 8)) && near(grown[2], float3(7, 6, 5)) &&
          near(v, float3(1, 2, 3)) && near(back._m02, 6);
 })", kGreen},
+    {"IntAndBoolMatrices", R"(
+uniform int2x2 counting;  // c0 and c1: rows 1, 2 and 5, 6
+bool test(float2 vpos) {
+  bool2x2 b = bool2x2(true, false, false, true);
+  int3x3 m = 2;
+  int2x2 n = { 1, 2, int2(3, 4) };
+  n[1][0] = 7;
+  n._m01 = 5;
+  float2x2 f = n;
+  int2x2 back = (int2x2)float2x2(1.5, 2.5, -3.5, 4.5);
+  return near(mul(n, float2(1, 1)), float2(6, 11)) && m[2][1] == 2 && b[1][1] && !b[0][1] &&
+         near(f[1], float2(7, 4)) && back[1][0] == -3 && counting[1][1] == 6 &&
+         counting._m01 == 2;
+})", kGreen},
     {"MixedShapesInLibraryCalls", R"(
 bool test(float2 vpos) {
   float4 c = float4(0, 2, 4, 8);
