@@ -387,6 +387,22 @@ bool test(float2 vpos) {
 
 namespace {
 
+// Draws the pair (the vertex program's c0..c3 holding `vertexConstants`, if given) and expects
+// the pixel program's green.
+void ExpectPairPaintsGreen(const cgtest::CompileResult& vertex, const cgtest::CompileResult& pixel,
+                           const float* vertexConstants = nullptr) {
+  ASSERT_TRUE(vertex.ok) << vertex.listing;
+  ASSERT_TRUE(pixel.ok) << pixel.listing;
+  cgtest::Device device;
+  ASSERT_TRUE(device.ok());
+  if (vertexConstants) device.get()->SetVertexShaderConstantF(0, vertexConstants, 4);
+  std::string error;
+  std::uint32_t value = device.DrawPixel(vertex.shader, pixel.shader, error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(value & 0xFFFFFF, kGreen) << std::hex << value << "\n"
+                                      << vertex.shader.glsl << pixel.shader.glsl;
+}
+
 // The vertex stage: its constant registers, matrix layout and varyings reach the pixel stage;
 // an input the vertex program does not write reads zero.
 TEST(CgExecution, VertexOutputsReachThePixelProgram) {
@@ -408,17 +424,7 @@ float4 main(float4 t : TEXCOORD0, float2 u : TEXCOORD1, float4 color : COLOR0,
             near(color, float4(0.5, 0.25, 0, 1)) && near(unwritten, float4(0, 0, 0, 0));
   return ok ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);
 })", Profile::PS_3_0);
-  ASSERT_TRUE(vertex.ok) << vertex.listing;
-  ASSERT_TRUE(pixel.ok) << pixel.listing;
-
-  cgtest::Device device;
-  ASSERT_TRUE(device.ok());
-  device.get()->SetVertexShaderConstantF(0, kCountingMatrix, 4);
-  std::string error;
-  std::uint32_t value = device.DrawPixel(vertex.shader, pixel.shader, error);
-  ASSERT_EQ(error, "");
-  EXPECT_EQ(value & 0xFFFFFF, kGreen) << std::hex << value << "\n"
-                                      << vertex.shader.glsl << pixel.shader.glsl;
+  ExpectPairPaintsGreen(vertex, pixel, kCountingMatrix);
 }
 
 }  // namespace
@@ -459,15 +465,7 @@ float4 main_fragment(v2f IN) : COLOR {
 TEST(CgExecution, SemanticlessVaryingsReachThePixelProgram) {
   cgtest::CompileResult vertex = cgtest::Compile(kSemanticlessPair, Profile::VS_3_0, "main_vertex");
   cgtest::CompileResult pixel = cgtest::Compile(kSemanticlessPair, Profile::PS_3_0, "main_fragment");
-  ASSERT_TRUE(vertex.ok) << vertex.listing;
-  ASSERT_TRUE(pixel.ok) << pixel.listing;
-  cgtest::Device device;
-  ASSERT_TRUE(device.ok());
-  std::string error;
-  std::uint32_t value = device.DrawPixel(vertex.shader, pixel.shader, error);
-  ASSERT_EQ(error, "");
-  EXPECT_EQ(value & 0xFFFFFF, kGreen) << std::hex << value << "\n"
-                                      << vertex.shader.glsl << pixel.shader.glsl;
+  ExpectPairPaintsGreen(vertex, pixel);
 }
 
 }  // namespace
