@@ -285,6 +285,20 @@ bool test(float2 vpos) {
          near(grown[1], float3(4, 9, 8)) && near(grown[2], float3(7, 6, 5)) &&
          near(v, float3(1, 2, 3)) && near(back._m02, 6);
 })", kGreen},
+    {"IntAndBoolMatrices", R"(
+uniform int2x2 counting;  // c0 and c1: rows 1, 2 and 5, 6
+bool test(float2 vpos) {
+  bool2x2 b = bool2x2(true, false, false, true);
+  int3x3 m = 2;
+  int2x2 n = { 1, 2, int2(3, 4) };
+  n[1][0] = 7;
+  n._m01 = 5;
+  float2x2 f = n;
+  int2x2 back = (int2x2)float2x2(1.5, 2.5, -3.5, 4.5);
+  return near(mul(n, float2(1, 1)), float2(6, 11)) && m[2][1] == 2 && b[1][1] && !b[0][1] &&
+         near(f[1], float2(7, 4)) && back[1][0] == -3 && counting[1][1] == 6 &&
+         counting._m01 == 2;
+})", kGreen},
     {"MixedShapesInLibraryCalls", R"(
 bool test(float2 vpos) {
   float4 c = float4(0, 2, 4, 8);
@@ -392,6 +406,22 @@ bool test(float2 vpos) {
 
 namespace {
 
+// Draws the pair (the vertex program's c0..c3 holding `vertexConstants`, if given) and expects
+// the pixel program's green.
+void ExpectPairPaintsGreen(const cgtest::CompileResult& vertex, const cgtest::CompileResult& pixel,
+                           const float* vertexConstants = nullptr) {
+  ASSERT_TRUE(vertex.ok) << vertex.listing;
+  ASSERT_TRUE(pixel.ok) << pixel.listing;
+  cgtest::Device device;
+  ASSERT_TRUE(device.ok());
+  if (vertexConstants) device.get()->SetVertexShaderConstantF(0, vertexConstants, 4);
+  std::string error;
+  std::uint32_t value = device.DrawPixel(vertex.shader, pixel.shader, error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(value & 0xFFFFFF, kGreen) << std::hex << value << "\n"
+                                      << vertex.shader.glsl << pixel.shader.glsl;
+}
+
 // The vertex stage: its constant registers, matrix layout and varyings reach the pixel stage;
 // an input the vertex program does not write reads zero.
 TEST(CgExecution, VertexOutputsReachThePixelProgram) {
@@ -413,17 +443,7 @@ float4 main(float4 t : TEXCOORD0, float2 u : TEXCOORD1, float4 color : COLOR0,
             near(color, float4(0.5, 0.25, 0, 1)) && near(unwritten, float4(0, 0, 0, 0));
   return ok ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);
 })", Profile::PS_3_0);
-  ASSERT_TRUE(vertex.ok) << vertex.listing;
-  ASSERT_TRUE(pixel.ok) << pixel.listing;
-
-  cgtest::Device device;
-  ASSERT_TRUE(device.ok());
-  device.get()->SetVertexShaderConstantF(0, kCountingMatrix, 4);
-  std::string error;
-  std::uint32_t value = device.DrawPixel(vertex.shader, pixel.shader, error);
-  ASSERT_EQ(error, "");
-  EXPECT_EQ(value & 0xFFFFFF, kGreen) << std::hex << value << "\n"
-                                      << vertex.shader.glsl << pixel.shader.glsl;
+  ExpectPairPaintsGreen(vertex, pixel, kCountingMatrix);
 }
 
 }  // namespace
@@ -464,15 +484,7 @@ float4 main_fragment(v2f IN) : COLOR {
 TEST(CgExecution, SemanticlessVaryingsReachThePixelProgram) {
   cgtest::CompileResult vertex = cgtest::Compile(kSemanticlessPair, Profile::VS_3_0, "main_vertex");
   cgtest::CompileResult pixel = cgtest::Compile(kSemanticlessPair, Profile::PS_3_0, "main_fragment");
-  ASSERT_TRUE(vertex.ok) << vertex.listing;
-  ASSERT_TRUE(pixel.ok) << pixel.listing;
-  cgtest::Device device;
-  ASSERT_TRUE(device.ok());
-  std::string error;
-  std::uint32_t value = device.DrawPixel(vertex.shader, pixel.shader, error);
-  ASSERT_EQ(error, "");
-  EXPECT_EQ(value & 0xFFFFFF, kGreen) << std::hex << value << "\n"
-                                      << vertex.shader.glsl << pixel.shader.glsl;
+  ExpectPairPaintsGreen(vertex, pixel);
 }
 
 }  // namespace

@@ -237,13 +237,7 @@ class Checker {
     switch (ref.shape) {
       case ast::Shape::Scalar: return Type::Scalar(base);
       case ast::Shape::Vector: return Type::Vector(base, ref.columns);
-      case ast::Shape::Matrix:
-        if (base == BaseType::Int || base == BaseType::Bool) {
-          diag_.Error(ref.location,
-                      "matrix type '" + std::string(ref.spelling) + "' is not supported");
-          return Type::ErrorType();
-        }
-        return Type::Matrix(base, ref.rows, ref.columns);
+      case ast::Shape::Matrix: return Type::Matrix(base, ref.rows, ref.columns);
     }
     return Type::ErrorType();
   }
@@ -287,8 +281,10 @@ class Checker {
                        const ast::Expr* initializer, SourceLocation at) {
     Type t = Resolve(ref);
     if (sizes.empty() || t.isError()) return t;
-    if (sizes.size() > 1 || t.isArray()) {
-      diag_.Error(at, "arrays of arrays are not supported");
+    if (sizes.size() > 1 || t.isArray() || t.isRowArray()) {
+      diag_.Error(at, "arrays of arrays are not supported" +
+                          (t.isRowArray() ? " (" + Quoted(t) + " is an array of its rows)"
+                                          : std::string()));
       return Type::ErrorType();
     }
     std::int64_t n = 0;
@@ -668,7 +664,7 @@ class Checker {
   Type CheckUnary(ast::UnaryExpr* u) {
     Type t = CheckExpr(u->operand);
     if (t.isError()) return Set(u, t);
-    if (!t.isNumeric()) {
+    if (!t.isNumeric() || t.isRowArray()) {
       diag_.Error(u->location, "invalid operand to unary operator: " + Quoted(t));
       return Set(u, Type::ErrorType());
     }
@@ -715,6 +711,11 @@ class Checker {
       return false;
     };
     if (!CommonType(a, b, operands, truncated)) return invalid();
+    if (operands.isRowArray()) {
+      diag_.Error(at, "'" + std::string(BinaryOpText(op)) + "' does not take " + Quoted(operands) +
+                          "; convert it to a float matrix first");
+      return false;
+    }
     if (truncated)
       diag_.Warning(at, "implicit truncation of operands of '" + std::string(BinaryOpText(op)) +
                             "' to " + Quoted(operands));
@@ -901,6 +902,11 @@ class Checker {
         return Set(ctor, target);
       }
     }
+    if (target.isRowArray() && !IsRowsOrComponents(ctor->arguments, target)) {
+      diag_.Error(ctor->location, "constructor '" + TypeName(target) +
+                                      "' takes its components or its rows");
+      return Set(ctor, Type::ErrorType());
+    }
     if (components != target.components()) {
       diag_.Error(ctor->location, "constructor '" + TypeName(target) + "' takes " +
                                       std::to_string(target.components()) + " components, not " +
@@ -908,6 +914,18 @@ class Checker {
       return Set(ctor, Type::ErrorType());
     }
     return Set(ctor, target);
+  }
+
+  // An int or bool matrix is built row by row: from scalars, or from whole rows.
+  static bool IsRowsOrComponents(const std::vector<ast::Expr*>& args, const Type& target) {
+    int filled = 0;
+    for (const ast::Expr* arg : args) {
+      const Type& t = *arg->type;
+      int n = t.isMatrix() ? 0 : t.components();
+      if (n != 1 && !(n == target.cols && filled % target.cols == 0)) return false;
+      filled += n;
+    }
+    return true;
   }
 
   std::string ArgumentList(const Type* args, int count) {
@@ -1044,6 +1062,13 @@ class Checker {
       ProfileError(call->location, "this form of '" + std::string(info.name) + "' is not available in " +
                                        (profile_ == Profile::VS_3_0 ? "vs_3_0" : "ps_3_0"));
     call->intrinsic = match.id;
+    bool rowArray = match.result.isRowArray();
+    for (int i = 0; i < match.paramCount; ++i) rowArray = rowArray || match.params[i].isRowArray();
+    if (rowArray) {
+      diag_.Error(call->location, "'" + std::string(info.name) + "' does not take int or bool "
+                                      "matrices; convert them to float matrices first");
+      return Set(call, Type::ErrorType());
+    }
     for (int i = 0; i < match.paramCount; ++i) {
       if (match.isOut[i]) {
         CheckOutArgument(call->arguments[i], match.params[i]);
@@ -1209,6 +1234,9 @@ class Checker {
       diag_.Error(list->location, "initializer of " + Quoted(target) + " needs " +
                                       std::to_string(target.components()) + " components, not " +
                                       std::to_string(components));
+    } else if (target.isRowArray() && !IsRowsOrComponents(list->elements, target)) {
+      diag_.Error(list->location, "initializer of " + Quoted(target) +
+                                      " takes its components or its rows");
     }
   }
 

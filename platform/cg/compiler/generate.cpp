@@ -298,6 +298,19 @@ class Generator {
 
   // Appends the value of a register-held type (vectors, scalars, matrices) from its registers.
   void AppendRegisterValue(std::string& s, const Type& t, int reg, int stride) const {
+    if (t.isRowArray()) {
+      // Each row from its own register, as the vector it is.
+      const Type row = Type::Vector(t.base, t.cols);
+      s += GlslTypeName(t);
+      s += '(';
+      for (int r = 0; r < t.rows; ++r) {
+        if (r) s += ", ";
+        AppendRegisterValue(s, row, reg + (stride ? 0 : r), stride);
+        if (stride) s.insert(s.rfind(']'), " + " + std::to_string(r));
+      }
+      s += ')';
+      return;
+    }
     if (IsVectorMatrix(t) && t.cols == 1 && t.rows > 1) {
       // One row per register, one component each.
       s += GlslTypeName(t);
@@ -885,6 +898,10 @@ class Generator {
       *out_ += std::to_string(lit->intValue) + ".0";
       return;
     }
+    if ((to.isRowArray() || from.isRowArray()) && (from.isMatrix() || to.isMatrix())) {
+      ConvertRows(operand, from, to);
+      return;
+    }
     if (IsVectorMatrix(to) && from.isMatrix() && !IsVectorMatrix(from)) {
       // Truncating a full matrix to its first row or first column.
       if (to.rows == 1) {
@@ -924,6 +941,47 @@ class Generator {
     *out_ += ')';
   }
 
+  // A conversion that involves an int or bool matrix, row by row: to(row(from[0]), ...), the
+  // rows of a scalar being the scalar itself.
+  void ConvertRows(const ast::Expr* operand, const Type& from, const Type& to) {
+    std::string row = std::string(GlslTypeName(Type::Vector(to.base, to.cols)));
+    *out_ += GlslTypeName(to);
+    *out_ += '(';
+    for (int r = 0; r < to.rows; ++r) {
+      if (r) *out_ += ", ";
+      *out_ += row;
+      *out_ += '(';
+      Expr(operand, from.isMatrix() ? kPostfix : kArgument);
+      if (from.isMatrix()) {
+        AppendIndex(*out_, r);
+        if (from.cols > to.cols) AppendSwizzle(*out_, to.cols);
+      }
+      *out_ += ')';
+    }
+    *out_ += ')';
+  }
+
+  // The arguments of an int or bool matrix's constructor or list, grouped into its rows.
+  void RowArguments(const std::vector<ast::Expr*>& args, const Type& t) {
+    std::string row = std::string(GlslTypeName(Type::Vector(t.base, t.cols)));
+    *out_ += '(';
+    int filled = 0;
+    for (const ast::Expr* arg : args) {
+      bool wholeRow = arg->type->components() == t.cols && t.cols > 1;
+      if (filled % t.cols == 0) {
+        if (filled) *out_ += ", ";
+        *out_ += row;
+        *out_ += '(';
+      } else {
+        *out_ += ", ";
+      }
+      Expr(arg, kArgument);
+      filled += wholeRow ? t.cols : 1;
+      if (filled % t.cols == 0) *out_ += ')';
+    }
+    *out_ += ')';
+  }
+
   void Constructor(const ast::ConstructorExpr* ctor, int prec) {
     const Type& t = *ctor->type;
     if (t.isStruct()) {
@@ -941,6 +999,10 @@ class Generator {
       return;
     }
     *out_ += GlslTypeName(t);
+    if (t.isRowArray()) {
+      RowArguments(ctor->arguments, t);
+      return;
+    }
     if (!t.isMatrix() || IsVectorMatrix(t)) {
       Arguments(ctor->arguments);
       return;
@@ -1141,6 +1203,10 @@ class Generator {
       AppendIndex(*out_, t.arraySize);
     } else {
       TypeText(t);
+    }
+    if (t.isRowArray()) {
+      RowArguments(list->elements, t);
+      return;
     }
     Arguments(list->elements);
   }

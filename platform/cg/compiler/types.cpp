@@ -88,8 +88,7 @@ std::string_view GlslTypeName(const Type& t) {
     case BaseType::Struct: return t.record ? t.record->name : "void";
     default: break;
   }
-  // Indexed by [rows][cols]; matrices are float, and those of a single row or column keep
-  // their data in a vector (the checker refuses to declare them).
+  // Indexed by [rows][cols]; matrices of a single row or column keep their data in a vector.
   static constexpr std::string_view kMatrices[5][5] = {
       {},
       {"", "float", "vec2", "vec3", "vec4"},
@@ -100,8 +99,15 @@ std::string_view GlslTypeName(const Type& t) {
       {"float", "float", "vec2", "vec3", "vec4"},
       {"int", "int", "ivec2", "ivec3", "ivec4"},
       {"bool", "bool", "bvec2", "bvec3", "bvec4"}};
-  if (t.isMatrix()) return kMatrices[t.rows][t.cols];
+  static constexpr std::string_view kRowArrays[2][5][5] = {
+      {{}, {}, {"", "", "ivec2[2]", "ivec3[2]", "ivec4[2]"},
+       {"", "", "ivec2[3]", "ivec3[3]", "ivec4[3]"}, {"", "", "ivec2[4]", "ivec3[4]", "ivec4[4]"}},
+      {{}, {}, {"", "", "bvec2[2]", "bvec3[2]", "bvec4[2]"},
+       {"", "", "bvec2[3]", "bvec3[3]", "bvec4[3]"}, {"", "", "bvec2[4]", "bvec3[4]", "bvec4[4]"}}};
   int row = t.base == BaseType::Int ? 1 : t.base == BaseType::Bool ? 2 : 0;
+  if (t.isRowArray()) return kRowArrays[row - 1][t.rows][t.cols];
+  if (t.isMatrix() && row == 0) return kMatrices[t.rows][t.cols];
+  if (t.isMatrix()) return kVectors[row][t.rows * t.cols];  // one row or one column
   return kVectors[row][t.cols];
 }
 

@@ -47,6 +47,9 @@ struct Type {
   bool isScalarLike() const { return isNumeric() && components() == 1 && !isMatrix(); }
   int components() const { return isMatrix() ? rows * cols : (cols == 0 ? 1 : cols); }
   Type element() const { Type t = *this; t.arraySize = 0; return t; }
+  // An int or bool matrix of at least two rows and columns: GLSL has no such matrices, so it
+  // is held as an array of its rows (int3x3 as ivec3[3]).
+  bool isRowArray() const { return rows > 1 && cols > 1 && !isFloatBase(); }
   Type withBase(BaseType b) const { Type t = *this; t.base = b; return t; }
 
   bool operator==(const Type& o) const {
