@@ -20,8 +20,8 @@ HRESULT CreateShader(Program& program, DeviceProgram& loaded) {
   return D3D_OK;
 }
 
-// Sends the runs of shadowed registers that were set.
-void SendConstants(const DeviceProgram& loaded) {
+// Sends the runs of shadowed registers that were set; the first failing device call's result.
+HRESULT SendConstants(const DeviceProgram& loaded) {
   const auto count = static_cast<UINT>(loaded.constants.size());
   for (UINT start = 0; start < count;) {
     if (!loaded.constantSet[start]) {
@@ -31,18 +31,23 @@ void SendConstants(const DeviceProgram& loaded) {
     UINT end = start;
     while (end < count && loaded.constantSet[end]) ++end;
     const float* data = loaded.constants[start].data();
-    if (loaded.stage == ShaderStage::Vertex)
-      g_device->SetVertexShaderConstantF(start, data, end - start);
-    else
-      g_device->SetPixelShaderConstantF(start, data, end - start);
+    const HRESULT hr = loaded.stage == ShaderStage::Vertex
+                           ? g_device->SetVertexShaderConstantF(start, data, end - start)
+                           : g_device->SetPixelShaderConstantF(start, data, end - start);
+    if (hr < 0) return hr;
     start = end;
   }
+  return D3D_OK;
 }
 
-void SendTextures(const DeviceProgram& loaded) {
-  const DWORD firstStage = loaded.stage == ShaderStage::Vertex ? kFirstVertexTextureStage : 0;
-  for (int i = 0; i < kSamplerCount; ++i)
-    if (loaded.textureSet[i]) g_device->SetTexture(firstStage + i, loaded.textures[i]);
+// Sets the shadowed textures on their sampler stages; the first failing device call's result.
+HRESULT SendTextures(const DeviceProgram& loaded) {
+  for (int i = 0; i < kSamplerCount; ++i) {
+    if (!loaded.textureSet[i]) continue;
+    const HRESULT hr = g_device->SetTexture(SamplerStage(loaded, i), loaded.textures[i]);
+    if (hr < 0) return hr;
+  }
+  return D3D_OK;
 }
 
 // The newest of a stage's 3.0, 2.0 and 1.1 profiles (given in that order) that the device's
@@ -91,6 +96,11 @@ void DeviceProgram::ReleaseTextures() {
 }
 
 IDirect3DDevice9* CurrentDevice() { return g_device; }
+
+DWORD SamplerStage(const DeviceProgram& loaded, int sampler) {
+  const DWORD first = loaded.stage == ShaderStage::Vertex ? D3DVERTEXTEXTURESAMPLER0 : 0;
+  return first + static_cast<DWORD>(sampler);
+}
 
 HRESULT Fail(HRESULT hr, CGerror error) {
   g_lastError = hr;
@@ -215,8 +225,9 @@ HRESULT cgD3D9BindProgram(CGprogram handle) {
                                                     : g_device->SetPixelShader(loaded->pixelShader);
   if (hr < 0) return Fail(hr, CG_PROGRAM_BIND_ERROR);
   if (loaded->shadowing) {
-    SendConstants(*loaded);
-    SendTextures(*loaded);
+    hr = SendConstants(*loaded);
+    if (hr >= 0) hr = SendTextures(*loaded);
+    if (hr < 0) return Fail(hr, CG_PROGRAM_BIND_ERROR);
   }
   return Succeed();
 }

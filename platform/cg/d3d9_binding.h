@@ -11,8 +11,6 @@
 namespace quenvail::cg {
 
 constexpr int kSamplerCount = 16;
-// Vertex programs' samplers sit on the device's vertex texture stages, from this one on.
-constexpr DWORD kFirstVertexTextureStage = 257;
 
 struct DeviceProgram {
   ShaderStage stage = ShaderStage::Vertex;
@@ -32,6 +30,10 @@ struct DeviceProgram {
 };
 
 IDirect3DDevice9* CurrentDevice();
+
+// The device sampler stage of a program's sampler register: i for pixel programs,
+// D3DVERTEXTEXTURESAMPLER0 + i for vertex programs.
+DWORD SamplerStage(const DeviceProgram& loaded, int sampler);
 
 // Records a failure of the binding (and the core error that goes with it); returns hr.
 HRESULT Fail(HRESULT hr, CGerror error);

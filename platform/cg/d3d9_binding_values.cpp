@@ -1,4 +1,5 @@
 // Uniform values and textures of loaded programs, type sizes and vertex declaration checks.
+#include <algorithm>
 #include <cstring>
 
 #include "d3d9_binding.h"
@@ -44,20 +45,31 @@ HRESULT FindUniform(CGparameter handle, bool wantSampler, Parameter*& parameter,
   return loaded ? D3D_OK : cgD3D9GetLastError();
 }
 
-// Writes one register row (columns floats, the rest zero), into the shadow or the device.
-void WriteRegister(DeviceProgram& loaded, UINT reg, const float* values, int columns) {
-  if (reg >= loaded.constants.size()) return;
+// Writes one register row (columns floats, the rest zero), into the shadow or the device; the
+// device call's result.
+HRESULT WriteRegister(DeviceProgram& loaded, UINT reg, const float* values, int columns) {
+  if (reg >= loaded.constants.size()) return D3D_OK;
   std::array<float, 4> row{0, 0, 0, 0};
   std::memcpy(row.data(), values, sizeof(float) * static_cast<std::size_t>(columns));
   if (loaded.shadowing) {
     loaded.constants[reg] = row;
     loaded.constantSet[reg] = true;
-  } else if (IDirect3DDevice9* device = CurrentDevice()) {
-    if (loaded.stage == ShaderStage::Vertex)
-      device->SetVertexShaderConstantF(reg, row.data(), 1);
-    else
-      device->SetPixelShaderConstantF(reg, row.data(), 1);
+    return D3D_OK;
   }
+  IDirect3DDevice9* device = CurrentDevice();
+  if (!device) return CGD3D9ERR_NODEVICE;
+  return loaded.stage == ShaderStage::Vertex ? device->SetVertexShaderConstantF(reg, row.data(), 1)
+                                             : device->SetPixelShaderConstantF(reg, row.data(), 1);
+}
+
+// Writes the rows in turn; stops at the first failure, which is recorded.
+HRESULT WriteRows(DeviceProgram& loaded, UINT first, int rows, const float* values, int stride,
+                  int columns) {
+  for (int row = 0; row < rows; ++row) {
+    const HRESULT hr = WriteRegister(loaded, first + row, values + row * stride, columns);
+    if (hr < 0) return Fail(hr, CG_INVALID_PARAMETER_ERROR);
+  }
+  return Succeed();
 }
 
 bool IsDataType(BYTE type) { return type < D3DDECLTYPE_UNUSED; }
@@ -112,9 +124,8 @@ HRESULT cgD3D9SetUniform(CGparameter handle, const void* floats) {
   const auto* values = static_cast<const float*>(floats);
   const UINT first = static_cast<UINT>(parameter->info.registerIndex);
   const UINT last = first + static_cast<UINT>(parameter->info.registerCount);
-  for (int row = 0; row < elements * rows && first + row < last; ++row)
-    WriteRegister(*loaded, first + row, values + row * type.columns, type.columns);
-  return Succeed();
+  const int count = std::min<int>(elements * rows, static_cast<int>(last - first));
+  return WriteRows(*loaded, first, count, values, type.columns, type.columns);
 }
 
 HRESULT cgD3D9SetUniformMatrix(CGparameter handle, const D3DMATRIX* matrix) {
@@ -129,8 +140,7 @@ HRESULT cgD3D9SetUniformMatrix(CGparameter handle, const D3DMATRIX* matrix) {
   if (parameter->info.registerIndex < 0) return Succeed();
   const UINT first = static_cast<UINT>(parameter->info.registerIndex);
   const int rows = std::min(type.rows, parameter->info.registerCount);
-  for (int row = 0; row < rows; ++row) WriteRegister(*loaded, first + row, matrix->m[row], type.columns);
-  return Succeed();
+  return WriteRows(*loaded, first, rows, &matrix->m[0][0], 4, type.columns);
 }
 
 HRESULT cgD3D9SetTexture(CGparameter handle, IDirect3DBaseTexture9* texture) {
@@ -144,9 +154,8 @@ HRESULT cgD3D9SetTexture(CGparameter handle, IDirect3DBaseTexture9* texture) {
   if (!loaded->shadowing) {
     IDirect3DDevice9* device = CurrentDevice();
     if (!device) return Fail(CGD3D9ERR_NODEVICE, CG_INVALID_PARAMETER_ERROR);
-    const DWORD firstStage = loaded->stage == ShaderStage::Vertex ? kFirstVertexTextureStage : 0;
-    device->SetTexture(firstStage + static_cast<DWORD>(sampler), texture);
-    return Succeed();
+    const HRESULT hr = device->SetTexture(SamplerStage(*loaded, sampler), texture);
+    return hr < 0 ? Fail(hr, CG_INVALID_PARAMETER_ERROR) : Succeed();
   }
   if (texture) {
     texture->AddRef();

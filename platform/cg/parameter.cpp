@@ -92,7 +92,12 @@ const char* cgGetParameterSemantic(CGparameter handle) {
 CGenum cgGetParameterVariability(CGparameter handle) {
   Parameter* parameter = FindParameter(handle);
   if (!parameter) return CG_ERROR;
-  return parameter->info.variability == cgc::Variability::Uniform ? CG_UNIFORM : CG_VARYING;
+  switch (parameter->info.variability) {
+    case cgc::Variability::Uniform: return CG_UNIFORM;
+    case cgc::Variability::Mixed: return CG_MIXED;
+    case cgc::Variability::Varying: return CG_VARYING;
+  }
+  return CG_ERROR;
 }
 
 CGenum cgGetParameterDirection(CGparameter handle) {

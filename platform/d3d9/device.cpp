@@ -380,16 +380,18 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
 
 HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
   TraceCall("GetTexture");
-  if (stage >= kSamplerCount) return D3DERR_INVALIDCALL;
-  return HandOut(textures_[stage].get(), texture);
+  const int slot = SamplerSlot(stage);
+  if (slot < 0) return D3DERR_INVALIDCALL;
+  return HandOut(textures_[slot].get(), texture);
 }
 
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   TraceCall("SetTexture");
-  if (stage >= kSamplerCount) return D3DERR_INVALIDCALL;
+  const int slot = SamplerSlot(stage);
+  if (slot < 0) return D3DERR_INVALIDCALL;
   auto* ours = static_cast<Texture*>(texture);
   if (ours && ours->pool() == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
-  textures_[stage].Reset(ours);
+  textures_[slot].Reset(ours);
   renderer_->MarkDirty(gl::kTextureGroup);
   return D3D_OK;
 }
@@ -415,19 +417,21 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 
 HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) {
   TraceCall("GetSamplerState");
-  if (sampler >= kSamplerCount || static_cast<DWORD>(type) >= kSamplerStateCount || !value) {
+  const int slot = SamplerSlot(sampler);
+  if (slot < 0 || static_cast<DWORD>(type) >= kSamplerStateCount || !value) {
     return D3DERR_INVALIDCALL;
   }
-  *value = state_.sampler[sampler][type];
+  *value = state_.sampler[slot][type];
   return D3D_OK;
 }
 
 HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
   TraceCall("SetSamplerState");
-  if (sampler >= kSamplerCount || static_cast<DWORD>(type) >= kSamplerStateCount) {
+  const int slot = SamplerSlot(sampler);
+  if (slot < 0 || static_cast<DWORD>(type) >= kSamplerStateCount) {
     return D3DERR_INVALIDCALL;
   }
-  state_.sampler[sampler][type] = value;
+  state_.sampler[slot][type] = value;
   renderer_->MarkDirty(gl::kSamplerGroup);
   return D3D_OK;
 }

@@ -187,7 +187,7 @@ class Device final : public Object<IDirect3DDevice9, ObjectKind::Device> {
   std::map<DWORD, Binding<VertexDeclaration>> fvfDeclarations_;
   Binding<VertexShader> vertexShader_;
   Binding<PixelShader> pixelShader_;
-  std::array<Binding<Texture>, kSamplerCount> textures_;
+  std::array<Binding<Texture>, kSamplerSlotCount> textures_;  // by SamplerSlot
 };
 
 }  // namespace quenvail::d3d9

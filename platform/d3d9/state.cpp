@@ -125,4 +125,11 @@ int TransformIndex(D3DTRANSFORMSTATETYPE state) {
   return index < kTransformCount ? static_cast<int>(index) : -1;
 }
 
+int SamplerSlot(DWORD stage) {
+  if (stage < kSamplerCount) return static_cast<int>(stage);
+  if (stage >= D3DVERTEXTEXTURESAMPLER0 && stage < D3DVERTEXTEXTURESAMPLER0 + kVertexSamplerCount)
+    return static_cast<int>(kSamplerCount + (stage - D3DVERTEXTEXTURESAMPLER0));
+  return -1;
+}
+
 }  // namespace quenvail::d3d9

@@ -12,7 +12,11 @@ namespace quenvail::d3d9 {
 constexpr DWORD kRenderStateCount = 256;
 constexpr DWORD kTextureStageCount = 8;
 constexpr DWORD kTextureStageStateCount = 33;
-constexpr DWORD kSamplerCount = 16;
+constexpr DWORD kSamplerCount = 16;  // pixel sampler stages 0..15
+// The vertex sampler stages D3DVERTEXTEXTURESAMPLER0..3 follow the pixel ones in the device's
+// sampler arrays and on the GL texture units: slot (and unit) 16 + i is stage 257 + i.
+constexpr DWORD kVertexSamplerCount = 4;
+constexpr DWORD kSamplerSlotCount = kSamplerCount + kVertexSamplerCount;
 constexpr DWORD kSamplerStateCount = 14;
 constexpr DWORD kTransformCount = 512;  // D3DTS_* below 256, world matrices from 256
 constexpr UINT kVertexConstantRegisters = 256;
@@ -21,7 +25,7 @@ constexpr UINT kPixelConstantRegisters = 224;
 struct DeviceState {
   std::array<DWORD, kRenderStateCount> render{};
   std::array<std::array<DWORD, kTextureStageStateCount>, kTextureStageCount> stage{};
-  std::array<std::array<DWORD, kSamplerStateCount>, kSamplerCount> sampler{};
+  std::array<std::array<DWORD, kSamplerStateCount>, kSamplerSlotCount> sampler{};
   std::array<D3DMATRIX, kTransformCount> transform{};
   D3DVIEWPORT9 viewport{};
   std::array<float, kVertexConstantRegisters * 4> vertexConstants{};
@@ -48,5 +52,9 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b);
 
 // Index into DeviceState::transform; -1 for a state the runtime does not know.
 int TransformIndex(D3DTRANSFORMSTATETYPE state);
+
+// Index into the sampler slots (DeviceState::sampler, the device's textures) of a sampler
+// stage: 0..15, or D3DVERTEXTEXTURESAMPLER0..3; -1 for any other stage.
+int SamplerSlot(DWORD stage);
 
 }  // namespace quenvail::d3d9

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
+#include <string_view>
 
 #include "cg_support.h"
 
@@ -239,6 +241,76 @@ float4 main(float4 c : COLOR0) : COLOR {
   r.x %= 2.0;
   return r + c;
 })"},
+    {"LaterSpellingsOfPositionAndTargets", PS, R"(
+void main(float4 p : SV_POSITION, float2 uv : TEXCOORD0, out float4 a : SV_Target,
+          out float4 b : sv_target1, out float4 c : SV_TARGET3) {
+  a = p * uv.x;
+  b = a.yzwx;
+  c = 1;
+})"},
+    {"VertexClipPositionAsSvPosition", VS, R"(
+float4 main(float4 p : POSITION) : sv_position { return p; })"},
+    {"UnreservedWordsAsNames", PS, R"(
+struct input { float2 uv : TEXCOORD0; };
+struct varying { float4 c : COLOR0; };
+float4 f(input i, varying v) { return i.uv.xyxy + v.c; }
+float4 main(input input, varying v) : COLOR {
+  float4 varying = f(input, v);
+  float output = 2, sample = 3, filter = 4;
+  return varying + input.uv.x + output * sample * filter;
+})"},
+    {"LocalSamplersStandForTheirSampler", PS, R"(
+float4 pick(sampler2D s, float2 uv) { sampler2D local = s; return tex2D(local, uv); }
+float4 main(float2 uv : TEXCOORD0, uniform sampler2D first, uniform sampler2D second) : COLOR {
+  sampler2D a = first;
+  sampler2D b;
+  b = second;
+  sampler2D c = b;
+  return tex2D(a, uv) + pick(c, uv);
+})"},
+    {"StructDefinedTwiceTheSame", PS, R"(
+struct S { float4 a : COLOR0; float b; };
+struct S { float4 a : COLOR0; float b; };
+float4 main(S s) : COLOR { return s.a; })"},
+    {"SemanticlessMembersBetweenTheStages", VS, R"(
+struct v2f { float4 pos : POSITION; float2 uv : TEXCOORD0; float4 t1; float4 t2; float3 t3;
+             float4 c : COLOR0; bool flag; };
+v2f main(float4 p : POSITION, float2 uv : TEXCOORD0) {
+  v2f o;
+  o.pos = p;
+  o.uv = uv;
+  o.t1 = p * 2;
+  o.t2 = p.yxzw;
+  o.t3 = p.xyz;
+  o.c = 1;
+  o.flag = true;
+  return o;
+})"},
+    {"UnreadInputMembersNeedNoSemantic", PS, R"(
+struct v2f { float4 pos : POSITION; float2 uv : TEXCOORD0; float4 t1; float4 t2; bool dummy;
+             float4x4 neverRead; };
+float4 main(v2f IN) : COLOR { return IN.t2 + IN.uv.x; })"},
+    {"SixteenTexcoordNamesWithinTheRegisterCount", VS, R"(
+void main(float4 p : POSITION, out float4 o : POSITION, out float4 a : TEXCOORD15,
+          out float4 b : TEXCOORD9, out float4 c : TEXCOORD12) {
+  o = p;
+  a = b = c = p;
+})"},
+    {"StructSamplersPassedToHelpers", PS, R"(
+struct layer { float2 size; sampler2D image; float2 texel; };
+struct pair { layer a; sampler2D extra : TEXUNIT4; };
+float4 look(layer l, float2 uv) { return tex2D(l.image, uv * l.size + l.texel); }
+float4 both(pair p, float2 uv) { return look(p.a, uv) + tex2D(p.extra, uv); }
+float4 main(float2 uv : TEXCOORD0, uniform pair P, uniform layer texture) : COLOR {
+  return both(P, uv) + look(texture, uv) + look(P.a, uv.yx);
+})"},
+    {"VertexTextureFetchEveryKind", VS, R"(
+struct vin { float4 pos : POSITION; uniform float4x4 mvp; sampler1D ramp; };
+void main(vin IN, uniform sampler2D h, uniform sampler3D v, uniform samplerCUBE c,
+          out float4 o : POSITION, out float4 t : TEXCOORD0) {
+  t = tex1Dlod(IN.ramp, IN.pos) + tex2Dlod(h, IN.pos) + tex3Dlod(v, IN.pos) + texCUBElod(c, IN.pos);
+  o = mul(IN.mvp, IN.pos);
+})"},
 };
 
 class GoodProgram : public ::testing::TestWithParam<Program> {};
@@ -288,11 +360,19 @@ TEST_P(GoodProgram, FollowsTheShaderContract) {
     size_t alphaTest = glsl.find("qv_applyAlphaTest(", glsl.find("void main()"));
     EXPECT_LT(alphaTest, color0) << glsl;
   }
+  // Pixel samplers are qv_s<i>, vertex samplers qv_vs<i> for s0..s3 only.
+  const std::string ownSampler = vertex ? " qv_vs" : " qv_s";
+  const std::string otherSampler = vertex ? " qv_s" : " qv_vs";
   for (int i = 0; i < 16; ++i) {
-    bool declared = glsl.find(" qv_s" + std::to_string(i) + ";") != std::string::npos;
+    bool declared = glsl.find(ownSampler + std::to_string(i) + ";") != std::string::npos;
     EXPECT_EQ(declared, shader.samplers[i] != quenvail::SamplerKind::None) << "s" << i;
+    EXPECT_EQ(glsl.find(otherSampler + std::to_string(i) + ";"), std::string::npos) << "s" << i;
+    if (vertex && i >= 4) {
+      EXPECT_EQ(shader.samplers[i], quenvail::SamplerKind::None) << "s" << i;
+    }
   }
 }
+
 
 // Helper functions appear only for the library functions a program calls.
 TEST(CgGeneration, EmitsOnlyTheHelpersItUses) {
@@ -465,6 +545,228 @@ TEST(CgDiagnostics, VeryLongOperatorChainsAreRefusedNotOverflowed) {
   result = cgtest::Compile("float4 main() : COLOR {\n  float a = 1;\n  return " + shorter + ";\n}",
                            Profile::PS_3_0);
   EXPECT_TRUE(result.ok) << result.listing;
+}
+
+}  // namespace
+
+namespace {
+
+// A diagnostic of the listing at test.cg's `line`, with or without a column after it.
+bool ListsAt(const std::string& listing, int line, const std::string& severity,
+             const std::string& message) {
+  std::string pattern = "test\\.cg\\(" + std::to_string(line) + "(,[0-9]+)?\\) : " + severity +
+                        ": ";
+  for (char c : message) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
+    pattern += c;
+  }
+  return std::regex_search(listing, std::regex(pattern));
+}
+
+struct Refused {
+  const char* name;
+  Profile profile;
+  const char* source;
+  int line;
+  const char* message;  // the error's text after "error: "
+};
+
+const Refused kRefusedPrograms[] = {
+    {"ConstGlobalWithoutInitializer", PS, "float4 a;\nconst float k;\nfloat4 main() : COLOR { return k; }",
+     2, "const 'k' has no initializer"},
+    {"ConstLocalWithoutInitializer", PS, "float4 main() : COLOR {\n  const float4 k;\n  return k;\n}",
+     2, "const 'k' has no initializer"},
+    {"ConstInitialisedWithTruncation", PS,
+     "float4 main(float4 v : COLOR0) : COLOR {\n  const half r = v.rg;\n  return r;\n}", 2,
+     "implicit truncation of 'float2' to 'half' in the initializer of a const"},
+    {"StructRedefinedWithOtherMembers", PS,
+     "struct S { float a; };\nstruct S { float b; };\nfloat4 main() : COLOR { return 0; }", 2,
+     "struct 'S' redefined with other members"},
+    {"StructRedefinedWithOtherSemantic", PS,
+     "struct S { float a : COLOR0; };\n\nstruct S { float a : COLOR1; };\nfloat4 main() : COLOR { return 0; }",
+     3, "struct 'S' redefined with other members"},
+    {"TexelOffsetWhereCompiled", PS,
+     "float4 main(float2 uv : TEXCOORD0, uniform sampler2D s) : COLOR {\n"
+     "  return tex2D(s, uv, int2(1, 0));\n}",
+     2, "this form of 'tex2D' is not available in ps_3_0"},
+    {"PixelOnlyFunctionInAHelperTheVertexEntryCalls", VS,
+     "float4 edge(float4 v) {\n  return ddx(v);\n}\nfloat4 main(float4 p : POSITION) : POSITION "
+     "{ return edge(p); }",
+     2, "'ddx' is not available in vertex programs"},
+    {"TypeErrorInAnUnreachedFunction", VS,
+     "float4 unused(float2 uv) {\n  return uv.xyzw;\n}\nfloat4 main(float4 p : POSITION) : POSITION "
+     "{ return p; }",
+     2, "invalid swizzle '.xyzw' on 'float2'"},
+    {"ReadVertexInputMemberWithoutSemantic", VS,
+     "struct a2v { float4 pos : POSITION;\n  float4 extra; };\n"
+     "float4 main(a2v IN) : POSITION { return IN.pos + IN.extra; }",
+     2, "'IN.extra' has no semantic"},
+    {"MoreVaryingsThanVertexOutputRegisters", VS,
+     "struct v2f { float4 pos : POSITION; float4 a, b, c, d, e, f, g, h, i, j, k;\n  float4 l; };\n"
+     "v2f main(float4 p : POSITION) {\n  v2f o = (v2f)0;\n  o.pos = p;\n  return o;\n}",
+     2, "too many varyings: no register left for 'main().l' (vs_3_0 has 12 output registers)"},
+    {"MoreVaryingsThanPixelInputRegisters", PS,
+     "struct v2f { float4 a, b, c, d, e, f, g, h, i, j;\n  float4 k; };\n"
+     "float4 main(v2f IN) : COLOR {\n  float4 sum = 0;\n  v2f copy = IN;\n  return copy.a;\n}",
+     2, "too many varyings: no register left for 'IN.k' (ps_3_0 has 10 input registers)"},
+    {"MatrixMemberCarriedBetweenTheStages", VS,
+     "struct v2f { float4 pos : POSITION;\n  float4x4 m; };\n"
+     "v2f main(float4 p : POSITION) {\n  v2f o = (v2f)0;\n  return o;\n}",
+     2, "'main().m' of type float4x4 cannot be a varying"},
+    {"LocalSamplerGivenTwoSamplers", PS,
+     "float4 main(float2 uv : TEXCOORD0, uniform sampler2D a, uniform sampler2D b) : COLOR {\n"
+     "  sampler2D s = a;\n  if (uv.x > 0)\n    s = b;\n  return tex2D(s, uv);\n}",
+     4, "sampler 's' already holds 'a'"},
+    {"LocalSamplerUsedBeforeItHoldsOne", PS,
+     "float4 main(float2 uv : TEXCOORD0) : COLOR {\n  sampler2D s;\n  return tex2D(s, uv);\n}", 3,
+     "sampler 's' holds no sampler yet"},
+    {"StructFromAnExpression", PS,
+     "struct S { float a; };\nfloat4 main(float4 c : COLOR0) : COLOR {\n  S s = (S)(c.x + 1);\n"
+     "  return s.a;\n}",
+     3, "only a constant or a variable can become a struct"},
+    {"StructConstructorArgumentCount", PS,
+     "struct S { float a; float2 b; };\nfloat4 main() : COLOR {\n  S s = S(1, 2, 3);\n  return s.a;\n}",
+     3, "constructor 'S' takes 2 arguments, not 3"},
+    {"FlatInitialiserElementAcrossTwoElements", PS,
+     "float4 main() : COLOR {\n  float2 k[2] = { 1, float2(2, 3), 4 };\n  return k[0].xyxy;\n}", 2,
+     "initializer element of type 'float2' does not fit 'float2'"},
+    {"ArithmeticOnIntMatrices", PS,
+     "float4 main() : COLOR {\n  int2x2 a = 1, b = 2;\n  int2x2 c = a + b;\n  return c[0].xyxy;\n}", 3,
+     "'+' does not take 'int2x2'; convert it to a float matrix first"},
+    {"ArraysOfIntMatrices", PS, "float4 main() : COLOR {\n  bool2x2 a[2];\n  return 0;\n}", 2,
+     "arrays of arrays are not supported ('bool2x2' is an array of its rows)"},
+    {"LibraryCallOnIntMatrix", PS,
+     "float4 main() : COLOR {\n  int2x2 a = 1;\n  return transpose(a)[0].xyxy;\n}", 3,
+     "'transpose' does not take int or bool matrices; convert them to float matrices first"},
+    {"FlatInitialiserComponentCount", PS,
+     "float4 main() : COLOR {\n  float2 k[2] = { 1, 2, 3 };\n  return k[0].xyxy;\n}", 2,
+     "initializer of 'float2[2]' needs 4 components"},
+    {"LocalStructHoldingSamplers", PS,
+     "struct L { sampler2D s; };\nuniform L u;\nfloat4 main() : COLOR {\n  L copy = u;\n"
+     "  return tex2D(copy.s, 0);\n}",
+     4, "local variables of a struct holding samplers are not supported"},
+    {"SamplerStructFromAConditional", PS,
+     "struct L { sampler2D s; };\nfloat4 f(L l) { return tex2D(l.s, 0); }\n"
+     "float4 main(uniform L a, uniform L b, float c : TEXCOORD0) : COLOR {\n"
+     "  return f(c > 0 ? a : b);\n}",
+     4, "samplers are passed by the name of a parameter or one of its members"},
+    {"ReturningSamplers", PS,
+     "struct L { sampler2D s; };\nuniform L u;\nL pick() { return u; }\n"
+     "float4 main() : COLOR { return tex2D(pick().s, 0); }",
+     3, "function 'pick' cannot return samplers"},
+    {"AssigningAStructSampler", PS,
+     "struct L { sampler2D s; };\nfloat4 f(L a, L b) {\n  a.s = b.s;\n  return tex2D(a.s, 0);\n}\n"
+     "float4 main(uniform L x, uniform L y) : COLOR { return f(x, y); }",
+     3, "cannot assign to this expression"},
+    {"ArrayOfSamplerStructs", PS,
+     "struct L { sampler2D s; };\nstruct M { L layers[2]; };\nuniform M m;\n"
+     "float4 main() : COLOR { return tex2D(m.layers[0].s, 0); }",
+     2, "arrays of samplers are not supported"},
+    {"ConstructingAStructHoldingSamplers", PS,
+     "struct L { float2 k; sampler2D s; };\nuniform sampler2D u;\nfloat4 main() : COLOR {\n"
+     "  return tex2D(L(float2(1, 1), u).s, 0);\n}",
+     4, "cannot construct 'L': it holds samplers"},
+    {"MemberRegisterOfTheWrongFile", PS,
+     "struct W {\n  sampler2D c : register(c2);\n};\n"
+     "float4 main(uniform W w) : COLOR { return tex2D(w.c, 0); }",
+     2, "register 'c2' does not fit 'w.c'"},
+    {"MemberSamplerOverlapsAnother", PS,
+     "uniform sampler2D a : TEXUNIT1;\nstruct L {\n  sampler2D s : TEXUNIT1;\n};\n"
+     "float4 main(uniform L l) : COLOR { return tex2D(l.s, 0) + tex2D(a, 0); }",
+     3, "register of 'l.s' overlaps another parameter"},
+    {"ImplicitLevelInAVertexProgram", VS,
+     "float4 main(float4 p : POSITION, uniform sampler2D s) : POSITION {\n"
+     "  return p + tex2D(s, p.xy);\n}",
+     2, "'tex2D' is not available in vertex programs"},
+    {"SamplerRegisterBeyondTheVertexOnes", VS,
+     "struct V { float4 p : POSITION; sampler2D s : TEXUNIT4; };\n"
+     "float4 main(V IN) : POSITION {\n  return tex2Dlod(IN.s, IN.p);\n}",
+     1, "too many sampler registers for 'IN.s'"},
+};
+
+class RefusedProgram : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedProgram, FailsAtItsLineWithItsMessage) {
+  const Refused& r = GetParam();
+  cgtest::CompileResult result = cgtest::Compile(r.source, r.profile);
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.shader.glsl.empty());
+  EXPECT_TRUE(ListsAt(result.listing, r.line, "error", r.message))
+      << "expected at line " << r.line << ": " << r.message << "\nlisting:\n" << result.listing;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cg, RefusedProgram, ::testing::ValuesIn(kRefusedPrograms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A const's truncating initialiser is an error; the same initialiser of a variable stays a
+// warning.
+TEST(CgDiagnostics, TruncationIsAnErrorOnlyForConst) {
+  cgtest::CompileResult result = cgtest::Compile(
+      "float4 main(float4 v : COLOR0) : COLOR {\n  half q = v.rg;\n  const half r = v.rg;\n"
+      "  return q + r;\n}",
+      Profile::PS_3_0);
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(ListsAt(result.listing, 2, "warning", "implicit truncation of 'float2' to 'half'"))
+      << result.listing;
+  EXPECT_FALSE(ListsAt(result.listing, 2, "error", "implicit truncation")) << result.listing;
+  EXPECT_TRUE(ListsAt(result.listing, 3, "error", "implicit truncation")) << result.listing;
+}
+
+// One file with both entries and helpers for either stage.
+constexpr const char* kBothEntries = R"(
+float4 blur(sampler2D s, float2 uv) { return tex2D(s, uv) * 0.5; }
+float4 edges(float4 v) { return ddx(v) + ddy(v); }
+uniform float4 fragmentOnly;
+static float4 fragmentStatic = fragmentOnly * 2;
+uniform float4x4 mvp;
+void main_vertex(float4 p : POSITION, out float4 o : POSITION) { o = mul(mvp, p); }
+float4 main_fragment(float2 uv : TEXCOORD0, uniform sampler2D s : TEXUNIT0) : COLOR {
+  return blur(s, uv) + edges(uv.xyxy) + fragmentStatic;
+}
+)";
+
+TEST(CgReachability, EachEntryCompilesWhatItReaches) {
+  cgtest::CompileResult vertex = cgtest::Compile(kBothEntries, Profile::VS_3_0, "main_vertex");
+  ASSERT_TRUE(vertex.ok) << vertex.listing;
+  const std::string& vs = vertex.shader.glsl;
+  for (const char* absent : {"blur", "edges", "fragmentStatic", "fragmentOnly", "main_fragment"})
+    EXPECT_EQ(vs.find(absent), std::string::npos) << absent << "\n" << vs;
+  EXPECT_EQ(vertex.shader.samplers[0], quenvail::SamplerKind::None);
+  // The file's uniforms are all listed, registers in declaration order.
+  ASSERT_EQ(vertex.parameters.size(), 4u);
+  EXPECT_EQ(vertex.parameters[0].name, "fragmentOnly");
+  EXPECT_EQ(vertex.parameters[0].registerIndex, 0);
+  EXPECT_FALSE(vertex.parameters[0].referenced);
+  EXPECT_EQ(vertex.parameters[1].name, "mvp");
+  EXPECT_EQ(vertex.parameters[1].registerIndex, 1);
+  EXPECT_TRUE(vertex.parameters[1].referenced);
+  EXPECT_EQ(cgtest::GlslangErrors(vertex.shader), "");
+
+  cgtest::CompileResult pixel = cgtest::Compile(kBothEntries, Profile::PS_3_0, "main_fragment");
+  ASSERT_TRUE(pixel.ok) << pixel.listing;
+  EXPECT_EQ(pixel.shader.glsl.find("main_vertex"), std::string::npos);
+  EXPECT_NE(pixel.shader.glsl.find("fragmentStatic"), std::string::npos);
+  EXPECT_EQ(pixel.shader.samplers[0], quenvail::SamplerKind::Sampler2D);
+  EXPECT_EQ(cgtest::GlslangErrors(pixel.shader), "");
+}
+
+// Semantic-less members take the free TEXCOORD slots in member order, the same in both
+// programs, so the pair links.
+TEST(CgSignature, SemanticlessMembersTakeTheFreeTexcoordsInOrder) {
+  constexpr const char* kStruct =
+      "struct v2f { float4 pos : POSITION; float4 t1; float2 uv : TEXCOORD1; float4 t2;\n"
+      "             float4 c : COLOR0; bool dummy; };\n";
+  cgtest::CompileResult vertex = cgtest::Compile(
+      std::string(kStruct) + "v2f main(float4 p : POSITION) { v2f o = (v2f)0; o.pos = p; return o; }",
+      Profile::VS_3_0);
+  ASSERT_TRUE(vertex.ok) << vertex.listing;
+  EXPECT_EQ(vertex.shader.varyings,
+            (std::vector<std::string>{"TEXCOORD0", "TEXCOORD1", "TEXCOORD2", "COLOR0", "TEXCOORD3"}));
+  cgtest::CompileResult pixel = cgtest::Compile(
+      std::string(kStruct) + "float4 main(v2f IN) : COLOR { return IN.t2; }", Profile::PS_3_0);
+  ASSERT_TRUE(pixel.ok) << pixel.listing;
+  // t1 and dummy are never read, so they are not declared.
+  EXPECT_EQ(pixel.shader.varyings, (std::vector<std::string>{"TEXCOORD1", "TEXCOORD2", "COLOR0"}));
 }
 
 }  // namespace

@@ -249,6 +249,62 @@ bool test(float2 vpos) {
 })", kClearColor},
     {"FailingCheckPaintsRed", R"(
 bool test(float2 vpos) { return near(1, 2); })", kRed},
+    {"FlatInitialisersOfVectorAndMatrixArrays", R"(
+static const float2 offsets[3] = { 0, 1, 2, 3, 4, 5 };
+bool test(float2 vpos) {
+  float2x2 m[2] = { 1, 2, 3, 4, float2(5, 6), 7, 8 };
+  float3 mixed[2] = { float2(1, 2), 3, 4, float2(5, 6) };
+  return near(offsets[0], float2(0, 1)) && near(offsets[2], float2(4, 5)) &&
+         near(m[0][1], float2(3, 4)) && near(m[1]._m10_m11, float2(7, 8)) &&
+         near(mixed[0], float3(1, 2, 3)) && near(mixed[1], float3(4, 5, 6));
+})", kGreen},
+    {"StructsFromAScalarAndMemberWise", R"(
+struct Inner { float4 a; float b; float2 c[2]; };
+struct Outer { Inner inner; int n; };
+bool test(float2 vpos) {
+  Inner zero = (Inner)0;
+  Outer half = (Outer)0.5;
+  Inner built = Inner(float4(1, 2, 3, 4), 5, zero.c);
+  float k = -2;
+  Inner fromName = (Inner)k;
+  return near(zero.a, float4(0, 0, 0, 0)) && near(zero.c[1], float2(0, 0)) &&
+         near(half.inner.b, 0.5) && half.n == 0 && near(built.a.w, 4) && near(built.b, 5) &&
+         near(fromName.c[0], float2(-2, -2));
+})", kGreen},
+    {"MatricesInConstructorsAndOneRowMatricesAsVectors", R"(
+bool test(float2 vpos) {
+  float2x2 q = float2x2(1, 2, 3, 4);
+  float4 flat = float4(q);
+  float4x4 blocks = float4x4(q, q, float2x2(5, 6, 7, 8), q);
+  float3x3 grown = float3x3(q, 9, 8, 7, 6, 5);
+  float1x3 row = float1x3(1, 2, 3);
+  float3 v = row;
+  float1x3 back = v * 2;
+  return near(flat, float4(1, 2, 3, 4)) && near(blocks[0], float4(1, 2, 3, 4)) &&
+         near(blocks[2], float4(5, 6, 7, 8)) && near(blocks[3], float4(1, 2, 3, 4)) &&
+         near(grown[1], float3(4, 9, 8)) && near(grown[2], float3(7, 6, 5)) &&
+         near(v, float3(1, 2, 3)) && near(back._m02, 6);
+})", kGreen},
+    {"IntAndBoolMatrices", R"(
+uniform int2x2 counting;  // c0 and c1: rows 1, 2 and 5, 6
+bool test(float2 vpos) {
+  bool2x2 b = bool2x2(true, false, false, true);
+  int3x3 m = 2;
+  int2x2 n = { 1, 2, int2(3, 4) };
+  n[1][0] = 7;
+  n._m01 = 5;
+  float2x2 f = n;
+  int2x2 back = (int2x2)float2x2(1.5, 2.5, -3.5, 4.5);
+  return near(mul(n, float2(1, 1)), float2(6, 11)) && m[2][1] == 2 && b[1][1] && !b[0][1] &&
+         near(f[1], float2(7, 4)) && back[1][0] == -3 && counting[1][1] == 6 &&
+         counting._m01 == 2;
+})", kGreen},
+    {"MixedShapesInLibraryCalls", R"(
+bool test(float2 vpos) {
+  float4 c = float4(0, 2, 4, 8);
+  float3 a = lerp(0.5, c.xyz, c);  // the float3 form; the float4 is truncated
+  return near(a, float3(0.5, 3.5, 14.5));
+})", kGreen},
 };
 
 class Execution : public ::testing::TestWithParam<Case> {};
@@ -278,8 +334,38 @@ INSTANTIATE_TEST_SUITE_P(Cg, Execution, ::testing::ValuesIn(kCases),
 
 namespace {
 
-// A 2x2 texture, rows top-down: red, green / blue, white; every lookup form must find the
-// texel the Direct3D coordinates name.
+// A 2x2 texture, rows top-down: red, green / blue, white.
+IDirect3DTexture9* FourTexelTexture(cgtest::Device& device) {
+  IDirect3DTexture9* texture = nullptr;
+  if (device.get()->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
+                                  nullptr) != D3D_OK)
+    return nullptr;
+  D3DLOCKED_RECT locked;
+  texture->LockRect(0, &locked, nullptr, 0);
+  const std::uint32_t texels[2][2] = {{0xFFFF0000, 0xFF00FF00}, {0xFF0000FF, 0xFFFFFFFF}};
+  for (int y = 0; y < 2; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<char*>(locked.pBits) + y * locked.Pitch);
+    row[0] = texels[y][0];
+    row[1] = texels[y][1];
+  }
+  texture->UnlockRect(0);
+  return texture;
+}
+
+// A 1x1 texture of one colour.
+IDirect3DTexture9* SolidTexture(cgtest::Device& device, D3DCOLOR colour) {
+  IDirect3DTexture9* texture = nullptr;
+  if (device.get()->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
+                                  nullptr) != D3D_OK)
+    return nullptr;
+  D3DLOCKED_RECT locked;
+  texture->LockRect(0, &locked, nullptr, 0);
+  *static_cast<D3DCOLOR*>(locked.pBits) = colour;
+  texture->UnlockRect(0);
+  return texture;
+}
+
+// Every lookup form must find the texel the Direct3D coordinates name.
 TEST(CgExecution, TextureLookupFormsFindTheirTexels) {
   std::string source = std::string(kCheckHelpers) + R"(
 sampler2D image;
@@ -305,19 +391,8 @@ bool test(float2 vpos) {
 
   cgtest::Device device;
   ASSERT_TRUE(device.ok());
-  IDirect3DTexture9* texture = nullptr;
-  ASSERT_EQ(device.get()->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
-                                        nullptr),
-            D3D_OK);
-  D3DLOCKED_RECT locked;
-  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-  const std::uint32_t texels[2][2] = {{0xFFFF0000, 0xFF00FF00}, {0xFF0000FF, 0xFFFFFFFF}};
-  for (int y = 0; y < 2; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<char*>(locked.pBits) + y * locked.Pitch);
-    row[0] = texels[y][0];
-    row[1] = texels[y][1];
-  }
-  texture->UnlockRect(0);
+  IDirect3DTexture9* texture = FourTexelTexture(device);
+  ASSERT_NE(texture, nullptr);
   device.get()->SetTexture(0, texture);
   std::string error;
   std::uint32_t value = device.DrawPixel(vertex.shader, pixel.shader, error);
@@ -330,6 +405,22 @@ bool test(float2 vpos) {
 }  // namespace
 
 namespace {
+
+// Draws the pair (the vertex program's c0..c3 holding `vertexConstants`, if given) and expects
+// the pixel program's green.
+void ExpectPairPaintsGreen(const cgtest::CompileResult& vertex, const cgtest::CompileResult& pixel,
+                           const float* vertexConstants = nullptr) {
+  ASSERT_TRUE(vertex.ok) << vertex.listing;
+  ASSERT_TRUE(pixel.ok) << pixel.listing;
+  cgtest::Device device;
+  ASSERT_TRUE(device.ok());
+  if (vertexConstants) device.get()->SetVertexShaderConstantF(0, vertexConstants, 4);
+  std::string error;
+  std::uint32_t value = device.DrawPixel(vertex.shader, pixel.shader, error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(value & 0xFFFFFF, kGreen) << std::hex << value << "\n"
+                                      << vertex.shader.glsl << pixel.shader.glsl;
+}
 
 // The vertex stage: its constant registers, matrix layout and varyings reach the pixel stage;
 // an input the vertex program does not write reads zero.
@@ -352,14 +443,104 @@ float4 main(float4 t : TEXCOORD0, float2 u : TEXCOORD1, float4 color : COLOR0,
             near(color, float4(0.5, 0.25, 0, 1)) && near(unwritten, float4(0, 0, 0, 0));
   return ok ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);
 })", Profile::PS_3_0);
+  ExpectPairPaintsGreen(vertex, pixel, kCountingMatrix);
+}
+
+}  // namespace
+
+namespace {
+
+// One file with both entries: a struct whose members carry no semantic goes from the vertex
+// program to the pixel program, which reads some of its members and not others.
+constexpr const char* kSemanticlessPair = R"(
+struct v2f {
+  float4 pos : POSITION;
+  float4 t1;
+  float2 uv : TEXCOORD1;
+  float4 t2;
+  bool dummy;
+  float4 color : COLOR0;
+};
+float4 shifted(float4 v) { return v + 0.125; }               // vertex helper
+bool near(float4 a, float4 b) { return all(abs(a - b) < 0.001); }
+v2f main_vertex(float3 p : POSITION) {
+  v2f o;
+  o.pos = float4(p, 1);
+  o.t1 = float4(0.25, 0.5, 0.75, 1);
+  o.uv = float2(0.5, 0.25);
+  o.t2 = shifted(float4(0, 0.25, 0.5, 0.625));
+  o.dummy = true;
+  o.color = float4(1, 0, 1, 1);
+  return o;
+}
+float4 main_fragment(v2f IN) : COLOR {
+  // t1 is not read here, yet keeps its slot, so that t2 finds its own.
+  bool ok = near(IN.t2, float4(0.125, 0.375, 0.625, 0.75)) &&
+            near(IN.uv.xyxy, float4(0.5, 0.25, 0.5, 0.25)) && near(IN.color, float4(1, 0, 1, 1));
+  return ok ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);
+}
+)";
+
+TEST(CgExecution, SemanticlessVaryingsReachThePixelProgram) {
+  cgtest::CompileResult vertex = cgtest::Compile(kSemanticlessPair, Profile::VS_3_0, "main_vertex");
+  cgtest::CompileResult pixel = cgtest::Compile(kSemanticlessPair, Profile::PS_3_0, "main_fragment");
+  ExpectPairPaintsGreen(vertex, pixel);
+}
+
+}  // namespace
+
+namespace {
+
+// Samplers reached through struct members (passed by value to a helper, one named `texture`),
+// a varying struct with uniform members, and a vertex texture fetch on a vertex sampler stage.
+TEST(CgExecution, StructMemberSamplersAndVertexTextureFetch) {
+  cgtest::CompileResult vertex = cgtest::Compile(R"(
+struct vin { float4 pos : POSITION; uniform float4 offset; sampler2D heights : TEXUNIT1; };
+void main(vin IN, out float4 o : POSITION, out float4 fetched : TEXCOORD0) {
+  o = IN.pos;
+  fetched = tex2Dlod(IN.heights, float4(0.75, 0.25, 0, 0)) + IN.offset;
+})", Profile::VS_3_0);
+  cgtest::CompileResult pixel = cgtest::Compile(std::string(kCheckHelpers) + R"(
+struct layer { float2 size; sampler2D image; float2 texel; };
+struct input { float2 video_size; sampler2D texture : TEXUNIT3; };
+struct tint { float4 texture; };
+struct pair { layer a; sampler2D extra; };
+float4 look(layer l, float2 uv) { return tex2D(l.image, uv * l.size + l.texel); }
+float4 both(pair p, float2 uv) { return look(p.a, uv) * 2 + tex2D(p.extra, uv); }
+float4 main(float4 fetched : TEXCOORD0, uniform layer BASE, uniform input ORIG,
+            uniform tint T, uniform pair P) : COLOR {
+  bool ok = near(fetched, float4(0, 1, 0.5, 1)) &&
+            near(look(BASE, float2(0.25, 0.25)), float4(0, 0, 1, 1)) &&
+            near(tex2D(ORIG.texture, float2(0.75, 0.75)), float4(1, 1, 1, 1)) &&
+            near(ORIG.video_size, float2(3, 4)) && near(T.texture, float4(0.25, 0.5, 0.75, 1)) &&
+            near(both(P, float2(0.5, 0.5)), float4(2, 0, 1, 3));
+  return ok ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);
+})", Profile::PS_3_0);
   ASSERT_TRUE(vertex.ok) << vertex.listing;
   ASSERT_TRUE(pixel.ok) << pixel.listing;
+  EXPECT_NE(pixel.shader.glsl.find("cg_texture"), std::string::npos) << pixel.shader.glsl;
 
   cgtest::Device device;
   ASSERT_TRUE(device.ok());
-  device.get()->SetVertexShaderConstantF(0, kCountingMatrix, 4);
+  IDirect3DTexture9* texture = FourTexelTexture(device);
+  ASSERT_NE(texture, nullptr);
+  const float vertexConstants[4] = {0, 0, 0.5f, 0};                    // IN.offset
+  // P.a.image in s1 is red, P.extra in s2 blue: the helper must pass each on as itself.
+  IDirect3DTexture9* red = SolidTexture(device, 0xFFFF0000);
+  IDirect3DTexture9* blue = SolidTexture(device, 0xFF0000FF);
+  ASSERT_TRUE(red && blue);
+  const float pixelConstants[24] = {1, 1, 0, 0,   0, 0.5f, 0, 0,           // BASE.size, .texel
+                                    3, 4, 0, 0,   0.25f, 0.5f, 0.75f, 1,   // ORIG, T.texture
+                                    1, 1, 0, 0,   0, 0, 0, 0};             // P.a.size, .texel
+  device.get()->SetVertexShaderConstantF(0, vertexConstants, 1);
+  device.get()->SetPixelShaderConstantF(0, pixelConstants, 6);
+  const std::pair<DWORD, IDirect3DTexture9*> bound[] = {
+      {D3DVERTEXTEXTURESAMPLER1, texture}, {0, texture}, {3, texture}, {1, red}, {2, blue}};
+  for (const auto& [stage, t] : bound) device.get()->SetTexture(stage, t);
   std::string error;
   std::uint32_t value = device.DrawPixel(vertex.shader, pixel.shader, error);
+  for (const auto& [stage, t] : bound) device.get()->SetTexture(stage, nullptr);
+  for (IDirect3DTexture9* t : {texture, red, blue}) t->Release();
   ASSERT_EQ(error, "");
   EXPECT_EQ(value & 0xFFFFFF, kGreen) << std::hex << value << "\n"
                                       << vertex.shader.glsl << pixel.shader.glsl;

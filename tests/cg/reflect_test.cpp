@@ -2,6 +2,8 @@
 // type, variability, direction, semantic and registers.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "cg_support.h"
 
 namespace {
@@ -84,13 +86,12 @@ const Expected kExpected[] = {
     {"depth", "float", B::Float, 1, 1, false, false, 0, V, Out, "DEPTH", -1, 0, true},
 };
 
-TEST(CgReflection, ListsEveryParameterWithTypeRegistersAndReference) {
-  cgtest::CompileResult result = cgtest::Compile(kProgram, cgtest::Profile::PS_3_0);
-  ASSERT_TRUE(result.ok) << result.listing;
-  ASSERT_EQ(result.parameters.size(), std::size(kExpected));
-  for (size_t i = 0; i < std::size(kExpected); ++i) {
-    const Expected& e = kExpected[i];
-    const Parameter& p = result.parameters[i];
+template <std::size_t N>
+void ExpectParameters(const std::vector<Parameter>& parameters, const Expected (&expected)[N]) {
+  ASSERT_EQ(parameters.size(), N);
+  for (size_t i = 0; i < N; ++i) {
+    const Expected& e = expected[i];
+    const Parameter& p = parameters[i];
     SCOPED_TRACE(e.name);
     EXPECT_EQ(p.name, e.name);
     EXPECT_EQ(p.type.name, e.typeName);
@@ -107,11 +108,93 @@ TEST(CgReflection, ListsEveryParameterWithTypeRegistersAndReference) {
     EXPECT_EQ(p.registerCount, e.registerCount);
     EXPECT_EQ(p.referenced, e.referenced);
   }
+}
+
+TEST(CgReflection, ListsEveryParameterWithTypeRegistersAndReference) {
+  cgtest::CompileResult result = cgtest::Compile(kProgram, cgtest::Profile::PS_3_0);
+  ASSERT_TRUE(result.ok) << result.listing;
+  ExpectParameters(result.parameters, kExpected);
   // Registers up to the explicitly bound matrix at c20..c23 are uploaded.
   EXPECT_EQ(result.shader.constantRegisterCount, 24u);
   EXPECT_EQ(result.shader.samplers[0], quenvail::SamplerKind::Sampler2D);
   EXPECT_EQ(result.shader.samplers[1], quenvail::SamplerKind::None);  // unreferenced
   EXPECT_EQ(result.shader.samplers[4], quenvail::SamplerKind::Sampler3D);
+}
+
+// Samplers inside structs take sampler registers of their own (explicit ones first, then in
+// declaration order); a varying struct's uniform members take registers and make it mixed.
+constexpr const char* kStructSamplerProgram = R"(
+struct layer { float2 size; sampler2D image; float2 texel; };
+struct input { float2 video_size; sampler2D texture : TEXUNIT0; };
+struct PIn { float2 uv : TEXCOORD0; uniform float4 tint; sampler2D mask; };
+uniform sampler2D first;
+float4 look(layer l, float2 uv) { return tex2D(l.image, uv + l.texel) * l.size.x; }
+float4 main(PIn IN, uniform layer BASE, uniform input ORIG, uniform layer LAST : register(c10))
+    : COLOR {
+  return look(BASE, IN.uv) + look(LAST, IN.uv) + tex2D(ORIG.texture, IN.uv) * IN.tint +
+         tex2D(IN.mask, IN.uv) + tex2D(first, IN.uv);
+})";
+
+constexpr auto M = Variability::Mixed;
+constexpr auto S2 = B::Sampler2D;
+const Expected kStructSamplerExpected[] = {
+    {"first", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 1, 1, true},
+    {"IN", "PIn", B::Struct, 1, 1, false, false, 0, M, In, "", -1, 0, true},
+    {"IN.uv", "float2", B::Float, 1, 2, false, true, 0, V, In, "TEXCOORD0", -1, 0, true},
+    {"IN.tint", "float4", B::Float, 1, 4, false, true, 0, U, In, "", 0, 1, true},
+    {"IN.mask", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 2, 1, true},
+    {"BASE", "layer", B::Struct, 1, 1, false, false, 0, U, In, "", 1, 2, true},
+    {"BASE.size", "float2", B::Float, 1, 2, false, true, 0, U, In, "", 1, 1, true},
+    {"BASE.image", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 3, 1, true},
+    {"BASE.texel", "float2", B::Float, 1, 2, false, true, 0, U, In, "", 2, 1, true},
+    {"ORIG", "input", B::Struct, 1, 1, false, false, 0, U, In, "", 3, 1, true},
+    {"ORIG.video_size", "float2", B::Float, 1, 2, false, true, 0, U, In, "", 3, 1, true},
+    {"ORIG.texture", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 0, 1, true},
+    {"LAST", "layer", B::Struct, 1, 1, false, false, 0, U, In, "", 10, 2, true},
+    {"LAST.size", "float2", B::Float, 1, 2, false, true, 0, U, In, "", 10, 1, true},
+    {"LAST.image", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 4, 1, true},
+    {"LAST.texel", "float2", B::Float, 1, 2, false, true, 0, U, In, "", 11, 1, true},
+};
+
+TEST(CgReflection, StructSamplersAndUniformMembersTakeTheirOwnRegisters) {
+  cgtest::CompileResult result = cgtest::Compile(kStructSamplerProgram, cgtest::Profile::PS_3_0);
+  ASSERT_TRUE(result.ok) << result.listing;
+  ExpectParameters(result.parameters, kStructSamplerExpected);
+  EXPECT_EQ(result.shader.constantRegisterCount, 12u);
+  for (int s = 0; s < 5; ++s) EXPECT_EQ(result.shader.samplers[s], quenvail::SamplerKind::Sampler2D);
+  EXPECT_EQ(result.shader.samplers[5], quenvail::SamplerKind::None);
+  // The numeric members stay in the GLSL struct, the sampler goes out of it.
+  EXPECT_NE(result.shader.glsl.find("struct layer {\n  vec2 size;\n  vec2 texel;\n};"),
+            std::string::npos)
+      << result.shader.glsl;
+}
+
+// A vertex program's samplers are its registers s0..s3, named qv_vs<i>.
+TEST(CgReflection, VertexSamplersAreRegistersZeroToThree) {
+  cgtest::CompileResult result = cgtest::Compile(R"(
+float4 main(float4 p : POSITION, uniform sampler2D h : TEXUNIT2, uniform sampler3D v,
+            uniform samplerCUBE c) : POSITION {
+  return p + tex2Dlod(h, p) + tex3Dlod(v, p) + texCUBElod(c, p);
+})", cgtest::Profile::VS_3_0);
+  ASSERT_TRUE(result.ok) << result.listing;
+  using quenvail::SamplerKind;
+  const std::array<SamplerKind, 4> expected = {SamplerKind::Sampler3D, SamplerKind::SamplerCube,
+                                               SamplerKind::Sampler2D, SamplerKind::None};
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(result.shader.samplers[s], expected[s]) << s;
+  for (const char* name : {"uniform sampler2D qv_vs2;", "uniform sampler3D qv_vs0;",
+                           "uniform samplerCube qv_vs1;"})
+    EXPECT_NE(result.shader.glsl.find(name), std::string::npos) << name;
+  EXPECT_EQ(result.shader.glsl.find("qv_s"), std::string::npos);
+  EXPECT_EQ(cgtest::GlslangErrors(result.shader), "");
+
+  cgtest::CompileResult five = cgtest::Compile(R"(
+float4 main(float4 p : POSITION, uniform sampler2D a, uniform sampler2D b, uniform sampler2D c,
+            uniform sampler2D d, uniform sampler2D e) : POSITION {
+  return tex2Dlod(a, p) + tex2Dlod(b, p) + tex2Dlod(c, p) + tex2Dlod(d, p) + tex2Dlod(e, p);
+})", cgtest::Profile::VS_3_0);
+  EXPECT_FALSE(five.ok);
+  EXPECT_NE(five.listing.find("too many sampler registers for 'e'"), std::string::npos)
+      << five.listing;
 }
 
 // The signature the device links by: inputs in attribute order, varyings by semantic.

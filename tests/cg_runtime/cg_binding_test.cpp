@@ -216,3 +216,114 @@ TEST_F(CgBindingTest, LoadingNeedsADevice) {
 
 }  // namespace
 }  // namespace demo_test
+
+namespace demo_test {
+namespace {
+
+constexpr const char* kLayerProgram =
+    "struct layer { float2 size; sampler2D image; };\n"
+    "float4 look(layer l, float2 uv) { return tex2D(l.image, uv * l.size); }\n"
+    "float4 main(float2 uv : TEXCOORD0, uniform layer BASE, uniform layer LAST) : COLOR {\n"
+    "  return look(BASE, uv) + look(LAST, uv);\n"
+    "}\n";
+
+constexpr const char* kFetchingVertexProgram =
+    "struct vin { float4 pos : POSITION; uniform float4 offset; sampler2D heights : TEXUNIT2; };\n"
+    "float4 main(vin IN) : POSITION {\n"
+    "  return IN.pos + tex2Dlod(IN.heights, float4(0, 0, 0, 0)) + IN.offset;\n"
+    "}\n";
+
+IDirect3DBaseTexture9* TextureOn(DWORD stage) {
+  IDirect3DBaseTexture9* bound = nullptr;
+  my_D3Ddevice->GetTexture(stage, &bound);
+  if (bound) bound->Release();
+  return bound;
+}
+
+// A struct member is found by its dotted name; setting a texture on it binds the member's own
+// sampler register, shadowed or not.
+TEST_F(CgBindingTest, DottedMemberNameFindsTheStructSampler) {
+  ASSERT_NE(my_texture, nullptr);
+  CGprogram pixel = Compile(kLayerProgram, CG_PROFILE_PS_3_0);
+  CGparameter last = cgGetNamedParameter(pixel, "LAST.image");
+  ASSERT_NE(last, nullptr);
+  EXPECT_STREQ(cgGetParameterName(last), "LAST.image");
+  EXPECT_EQ(cgGetParameterType(last), CG_SAMPLER2D);
+  EXPECT_EQ(RegisterOf(pixel, "LAST.image"), 1);
+  EXPECT_EQ(cgGetNamedParameter(pixel, "LAST.missing"), nullptr);
+  for (CGbool shadowing : {CG_TRUE, CG_FALSE}) {
+    SCOPED_TRACE(shadowing);
+    my_D3Ddevice->SetTexture(0, nullptr);
+    my_D3Ddevice->SetTexture(1, nullptr);
+    ASSERT_EQ(cgD3D9LoadProgram(pixel, shadowing, 0), D3D_OK);
+    EXPECT_EQ(cgD3D9SetTexture(last, my_texture), D3D_OK);
+    ASSERT_EQ(cgD3D9BindProgram(pixel), D3D_OK);
+    EXPECT_EQ(TextureOn(1), my_texture);
+    EXPECT_EQ(TextureOn(0), nullptr);
+  }
+  EXPECT_EQ(cgGetError(), CG_NO_ERROR);
+  my_D3Ddevice->SetTexture(1, nullptr);
+  cgDestroyProgram(pixel);
+}
+
+// A vertex program's sampler register i is the device's stage D3DVERTEXTEXTURESAMPLER0 + i; the
+// struct holding it is a mixed parameter.
+TEST_F(CgBindingTest, VertexProgramSamplerBindsTheVertexStage) {
+  ASSERT_NE(my_texture, nullptr);
+  CGprogram vertex = Compile(kFetchingVertexProgram, CG_PROFILE_VS_3_0);
+  EXPECT_EQ(cgGetParameterVariability(cgGetNamedParameter(vertex, "IN")), CG_MIXED);
+  EXPECT_EQ(cgGetParameterVariability(cgGetNamedParameter(vertex, "IN.pos")), CG_VARYING);
+  EXPECT_EQ(cgGetParameterVariability(cgGetNamedParameter(vertex, "IN.offset")), CG_UNIFORM);
+  CGparameter heights = cgGetNamedParameter(vertex, "IN.heights");
+  ASSERT_NE(heights, nullptr);
+  for (CGbool shadowing : {CG_TRUE, CG_FALSE}) {
+    SCOPED_TRACE(shadowing);
+    my_D3Ddevice->SetTexture(D3DVERTEXTEXTURESAMPLER2, nullptr);
+    ASSERT_EQ(cgD3D9LoadProgram(vertex, shadowing, 0), D3D_OK);
+    EXPECT_EQ(cgD3D9SetTexture(heights, my_texture), D3D_OK);
+    const float offset[4] = {1, 2, 3, shadowing ? 4.0f : 5.0f};
+    EXPECT_EQ(cgD3D9SetUniform(cgGetNamedParameter(vertex, "IN.offset"), offset), D3D_OK);
+    ASSERT_EQ(cgD3D9BindProgram(vertex), D3D_OK);
+    EXPECT_EQ(TextureOn(D3DVERTEXTEXTURESAMPLER2), my_texture);
+    EXPECT_EQ(TextureOn(2), nullptr);
+    EXPECT_EQ(VertexRegister(RegisterOf(vertex, "IN.offset")),
+              (std::array<float, 4>{1, 2, 3, offset[3]}));
+  }
+  EXPECT_EQ(cgGetError(), CG_NO_ERROR);
+  my_D3Ddevice->SetTexture(D3DVERTEXTEXTURESAMPLER2, nullptr);
+  cgDestroyProgram(vertex);
+}
+
+int g_callbackErrors = 0;
+
+// A device call that fails is reported: the call returns its result, cgD3D9GetLastError holds
+// it and the runtime's error (and callback) say what failed.
+TEST_F(CgBindingTest, FailingDeviceCallsAreReported) {
+  IDirect3DTexture9* scratch = nullptr;  // the device refuses to bind scratch textures
+  ASSERT_EQ(my_D3Ddevice->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, &scratch,
+                                        nullptr),
+            D3D_OK);
+  CGprogram pixel = Compile(kPixelProgram, CG_PROFILE_PS_3_0);
+  CGparameter image = cgGetNamedParameter(pixel, "image");
+  g_callbackErrors = 0;
+  cgSetErrorCallback([] { ++g_callbackErrors; });
+
+  ASSERT_EQ(cgD3D9LoadProgram(pixel, CG_FALSE, 0), D3D_OK);
+  EXPECT_EQ(cgD3D9SetTexture(image, scratch), D3DERR_INVALIDCALL);
+  EXPECT_EQ(cgD3D9GetLastError(), D3DERR_INVALIDCALL);
+  EXPECT_EQ(cgGetError(), CG_INVALID_PARAMETER_ERROR);
+
+  ASSERT_EQ(cgD3D9LoadProgram(pixel, CG_TRUE, 0), D3D_OK);
+  EXPECT_EQ(cgD3D9SetTexture(image, scratch), D3D_OK);  // only shadowed so far
+  EXPECT_EQ(cgD3D9BindProgram(pixel), D3DERR_INVALIDCALL);
+  EXPECT_EQ(cgD3D9GetLastError(), D3DERR_INVALIDCALL);
+  EXPECT_EQ(cgGetError(), CG_PROGRAM_BIND_ERROR);
+  EXPECT_EQ(g_callbackErrors, 2);
+
+  cgSetErrorCallback(nullptr);
+  cgDestroyProgram(pixel);
+  scratch->Release();
+}
+
+}  // namespace
+}  // namespace demo_test

@@ -31,6 +31,27 @@ TEST(CompiledShaderTest, RoundTripsThroughTokens) {
   }
 }
 
+// A vertex shader carries its samplers in registers s0..s3 and has no others.
+TEST(CompiledShaderTest, VertexSamplersAreRegistersZeroToThree) {
+  CompiledShader s = SampleShader(8);
+  s.stage = ShaderStage::Vertex;
+  s.samplers = {};
+  s.samplers[0] = SamplerKind::Sampler2D;
+  s.samplers[3] = SamplerKind::Sampler3D;
+  std::vector<std::uint32_t> tokens = EncodeShader(s);
+  EXPECT_EQ(tokens.front(), kVertexShaderVersionToken);
+  CompiledShader back;
+  ASSERT_TRUE(DecodeShader(tokens.data(), tokens.size(), back));
+  EXPECT_EQ(back, s);
+
+  for (std::size_t beyond : {std::size_t{4}, std::size_t{15}}) {
+    CompiledShader wide = s;
+    wide.samplers[beyond] = SamplerKind::Sampler2D;
+    tokens = EncodeShader(wide);
+    EXPECT_FALSE(DecodeShader(tokens.data(), tokens.size(), back)) << beyond;
+  }
+}
+
 TEST(CompiledShaderTest, RejectsForeignAndDamagedTokens) {
   std::vector<std::uint32_t> tokens = EncodeShader(SampleShader(10));
   CompiledShader out;

@@ -206,6 +206,17 @@ class FixedFunctionTest : public DeviceTest {
     owned_.push_back(texture);
     return texture;
   }
+  // The colour pipeline with a vertex shader whose COLOR0 is the texel of vertex sampler
+  // register `sampler` at (u, 0.5).
+  void UseVertexFetchPipeline(int sampler, float u) {
+    const std::string name = "qv_vs" + std::to_string(sampler);
+    CompiledShader vertex = PassThroughVertexShader(
+        "  qv_v_COLOR0 = textureLod(" + name + ", vec2(" + std::to_string(u) + ", 0.5), 0.0);\n");
+    vertex.samplers[sampler] = quenvail::SamplerKind::Sampler2D;
+    vertex.glsl.insert(vertex.glsl.find("void main()"), "uniform sampler2D " + name + ";\n");
+    UseColourPipeline();
+    device_->SetVertexShader(MakeVertexShader(vertex));
+  }
 };
 
 TEST_F(FixedFunctionTest, WorldViewProjectionPlaceTheGeometry) {
@@ -237,6 +248,86 @@ TEST_F(FixedFunctionTest, StageChangesMadeWhileShadersDrawReachTheFixedPath) {
   device_->SetPixelShader(nullptr);
   DrawQuad(-1, -1, 1, 1, 0xFF0000FF);
   EXPECT_EQ(Read().At(32, 24), 0xFF0000FFu);
+}
+
+// The sampler stages are 0..15 and D3DVERTEXTEXTURESAMPLER0..3 (257..260), each with its own
+// texture and states; every other stage number is refused.
+TEST_F(FixedFunctionTest, SamplerStagesAreSixteenPixelAndFourVertexOnes) {
+  IDirect3DTexture9* texture = SolidTexture(0xFF00FF00);
+  struct StageCase {
+    DWORD stage;
+    bool valid;
+  };
+  const StageCase cases[] = {{0, true},    {15, true},   {D3DVERTEXTEXTURESAMPLER0, true},
+                             {258, true},  {260, true},  {16, false},
+                             {256, false}, {261, false}, {0xFFFFFFFF, false}};
+  for (const StageCase& c : cases) {
+    const HRESULT expected = c.valid ? D3D_OK : D3DERR_INVALIDCALL;
+    EXPECT_EQ(device_->SetTexture(c.stage, texture), expected) << c.stage;
+    IDirect3DBaseTexture9* got = nullptr;
+    EXPECT_EQ(device_->GetTexture(c.stage, &got), expected) << c.stage;
+    EXPECT_EQ(got, c.valid ? texture : nullptr) << c.stage;
+    if (got) got->Release();
+    EXPECT_EQ(device_->SetSamplerState(c.stage, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP), expected);
+    DWORD value = 0xDEADBEEF;
+    EXPECT_EQ(device_->GetSamplerState(c.stage, D3DSAMP_ADDRESSU, &value), expected);
+    EXPECT_EQ(value, c.valid ? static_cast<DWORD>(D3DTADDRESS_CLAMP) : 0xDEADBEEF) << c.stage;
+    EXPECT_EQ(device_->SetTexture(c.stage, nullptr), expected);
+  }
+  // A vertex stage holds its own state: it starts at the defaults and leaves stage 1 alone.
+  DWORD filter = 0, address = 0;
+  device_->GetSamplerState(D3DVERTEXTEXTURESAMPLER3, D3DSAMP_MAGFILTER, &filter);
+  EXPECT_EQ(filter, static_cast<DWORD>(D3DTEXF_POINT));
+  device_->GetSamplerState(1, D3DSAMP_ADDRESSU, &address);
+  EXPECT_EQ(address, static_cast<DWORD>(D3DTADDRESS_WRAP));
+  device_->SetTexture(D3DVERTEXTEXTURESAMPLER1, texture);
+  IDirect3DBaseTexture9* other = nullptr;
+  device_->GetTexture(2, &other);
+  EXPECT_EQ(other, nullptr);
+  device_->SetTexture(D3DVERTEXTEXTURESAMPLER1, nullptr);
+}
+
+// A vertex shader reads the texture of vertex stage i through qv_vs<i> (unit 16 + i), beside
+// a pixel texture on stage 0: the draw shows the vertex texel, then the pixel one.
+TEST_F(FixedFunctionTest, VertexShaderReadsTheVertexStageTexture) {
+  UseVertexFetchPipeline(2, 0.5f);
+  device_->SetTexture(D3DVERTEXTEXTURESAMPLER2, SolidTexture(0xFFFF0000));
+  device_->SetTexture(0, SolidTexture(0xFF0000FF));
+  DrawColourTriangles(Quad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF));
+  EXPECT_EQ(Read().At(32, 24), 0xFFFF0000u);
+  device_->SetPixelShader(MakePixelShader(PixelShader("texture(qv_s0, vec2(0.5))", {}, 0, 1)));
+  DrawColourTriangles(Quad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF));
+  EXPECT_EQ(Read().At(32, 24), 0xFF0000FFu);
+  device_->SetTexture(D3DVERTEXTEXTURESAMPLER2, nullptr);
+  device_->SetTexture(0, nullptr);
+  device_->SetVertexShader(nullptr);
+  device_->SetPixelShader(nullptr);
+}
+
+// The vertex stage's sampler states apply to its own unit: u = 1.25 wraps to the red texel of
+// a red | green texture, and clamps to the green one.
+TEST_F(FixedFunctionTest, VertexStageSamplerStatesApplyToItsLookups) {
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(device_->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+            D3D_OK);
+  owned_.push_back(texture);
+  D3DLOCKED_RECT locked{};
+  texture->LockRect(0, &locked, nullptr, 0);
+  static_cast<D3DCOLOR*>(locked.pBits)[0] = 0xFFFF0000;
+  static_cast<D3DCOLOR*>(locked.pBits)[1] = 0xFF00FF00;
+  texture->UnlockRect(0);
+  UseVertexFetchPipeline(0, 1.25f);
+  device_->SetTexture(D3DVERTEXTEXTURESAMPLER0, texture);
+  device_->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);  // not the vertex stage
+  DrawColourTriangles(Quad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF));
+  EXPECT_EQ(Read().At(32, 24), 0xFFFF0000u);
+  device_->SetSamplerState(D3DVERTEXTEXTURESAMPLER0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+  DrawColourTriangles(Quad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF));
+  EXPECT_EQ(Read().At(32, 24), 0xFF00FF00u);
+  device_->SetTexture(D3DVERTEXTEXTURESAMPLER0, nullptr);
+  device_->SetTexture(0, nullptr);
+  device_->SetVertexShader(nullptr);
+  device_->SetPixelShader(nullptr);
 }
 
 struct StageCase {

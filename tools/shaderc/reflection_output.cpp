@@ -58,7 +58,9 @@ const char* DirectionText(Direction d) {
 Row Fields(const Parameter& p) {
   return {p.name,
           TypeText(p.type),
-          p.variability == Variability::Uniform ? "uniform" : "varying",
+          p.variability == Variability::Uniform  ? "uniform"
+          : p.variability == Variability::Mixed ? "mixed"
+                                                : "varying",
           DirectionText(p.direction),
           p.semantic,
           RegisterText(p),

@@ -326,6 +326,8 @@ struct VarDecl : Decl {
   std::vector<Annotation> annotations;
   Expr* initializer = nullptr;  // also a parameter's default value
   const Type* resolvedType = nullptr;  // checker
+  // checker: for a local sampler variable, the sampler (a global or a parameter) it holds
+  const VarDecl* samplerSource = nullptr;
 };
 
 struct Field {

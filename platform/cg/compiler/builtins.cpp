@@ -41,6 +41,9 @@ constexpr Type F = Type::Scalar(BaseType::Float);
 constexpr Type F2 = Type::Vector(BaseType::Float, 2);
 constexpr Type F3 = Type::Vector(BaseType::Float, 3);
 constexpr Type F4 = Type::Vector(BaseType::Float, 4);
+constexpr Type I = Type::Scalar(BaseType::Int);
+constexpr Type I2 = Type::Vector(BaseType::Int, 2);
+constexpr Type I3 = Type::Vector(BaseType::Int, 3);
 constexpr Type S1 = Type::Scalar(BaseType::Sampler1D);
 constexpr Type S2 = Type::Scalar(BaseType::Sampler2D);
 constexpr Type S3 = Type::Scalar(BaseType::Sampler3D);
@@ -140,38 +143,49 @@ const std::vector<Entry>& Table() {
       Special("transpose", Sig::Transpose, "transpose($0)", BuiltinSpecial::None),
       Generic("trunc", Sig::Gen1, "trunc($0)"),
       // Texture lookups; the gradient forms take derivatives in the caller's screen space,
-      // which only their lengths matter for.
-      Fixed("tex1D", "texture($0, $1)", -1, F4, {S1, F}),
-      Fixed("tex1D", "textureGrad($0, $1, $2, $3)", -1, F4, {S1, F, F, F}),
-      Fixed("tex1Dproj", "textureProj($0, $1)", -1, F4, {S1, F2}),
+      // which only their lengths matter for. Vertex programs have the lod forms alone: they
+      // have no screen-space derivatives to pick a level with.
+      Pixel(Fixed("tex1D", "texture($0, $1)", -1, F4, {S1, F})),
+      Pixel(Fixed("tex1D", "textureGrad($0, $1, $2, $3)", -1, F4, {S1, F, F, F})),
+      Fixed("tex1D", "", -1, F4, {S1, F, I}),  // texel offset: later profiles only
+      Pixel(Fixed("tex1Dproj", "textureProj($0, $1)", -1, F4, {S1, F2})),
+      Fixed("tex1Dproj", "", -1, F4, {S1, F2, I}),  // texel offset: later profiles only
       Fixed("tex1Dlod", "qv_texlod($0, $1)", kHelperTexLod, F4, {S1, F4}),
-      Fixed("tex1Dbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {S1, F4}),
-      Fixed("tex1Dgrad", "textureGrad($0, $1, $2, $3)", -1, F4, {S1, F, F, F}),
-      Fixed("tex2D", "texture($0, $1)", -1, F4, {S2, F2}),
-      Fixed("tex2D", "textureGrad($0, $1, $2, $3)", -1, F4, {S2, F2, F2, F2}),
-      Fixed("tex2Dproj", "textureProj($0, $1)", -1, F4, {S2, F3}),
-      Fixed("tex2Dproj", "textureProj($0, $1)", -1, F4, {S2, F4}),
+      Fixed("tex1Dlod", "", -1, F4, {S1, F4, I}),  // texel offset: later profiles only
+      Pixel(Fixed("tex1Dbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {S1, F4})),
+      Pixel(Fixed("tex1Dgrad", "textureGrad($0, $1, $2, $3)", -1, F4, {S1, F, F, F})),
+      Pixel(Fixed("tex2D", "texture($0, $1)", -1, F4, {S2, F2})),
+      Pixel(Fixed("tex2D", "textureGrad($0, $1, $2, $3)", -1, F4, {S2, F2, F2, F2})),
+      Fixed("tex2D", "", -1, F4, {S2, F2, I2}),  // texel offset: later profiles only
+      Pixel(Fixed("tex2Dproj", "textureProj($0, $1)", -1, F4, {S2, F3})),
+      Pixel(Fixed("tex2Dproj", "textureProj($0, $1)", -1, F4, {S2, F4})),
+      Fixed("tex2Dproj", "", -1, F4, {S2, F4, I2}),  // texel offset: later profiles only
+      Fixed("tex2Dproj", "", -1, F4, {S2, F3, I2}),  // texel offset: later profiles only
       Fixed("tex2Dlod", "qv_texlod($0, $1)", kHelperTexLod, F4, {S2, F4}),
-      Fixed("tex2Dbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {S2, F4}),
-      Fixed("tex2Dgrad", "textureGrad($0, $1, $2, $3)", -1, F4, {S2, F2, F2, F2}),
-      Fixed("tex3D", "texture($0, $1)", -1, F4, {S3, F3}),
-      Fixed("tex3D", "textureGrad($0, $1, $2, $3)", -1, F4, {S3, F3, F3, F3}),
-      Fixed("tex3Dproj", "textureProj($0, $1)", -1, F4, {S3, F4}),
+      Fixed("tex2Dlod", "", -1, F4, {S2, F4, I2}),  // texel offset: later profiles only
+      Pixel(Fixed("tex2Dbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {S2, F4})),
+      Pixel(Fixed("tex2Dgrad", "textureGrad($0, $1, $2, $3)", -1, F4, {S2, F2, F2, F2})),
+      Pixel(Fixed("tex3D", "texture($0, $1)", -1, F4, {S3, F3})),
+      Pixel(Fixed("tex3D", "textureGrad($0, $1, $2, $3)", -1, F4, {S3, F3, F3, F3})),
+      Fixed("tex3D", "", -1, F4, {S3, F3, I3}),  // texel offset: later profiles only
+      Pixel(Fixed("tex3Dproj", "textureProj($0, $1)", -1, F4, {S3, F4})),
+      Fixed("tex3Dproj", "", -1, F4, {S3, F4, I3}),  // texel offset: later profiles only
       Fixed("tex3Dlod", "qv_texlod($0, $1)", kHelperTexLod, F4, {S3, F4}),
-      Fixed("tex3Dbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {S3, F4}),
-      Fixed("tex3Dgrad", "textureGrad($0, $1, $2, $3)", -1, F4, {S3, F3, F3, F3}),
-      Fixed("texCUBE", "texture($0, $1)", -1, F4, {SC, F3}),
-      Fixed("texCUBE", "textureGrad($0, $1, $2, $3)", -1, F4, {SC, F3, F3, F3}),
-      Fixed("texCUBEproj", "qv_texcubeproj($0, $1)", kHelperTexCubeProj, F4, {SC, F4}),
+      Fixed("tex3Dlod", "", -1, F4, {S3, F4, I3}),  // texel offset: later profiles only
+      Pixel(Fixed("tex3Dbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {S3, F4})),
+      Pixel(Fixed("tex3Dgrad", "textureGrad($0, $1, $2, $3)", -1, F4, {S3, F3, F3, F3})),
+      Pixel(Fixed("texCUBE", "texture($0, $1)", -1, F4, {SC, F3})),
+      Pixel(Fixed("texCUBE", "textureGrad($0, $1, $2, $3)", -1, F4, {SC, F3, F3, F3})),
+      Pixel(Fixed("texCUBEproj", "qv_texcubeproj($0, $1)", kHelperTexCubeProj, F4, {SC, F4})),
       Fixed("texCUBElod", "qv_texlod($0, $1)", kHelperTexLod, F4, {SC, F4}),
-      Fixed("texCUBEbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {SC, F4}),
-      Fixed("texCUBEgrad", "textureGrad($0, $1, $2, $3)", -1, F4, {SC, F3, F3, F3}),
-      Fixed("texRECT", "qv_texrect($0, $1)", kHelperTexRect, F4, {SR, F2}),
+      Pixel(Fixed("texCUBEbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {SC, F4})),
+      Pixel(Fixed("texCUBEgrad", "textureGrad($0, $1, $2, $3)", -1, F4, {SC, F3, F3, F3})),
+      Pixel(Fixed("texRECT", "qv_texrect($0, $1)", kHelperTexRect, F4, {SR, F2})),
   };
   return table;
 }
 
-// First entry and count of every name, built once.
+// First entry and count of every name, built once (the entries of one name stand together).
 const std::unordered_map<std::string_view, std::pair<int, int>>& Index() {
   static const auto index = [] {
     std::unordered_map<std::string_view, std::pair<int, int>> map;

@@ -35,7 +35,8 @@ enum class BuiltinSpecial : std::uint8_t {
 struct BuiltinInfo {
   std::string_view name;
   // GLSL text with $N for argument N as a full expression and @N for it as an operand. Only
-  // mul's text is an operator expression (of '*''s precedence); the others are calls.
+  // mul's text is an operator expression (of '*''s precedence); the others are calls. Empty
+  // for a form the vs_3_0 / ps_3_0 profiles do not have.
   std::string_view glsl;
   int helper = -1;  // index for HelperText, or -1
   bool pixelOnly = false;

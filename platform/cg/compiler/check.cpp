@@ -237,13 +237,7 @@ class Checker {
     switch (ref.shape) {
       case ast::Shape::Scalar: return Type::Scalar(base);
       case ast::Shape::Vector: return Type::Vector(base, ref.columns);
-      case ast::Shape::Matrix:
-        if (base == BaseType::Int || base == BaseType::Bool) {
-          diag_.Error(ref.location,
-                      "matrix type '" + std::string(ref.spelling) + "' is not supported");
-          return Type::ErrorType();
-        }
-        return Type::Matrix(base, ref.rows, ref.columns);
+      case ast::Shape::Matrix: return Type::Matrix(base, ref.rows, ref.columns);
     }
     return Type::ErrorType();
   }
@@ -287,8 +281,10 @@ class Checker {
                        const ast::Expr* initializer, SourceLocation at) {
     Type t = Resolve(ref);
     if (sizes.empty() || t.isError()) return t;
-    if (sizes.size() > 1 || t.isArray()) {
-      diag_.Error(at, "arrays of arrays are not supported");
+    if (sizes.size() > 1 || t.isArray() || t.isRowArray()) {
+      diag_.Error(at, "arrays of arrays are not supported" +
+                          (t.isRowArray() ? " (" + Quoted(t) + " is an array of its rows)"
+                                          : std::string()));
       return Type::ErrorType();
     }
     std::int64_t n = 0;
@@ -315,23 +311,62 @@ class Checker {
 
   void DeclareStruct(ast::StructDecl* decl) {
     if (!decl->isDefinition || decl->resolvedType) return;
+    if (const ast::StructDecl* earlier = EarlierDefinition(decl)) {
+      // The same definition again (as two included files may give it) is the same struct.
+      if (SameFields(*earlier, *decl)) {
+        decl->resolvedType = earlier->resolvedType;
+      } else {
+        diag_.Error(decl->location, "struct '" + std::string(decl->name) +
+                                        "' redefined with other members");
+        decl->resolvedType = Keep(Type::ErrorType());
+      }
+      return;
+    }
     auto* record = unit_.Make<StructType>();
     record->name = decl->name.empty()
                        ? unit_.Keep("qv_struct" + std::to_string(program_.structs.size()))
                        : decl->name;
     for (const ast::Field& f : decl->fields) {
       Type ft = ResolveDeclared(f.type, f.arraySizes, nullptr, f.location);
-      if (ft.isSampler()) diag_.Error(f.location, "samplers inside structs are not supported");
+      if (HoldsSamplers(ft) && ft.isArray())
+        diag_.Error(f.location, "arrays of samplers are not supported");
       if (ft.isVoid()) diag_.Error(f.location, "field '" + std::string(f.name) + "' has no value type");
       if (record->find(f.name))
         diag_.Error(f.location, "duplicate field '" + std::string(f.name) + "'");
       record->fields.push_back(StructField{f.name, ft, f.binding.semantic,
+                                           f.binding.registerName, f.qualifiers.isUniform,
                                            static_cast<int>(f.location.line)});
     }
     Type t = Type::Scalar(BaseType::Struct);
     t.record = record;
     decl->resolvedType = Keep(t);
     program_.structs.push_back(decl);
+  }
+
+  const ast::StructDecl* EarlierDefinition(const ast::StructDecl* decl) const {
+    if (decl->name.empty() || scopes_.size() > 0) return nullptr;
+    for (const ast::StructDecl* s : program_.structs)
+      if (s->name == decl->name) return s;
+    return nullptr;
+  }
+
+  // Member by member the same names, types as written, array sizes and semantics.
+  static bool SameFields(const ast::StructDecl& a, const ast::StructDecl& b) {
+    if (a.fields.size() != b.fields.size()) return false;
+    for (size_t i = 0; i < a.fields.size(); ++i) {
+      const ast::Field& x = a.fields[i];
+      const ast::Field& y = b.fields[i];
+      if (x.name != y.name || x.type.spelling != y.type.spelling ||
+          x.binding.semantic != y.binding.semantic || x.arraySizes.size() != y.arraySizes.size() ||
+          x.qualifiers.isUniform != y.qualifiers.isUniform)
+        return false;
+      for (size_t k = 0; k < x.arraySizes.size(); ++k) {
+        const ast::Expr* m = x.arraySizes[k];
+        const ast::Expr* n = y.arraySizes[k];
+        if ((m == nullptr) != (n == nullptr) || (m && ast::Print(m) != ast::Print(n))) return false;
+      }
+    }
+    return true;
   }
 
   void DeclareTypedef(ast::TypedefDecl* decl) {
@@ -343,11 +378,14 @@ class Checker {
     Type t = ResolveDeclared(var->type, var->arraySizes, var->initializer, var->location);
     var->resolvedType = Keep(t);
     if (var->initializer) {
-      CheckInitializer(var->initializer, t);
+      globalInits_.push_back(GlobalInit{var, {}});
+      currentGlobal_ = static_cast<int>(globalInits_.size()) - 1;
     }
-    if (t.isSampler() && !IsUniformGlobal(*var))
+    CheckVariableInitializer(var, t);
+    currentGlobal_ = -1;
+    if (HoldsSamplers(t) && !IsUniformGlobal(*var))
       diag_.Error(var->location, "sampler '" + std::string(var->name) + "' must be uniform");
-    if (t.isSampler() && t.isArray())
+    if (HoldsSamplers(t) && t.isArray())
       diag_.Error(var->location, "arrays of samplers are not supported");
     program_.globals.push_back(var);
     AddSymbol(var);
@@ -356,6 +394,8 @@ class Checker {
   void DeclareFunction(ast::FunctionDecl* fn) {
     Type ret = Resolve(fn->returnType);
     fn->resolvedType = Keep(ret);
+    if (HoldsSamplers(ret))
+      diag_.Error(fn->location, "function '" + std::string(fn->name) + "' cannot return samplers");
     PushScope();
     for (ast::VarDecl* p : fn->parameters) {
       Type t = ResolveDeclared(p->type, p->arraySizes, nullptr, p->location);
@@ -363,7 +403,7 @@ class Checker {
       if (t.isVoid()) diag_.Error(p->location, "parameter '" + std::string(p->name) + "' has no value type");
       bool isOut = p->qualifiers.direction == ast::Direction::Out ||
                    p->qualifiers.direction == ast::Direction::InOut;
-      if (isOut && t.isSampler())
+      if (isOut && HoldsSamplers(t))
         diag_.Error(p->location, "sampler parameter '" + std::string(p->name) + "' cannot be out");
       if (p->initializer) {
         CheckExpr(p->initializer);
@@ -377,7 +417,7 @@ class Checker {
         if (SameSignature(other.decl, fn))
           diag_.Error(fn->location, "function '" + std::string(fn->name) + "' redefined");
       declaredFunctions_.push_back(fn);
-      program_.functions.push_back(FunctionInfo{fn, {}, {}});
+      program_.functions.push_back(FunctionInfo{fn, {}, {}, {}, {}});
       current_ = static_cast<int>(program_.functions.size()) - 1;
       returnType_ = ret;
       CheckBlock(fn->body);
@@ -436,17 +476,32 @@ class Checker {
     return it == visible_.end() ? nullptr : it->second.decl;
   }
 
-  void NoteReference(const ast::VarDecl* var) {
-    if (var->scope == ast::VarScope::Local) return;
-    std::vector<const ast::VarDecl*>& list =
-        current_ >= 0 ? program_.functions[current_].referenced : globalInitReferences_;
-    if (std::find(list.begin(), list.end(), var) == list.end()) list.push_back(var);
+  // What the code being checked uses goes to its function, to the global it initialises, or
+  // (parameter defaults, which calls copy) to what every compile keeps.
+  FunctionInfo& Collecting() {
+    if (current_ >= 0) return program_.functions[current_];
+    if (currentGlobal_ >= 0) return globalInits_[currentGlobal_].uses;
+    return alwaysUsed_;
   }
 
-  void NoteCall(const ast::FunctionDecl* fn) {
-    std::vector<const ast::FunctionDecl*>& list =
-        current_ >= 0 ? program_.functions[current_].calls : globalInitCalls_;
-    if (std::find(list.begin(), list.end(), fn) == list.end()) list.push_back(fn);
+  template <class T>
+  static void AddOnce(std::vector<T>& list, const T& item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+  }
+
+  void NoteReference(const ast::VarDecl* var) {
+    if (var->scope != ast::VarScope::Local) AddOnce(Collecting().referenced, var);
+  }
+
+  void NoteCall(const ast::FunctionDecl* fn) { AddOnce(Collecting().calls, fn); }
+
+  void NoteField(const StructType* record, int field) {
+    AddOnce(Collecting().fieldsRead, FieldRead{record, field});
+  }
+
+  // Something the profile lacks: an error only once the code is known to be compiled.
+  void ProfileError(SourceLocation at, std::string message) {
+    Collecting().profileErrors.push_back(Diagnostic{Severity::Error, at, std::move(message)});
   }
 
   // ---- conversions ---------------------------------------------------------------------------
@@ -468,8 +523,14 @@ class Checker {
       diag_.Error(slot->location, "cannot convert from " + Quoted(from) + " to " + Quoted(to));
       return false;
     }
-    if (c == Conversion::Truncate)
-      diag_.Warning(slot->location, "implicit truncation of " + Quoted(from) + " to " + Quoted(to));
+    if (c == Conversion::Truncate) {
+      std::string message = "implicit truncation of " + Quoted(from) + " to " + Quoted(to);
+      if (initializingConst_) {
+        diag_.Error(slot->location, message + " in the initializer of a const");
+      } else {
+        diag_.Warning(slot->location, message);
+      }
+    }
     Wrap(slot, to);
     return true;
   }
@@ -496,10 +557,20 @@ class Checker {
     return false;
   }
 
+  // A variable or a member of one, as `BASE` or `IN.layer.image`.
+  static bool IsVariablePath(const ast::Expr* e) {
+    while (auto* m = ast::As<ast::MemberExpr>(e)) {
+      if (m->field < 0) return false;
+      e = m->base;
+    }
+    return ast::As<ast::NameExpr>(e) != nullptr;
+  }
+
   bool IsLvalue(const ast::Expr* e) const {
+    if (e->type && HoldsSamplers(*e->type)) return false;  // samplers are bound, not assigned
     if (auto* name = ast::As<ast::NameExpr>(e)) {
       auto* var = static_cast<const ast::VarDecl*>(name->decl);
-      return var && !var->qualifiers.isConst && !var->resolvedType->isSampler();
+      return var && !var->qualifiers.isConst;
     }
     if (auto* m = ast::As<ast::MemberExpr>(e)) {
       for (size_t i = 0; i < m->swizzle.size(); ++i)
@@ -516,6 +587,8 @@ class Checker {
   // ---- expressions ---------------------------------------------------------------------------
 
   Type CheckExpr(ast::Expr*& slot) {
+    bool memberBase = memberBase_;
+    memberBase_ = false;
     if (expressionDepth_ >= kMaxExpressionDepth) {
       if (!depthReported_)
         diag_.Error(slot->location, "expression nested too deeply");
@@ -525,6 +598,7 @@ class Checker {
     ++expressionDepth_;
     Type t = CheckExprKind(slot);
     --expressionDepth_;
+    if (t.isStruct() && t.record && !memberBase) NoteField(t.record, -1);
     return t;
   }
 
@@ -575,8 +649,10 @@ class Checker {
     }
     name->decl = var;
     NoteReference(var);
-    if (var->resolvedType->isSampler() && profile_ == Profile::VS_3_0) {
-      diag_.Error(name->location, "texture lookups are not supported in vertex programs");
+    if (var->scope == ast::VarScope::Local && var->resolvedType->isSampler() &&
+        !var->samplerSource) {
+      diag_.Error(name->location, "sampler '" + std::string(name->name) + "' holds no sampler yet");
+      return Set(name, Type::ErrorType());
     }
     if (var->resolvedType->isVoid()) {
       diag_.Error(name->location, "'" + std::string(name->name) + "' has no value");
@@ -588,7 +664,7 @@ class Checker {
   Type CheckUnary(ast::UnaryExpr* u) {
     Type t = CheckExpr(u->operand);
     if (t.isError()) return Set(u, t);
-    if (!t.isNumeric()) {
+    if (!t.isNumeric() || t.isRowArray()) {
       diag_.Error(u->location, "invalid operand to unary operator: " + Quoted(t));
       return Set(u, Type::ErrorType());
     }
@@ -635,6 +711,11 @@ class Checker {
       return false;
     };
     if (!CommonType(a, b, operands, truncated)) return invalid();
+    if (operands.isRowArray()) {
+      diag_.Error(at, "'" + std::string(BinaryOpText(op)) + "' does not take " + Quoted(operands) +
+                          "; convert it to a float matrix first");
+      return false;
+    }
     if (truncated)
       diag_.Warning(at, "implicit truncation of operands of '" + std::string(BinaryOpText(op)) +
                             "' to " + Quoted(operands));
@@ -731,6 +812,9 @@ class Checker {
     Type to = Resolve(c->target);
     Type from = CheckExpr(c->operand);
     if (to.isError() || from.isError()) return Set(c, Type::ErrorType());
+    if (to.isStruct() && !to.isArray() && from.isScalarLike()) {
+      return Set(c, FillStruct(c->operand, to) ? to : Type::ErrorType());
+    }
     if (!CastAllowed(from, to)) {
       diag_.Error(c->location, "cannot cast from " + Quoted(from) + " to " + Quoted(to));
       return Set(c, Type::ErrorType());
@@ -738,8 +822,57 @@ class Checker {
     return Set(c, to);
   }
 
+  // (S)0: every member of S takes the scalar; the generator writes it once per member, so it
+  // must be a value without effects, and S must hold only values.
+  bool FillStruct(const ast::Expr* scalar, const Type& target) {
+    const ast::Expr* value = scalar;
+    if (auto* u = ast::As<ast::UnaryExpr>(value); u && (u->op == ast::UnaryOp::Minus ||
+                                                     u->op == ast::UnaryOp::Plus))
+      value = u->operand;
+    if (!ast::As<ast::LiteralExpr>(value) && !ast::As<ast::NameExpr>(value)) {
+      diag_.Error(scalar->location, "only a constant or a variable can become a struct");
+      return false;
+    }
+    if (!HoldsOnlyValues(target)) {
+      diag_.Error(scalar->location, "cannot make " + Quoted(target) + " from a scalar");
+      return false;
+    }
+    return true;
+  }
+
+  static bool HoldsOnlyValues(const Type& t) {
+    if (!t.isStruct()) return t.element().isNumeric();
+    for (const StructField& f : t.record->fields)
+      if (!HoldsOnlyValues(f.type)) return false;
+    return true;
+  }
+
+  // S(a, b, ...): one argument per member, converted to it; S(x) with a scalar fills them all.
+  Type CheckStructConstructor(ast::ConstructorExpr* ctor, const Type& target) {
+    for (ast::Expr*& arg : ctor->arguments)
+      if (CheckExpr(arg).isError()) return Set(ctor, Type::ErrorType());
+    if (HoldsSamplers(target)) {  // its samplers are bound to registers, not built
+      diag_.Error(ctor->location, "cannot construct " + Quoted(target) + ": it holds samplers");
+      return Set(ctor, Type::ErrorType());
+    }
+    const auto& fields = target.record->fields;
+    if (ctor->arguments.size() == 1 && ctor->arguments[0]->type->isScalarLike() &&
+        fields.size() != 1)
+      return Set(ctor, FillStruct(ctor->arguments[0], target) ? target : Type::ErrorType());
+    if (ctor->arguments.size() != fields.size()) {
+      diag_.Error(ctor->location, "constructor " + Quoted(target) + " takes " +
+                                      std::to_string(fields.size()) + " arguments, not " +
+                                      std::to_string(ctor->arguments.size()));
+      return Set(ctor, Type::ErrorType());
+    }
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (!Coerce(ctor->arguments[i], fields[i].type)) return Set(ctor, Type::ErrorType());
+    return Set(ctor, target);
+  }
+
   Type CheckConstructor(ast::ConstructorExpr* ctor) {
     Type target = Resolve(ctor->target);
+    if (target.isStruct() && !target.isArray()) return CheckStructConstructor(ctor, target);
     bool argsOk = true;
     int components = 0;
     for (ast::Expr*& arg : ctor->arguments) {
@@ -769,11 +902,11 @@ class Checker {
         return Set(ctor, target);
       }
     }
-    for (ast::Expr* arg : ctor->arguments)
-      if (arg->type->isMatrix()) {
-        diag_.Error(arg->location, "a matrix cannot be part of a constructor's argument list");
-        return Set(ctor, Type::ErrorType());
-      }
+    if (target.isRowArray() && !IsRowsOrComponents(ctor->arguments, target)) {
+      diag_.Error(ctor->location, "constructor '" + TypeName(target) +
+                                      "' takes its components or its rows");
+      return Set(ctor, Type::ErrorType());
+    }
     if (components != target.components()) {
       diag_.Error(ctor->location, "constructor '" + TypeName(target) + "' takes " +
                                       std::to_string(target.components()) + " components, not " +
@@ -781,6 +914,18 @@ class Checker {
       return Set(ctor, Type::ErrorType());
     }
     return Set(ctor, target);
+  }
+
+  // An int or bool matrix is built row by row: from scalars, or from whole rows.
+  static bool IsRowsOrComponents(const std::vector<ast::Expr*>& args, const Type& target) {
+    int filled = 0;
+    for (const ast::Expr* arg : args) {
+      const Type& t = *arg->type;
+      int n = t.isMatrix() ? 0 : t.components();
+      if (n != 1 && !(n == target.cols && filled % target.cols == 0)) return false;
+      filled += n;
+    }
+    return true;
   }
 
   std::string ArgumentList(const Type* args, int count) {
@@ -882,6 +1027,9 @@ class Checker {
       } else {
         Coerce(call->arguments[i], *p->resolvedType);
       }
+      if (HoldsSamplers(*p->resolvedType) && !IsVariablePath(call->arguments[i]))
+        diag_.Error(call->arguments[i]->location,
+                    "samplers are passed by the name of a parameter or one of its members");
     }
     return Set(call, *fn->resolvedType);
   }
@@ -898,15 +1046,29 @@ class Checker {
     for (FunctionInfo& f : program_.functions)
       for (const ast::FunctionDecl*& callee : f.calls)
         if (const ast::FunctionDecl* def = DefinitionOf(callee)) callee = def;
-    for (const ast::FunctionDecl*& callee : globalInitCalls_)
-      if (const ast::FunctionDecl* def = DefinitionOf(callee)) callee = def;
+    auto bindAll = [&](FunctionInfo& uses) {
+      for (const ast::FunctionDecl*& callee : uses.calls)
+        if (const ast::FunctionDecl* def = DefinitionOf(callee)) callee = def;
+    };
+    for (GlobalInit& g : globalInits_) bindAll(g.uses);
+    bindAll(alwaysUsed_);
   }
 
   Type BindBuiltinCall(ast::CallExpr* call, const BuiltinMatch& match) {
     const BuiltinInfo& info = GetBuiltin(match.id);
     if (info.pixelOnly && profile_ == Profile::VS_3_0)
-      diag_.Error(call->location, "'" + std::string(info.name) + "' is not available in vertex programs");
+      ProfileError(call->location, "'" + std::string(info.name) + "' is not available in vertex programs");
+    if (info.glsl.empty())
+      ProfileError(call->location, "this form of '" + std::string(info.name) + "' is not available in " +
+                                       (profile_ == Profile::VS_3_0 ? "vs_3_0" : "ps_3_0"));
     call->intrinsic = match.id;
+    bool rowArray = match.result.isRowArray();
+    for (int i = 0; i < match.paramCount; ++i) rowArray = rowArray || match.params[i].isRowArray();
+    if (rowArray) {
+      diag_.Error(call->location, "'" + std::string(info.name) + "' does not take int or bool "
+                                      "matrices; convert them to float matrices first");
+      return Set(call, Type::ErrorType());
+    }
     for (int i = 0; i < match.paramCount; ++i) {
       if (match.isOut[i]) {
         CheckOutArgument(call->arguments[i], match.params[i]);
@@ -950,12 +1112,14 @@ class Checker {
   }
 
   Type CheckMember(ast::MemberExpr* m) {
+    memberBase_ = true;
     Type base = CheckExpr(m->base);
     if (base.isError()) return Set(m, base);
     if (base.isStruct() && !base.isArray()) {
       for (size_t i = 0; i < base.record->fields.size(); ++i)
         if (base.record->fields[i].name == m->member) {
           m->field = static_cast<int>(i);
+          NoteField(base.record, m->field);
           return Set(m, base.record->fields[i].type);
         }
       diag_.Error(m->location, "'" + std::string(m->member) + "' is not a member of " + Quoted(base));
@@ -967,6 +1131,49 @@ class Checker {
     }
     int n = static_cast<int>(m->swizzle.size());
     return Set(m, n == 1 ? Type::Scalar(base.base) : Type::Vector(base.base, n));
+  }
+
+  // An array of vectors or matrices initialised flat, as in C (float2 k[2] = { 0, 1, 2, 3 }):
+  // the elements are grouped into one list per array element. False (nothing checked) when
+  // the list is not of that form.
+  bool RegroupFlat(ast::InitListExpr* list, const Type& target) {
+    const Type element = target.element();
+    const int per = element.components();
+    if (!element.isNumeric() || per == 1) return false;
+    for (const ast::Expr* e : list->elements)
+      if (ast::As<ast::InitListExpr>(e) || ast::As<ast::SamplerStateExpr>(e)) return false;
+    std::vector<ast::Expr*> groups;
+    ast::InitListExpr* group = nullptr;
+    int filled = 0;
+    for (ast::Expr*& e : list->elements) {
+      Type t = CheckExpr(e);
+      if (t.isError()) return true;
+      if (!t.isNumeric() || t.isMatrix() || filled + t.components() > per) {
+        diag_.Error(e->location, "initializer element of type " + Quoted(t) + " does not fit " +
+                                     Quoted(element));
+        return true;
+      }
+      if (!group) {
+        group = unit_.Make<ast::InitListExpr>(e->location);
+        Set(group, element);
+        groups.push_back(group);
+      }
+      group->elements.push_back(e);
+      group->height = static_cast<std::uint16_t>(std::max<int>(group->height, e->height + 1));
+      filled += t.components();
+      if (filled == per) {
+        group = nullptr;
+        filled = 0;
+      }
+    }
+    if (group || groups.size() != static_cast<size_t>(target.arraySize)) {
+      diag_.Error(list->location, "initializer of " + Quoted(target) + " needs " +
+                                      std::to_string(target.arraySize * per) + " components");
+      return true;
+    }
+    list->elements = std::move(groups);
+    list->height = static_cast<std::uint16_t>(list->height + 1);
+    return true;
   }
 
   // Checks an initialiser against the declared type; lists take the type's structure.
@@ -991,8 +1198,10 @@ class Checker {
                                       std::to_string(list->elements.size()));
     };
     if (target.isArray()) {
-      if (list->elements.size() != static_cast<size_t>(target.arraySize))
+      if (list->elements.size() != static_cast<size_t>(target.arraySize)) {
+        if (RegroupFlat(list, target)) return;
         return countError(target.arraySize);
+      }
       for (ast::Expr*& e : list->elements) CheckInitializer(e, target.element());
       return;
     }
@@ -1025,6 +1234,9 @@ class Checker {
       diag_.Error(list->location, "initializer of " + Quoted(target) + " needs " +
                                       std::to_string(target.components()) + " components, not " +
                                       std::to_string(components));
+    } else if (target.isRowArray() && !IsRowsOrComponents(list->elements, target)) {
+      diag_.Error(list->location, "initializer of " + Quoted(target) +
+                                      " takes its components or its rows");
     }
   }
 
@@ -1046,13 +1258,76 @@ class Checker {
     PopScope();
   }
 
+  // GLSL has no sampler variables: a local one stands for the sampler it is given (by its
+  // initialiser or by assignment statements), which must be one and the same.
+  void CheckLocalSampler(ast::VarDecl* var, const Type& t) {
+    if (t.isArray()) {
+      diag_.Error(var->location, "arrays of samplers are not supported");
+      return;
+    }
+    if (var->initializer) HoldSampler(var, var->initializer, var->location);
+  }
+
+  void HoldSampler(ast::VarDecl* var, ast::Expr*& value, SourceLocation at) {
+    Type t = CheckExpr(value);
+    if (t.isError()) return;
+    auto* name = ast::As<ast::NameExpr>(value);
+    if (!name || !(t == *var->resolvedType)) {
+      diag_.Error(at, "sampler '" + std::string(var->name) + "' must be given a " +
+                          Quoted(*var->resolvedType) + " variable");
+      return;
+    }
+    auto* source = static_cast<const ast::VarDecl*>(name->decl);
+    if (source->samplerSource) source = source->samplerSource;
+    if (var->samplerSource && var->samplerSource != source) {
+      diag_.Error(at, "sampler '" + std::string(var->name) + "' already holds '" +
+                          std::string(var->samplerSource->name) + "'");
+      return;
+    }
+    var->samplerSource = source;
+  }
+
+  // `s = t;` for a local sampler s; false for any other statement.
+  bool CheckSamplerAssignment(ast::Expr* e) {
+    auto* assign = ast::As<ast::AssignExpr>(e);
+    auto* target = assign ? ast::As<ast::NameExpr>(assign->target) : nullptr;
+    if (!target || assign->op != ast::AssignOp::Assign) return false;
+    const ast::VarDecl* var = Lookup(target->name);
+    if (!var || var->scope != ast::VarScope::Local || !var->resolvedType->isSampler())
+      return false;
+    target->decl = var;
+    Set(target, *var->resolvedType);
+    Set(assign, *var->resolvedType);
+    HoldSampler(const_cast<ast::VarDecl*>(var), assign->value, assign->location);
+    return true;
+  }
+
   void CheckLocal(ast::VarDecl* var) {
     Type t = ResolveDeclared(var->type, var->arraySizes, var->initializer, var->location);
     var->resolvedType = Keep(t);
-    if (t.isSampler()) diag_.Error(var->location, "local sampler variables are not supported");
+    if (t.isSampler()) {
+      CheckLocalSampler(var, t);
+      AddSymbol(var);
+      return;
+    }
+    if (t.isStruct() && HoldsSamplers(t))
+      diag_.Error(var->location, "local variables of a struct holding samplers are not supported");
     if (t.isVoid()) diag_.Error(var->location, "variable '" + std::string(var->name) + "' has no value type");
-    if (var->initializer) CheckInitializer(var->initializer, t);
+    CheckVariableInitializer(var, t);
     AddSymbol(var);
+  }
+
+  // A const must be initialised, from a value it holds whole.
+  void CheckVariableInitializer(ast::VarDecl* var, const Type& t) {
+    bool isConst = var->qualifiers.isConst;
+    if (!var->initializer) {
+      if (isConst)
+        diag_.Error(var->location, "const '" + std::string(var->name) + "' has no initializer");
+      return;
+    }
+    initializingConst_ = isConst;
+    CheckInitializer(var->initializer, t);
+    initializingConst_ = false;
   }
 
   void CheckStmt(ast::Stmt* s) {
@@ -1072,7 +1347,7 @@ class Checker {
         break;
       case ast::StmtKind::Expr: {
         auto* es = static_cast<ast::ExprStmt*>(s);
-        if (es->expression) CheckExpr(es->expression);
+        if (es->expression && !CheckSamplerAssignment(es->expression)) CheckExpr(es->expression);
         break;
       }
       case ast::StmtKind::If: {
@@ -1132,7 +1407,7 @@ class Checker {
       }
       case ast::StmtKind::Discard:
         if (profile_ == Profile::VS_3_0)
-          diag_.Error(s->location, "'discard' is not allowed in vertex programs");
+          ProfileError(s->location, "'discard' is not allowed in vertex programs");
         break;
     }
   }
@@ -1161,16 +1436,37 @@ class Checker {
     for (const ast::FunctionDecl* callee : info->calls) Visit(callee, open);
     open.pop_back();
     program_.reachable.push_back(fn);
-    for (const ast::VarDecl* v : info->referenced)
-      if (!program_.IsReferenced(v)) program_.referenced.push_back(v);
+    Use(*info);
   }
 
+  // Takes in what compiled code uses; profile restrictions hold from here on.
+  void Use(const FunctionInfo& uses) {
+    for (const ast::VarDecl* v : uses.referenced) AddOnce(program_.referenced, v);
+    for (const FieldRead& f : uses.fieldsRead) AddOnce(program_.fieldsRead, f);
+    for (const Diagnostic& d : uses.profileErrors) diag_.Error(d.location, d.message);
+  }
+
+  // The entry and what it calls, and the initialisers of the globals they name (and of the
+  // globals those name), are compiled; the rest of the file is only checked.
   void CollectReachable() {
     std::vector<const ast::FunctionDecl*> open;
-    for (const ast::FunctionDecl* fn : globalInitCalls_) Visit(fn, open);
+    Use(alwaysUsed_);
+    for (const ast::FunctionDecl* fn : alwaysUsed_.calls) Visit(fn, open);
     Visit(program_.entry, open);
-    for (const ast::VarDecl* v : globalInitReferences_)
-      if (!program_.IsReferenced(v)) program_.referenced.push_back(v);
+    std::vector<bool> taken(globalInits_.size(), false);
+    for (bool more = true; more;) {
+      more = false;
+      for (size_t i = 0; i < globalInits_.size(); ++i) {
+        if (taken[i] || !program_.IsReferenced(globalInits_[i].var)) continue;
+        taken[i] = more = true;
+        for (const ast::FunctionDecl* fn : globalInits_[i].uses.calls) {
+          if (fn == program_.entry)
+            diag_.Error(globalInits_[i].var->location, "the entry function cannot be called");
+          Visit(fn, open);
+        }
+        Use(globalInits_[i].uses);
+      }
+    }
   }
 
   ast::TranslationUnit& unit_;
@@ -1193,8 +1489,15 @@ class Checker {
   std::pmr::vector<Shadowed> shadowed_{&scopeArena_};
   std::pmr::vector<size_t> scopes_{&scopeArena_};
   std::vector<const ast::FunctionDecl*> declaredFunctions_;
-  std::vector<const ast::VarDecl*> globalInitReferences_;
-  std::vector<const ast::FunctionDecl*> globalInitCalls_;
+  struct GlobalInit {
+    const ast::VarDecl* var = nullptr;
+    FunctionInfo uses;  // of its initialiser
+  };
+  std::vector<GlobalInit> globalInits_;
+  FunctionInfo alwaysUsed_;
+  int currentGlobal_ = -1;
+  bool memberBase_ = false;
+  bool initializingConst_ = false;  // truncation is an error, not a warning  // the expression being checked is the base of a member access
   std::vector<ast::CallExpr*> prototypeCalls_;
   int current_ = -1;
   int loopDepth_ = 0;
@@ -1207,6 +1510,12 @@ class Checker {
 
 bool CheckedProgram::IsReferenced(const ast::VarDecl* decl) const {
   return std::find(referenced.begin(), referenced.end(), decl) != referenced.end();
+}
+
+bool CheckedProgram::IsFieldRead(const StructType* record, int field) const {
+  for (const FieldRead& f : fieldsRead)
+    if (f.record == record && (f.field == field || f.field < 0)) return true;
+  return false;
 }
 
 bool IsUniformGlobal(const ast::VarDecl& decl) {

@@ -13,10 +13,19 @@
 
 namespace quenvail::cgc {
 
+// A member of a struct type that code names (field -1: the struct is used as a whole).
+struct FieldRead {
+  const StructType* record = nullptr;
+  int field = -1;
+  bool operator==(const FieldRead&) const = default;
+};
+
 struct FunctionInfo {
   const ast::FunctionDecl* decl = nullptr;          // a definition (prototypes are folded in)
   std::vector<const ast::FunctionDecl*> calls;      // user functions it calls
   std::vector<const ast::VarDecl*> referenced;      // globals and own parameters it names
+  std::vector<FieldRead> fieldsRead;                 // struct members it names
+  std::vector<Diagnostic> profileErrors;             // what the profile lacks, if it is compiled
 };
 
 struct CheckedProgram {
@@ -28,8 +37,12 @@ struct CheckedProgram {
   std::vector<const ast::FunctionDecl*> reachable;
   // Globals and entry parameters named by reachable code.
   std::vector<const ast::VarDecl*> referenced;
+  // Struct members named by reachable code.
+  std::vector<FieldRead> fieldsRead;
 
   bool IsReferenced(const ast::VarDecl* decl) const;
+  // True when reachable code names the member, or uses its struct as a whole.
+  bool IsFieldRead(const StructType* record, int field) const;
 };
 
 // A global is a uniform parameter unless it is static or const (or of a type that holds no

@@ -1,13 +1,22 @@
-// The compiler driver: parse (preprocess, lex, parse), check, reflect, generate.
+// The compiler driver: runs each stage in turn (preprocess, parse, check, reflect, signature,
+// generate), each on what the one before it made, and stops after the first stage with errors.
 #include "compiler.h"
 
 #include "check.h"
 #include "diagnostics.h"
 #include "generate.h"
 #include "parser.h"
+#include "preprocess.h"
 #include "reflect.h"
+#include "signature.h"
 
 namespace quenvail::cgc {
+
+std::unique_ptr<ast::TranslationUnit> ParseProgram(const CompileRequest& request,
+                                                   Diagnostics& diagnostics) {
+  PreprocessedSource source = Preprocess(request, diagnostics);
+  return Parse(source.tokens, std::move(source.text), diagnostics);
+}
 
 CompileResult Compile(const CompileRequest& request) {
   CompileResult result;
@@ -16,9 +25,11 @@ CompileResult Compile(const CompileRequest& request) {
   if (!diagnostics.HasErrors()) {
     CheckedProgram program;
     Reflection reflection;
+    EntrySignature signature;
     if (Check(*unit, request.profile, request.entry, diagnostics, program) &&
         Reflect(program, request.profile, diagnostics, reflection) &&
-        Generate(program, reflection, request.profile, diagnostics, result.shader)) {
+        BuildSignature(program, request.profile, diagnostics, signature)) {
+      Generate(program, reflection, signature, request.profile, result.shader);
       result.parameters = std::move(reflection.parameters);
     }
   }

@@ -1,8 +1,10 @@
 // The Cg compiler: Cg source for the vs_3_0 / ps_3_0 profiles to GLSL 3.30 and a reflection
-// of the program's parameters. Stages: preprocess, lex, parse, check, generate, reflect.
+// of the program's parameters. Stages, in the order compiler.cpp runs them: preprocess (which
+// lexes), parse, check, reflect, signature (the entry's semantics), generate.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,7 +40,8 @@ struct ParameterType {
   std::string name;      // as written in Cg: "float4x4", "sampler2D", a struct's name
 };
 
-enum class Variability { Uniform, Varying };
+// Mixed: a varying struct with uniform members (declared uniform one by one, or samplers).
+enum class Variability { Uniform, Varying, Mixed };
 enum class Direction { In, Out, InOut };
 
 // One parameter of the program: a global uniform, or an entry parameter (struct members are
@@ -62,5 +65,16 @@ struct CompileResult {
 };
 
 CompileResult Compile(const CompileRequest& request);
+
+namespace ast {
+struct TranslationUnit;
+}
+class Diagnostics;
+
+// The front end alone: preprocesses the request's source, then parses it. Always returns a
+// unit: on errors (which go to `diagnostics`) it holds what could be parsed around them, so
+// callers check diagnostics.HasErrors(). The unit owns the text its names point into.
+std::unique_ptr<ast::TranslationUnit> ParseProgram(const CompileRequest& request,
+                                                   Diagnostics& diagnostics);
 
 }  // namespace quenvail::cgc

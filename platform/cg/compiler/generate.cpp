@@ -63,17 +63,6 @@ bool IsReserved(std::string_view name) {
   return words.count(name) != 0;
 }
 
-// Vertex input usages (D3DDECLUSAGE values) by semantic name.
-struct Usage {
-  std::string_view name;
-  std::uint8_t usage;
-};
-constexpr Usage kVertexUsages[] = {
-    {"POSITION", 0}, {"BLENDWEIGHT", 1}, {"BLENDINDICES", 2}, {"NORMAL", 3}, {"PSIZE", 4},
-    {"TEXCOORD", 5}, {"TANGENT", 6}, {"BINORMAL", 7}, {"TESSFACTOR", 8}, {"POSITIONT", 9},
-    {"COLOR", 10}, {"FOG", 11}, {"DEPTH", 12}, {"SAMPLE", 13},
-};
-
 // A matrix with a single row or column, which GLSL holds as a vector (or a float).
 bool IsVectorMatrix(const Type& t) { return t.isMatrix() && (t.rows == 1 || t.cols == 1); }
 
@@ -105,11 +94,12 @@ constexpr int kPostfix = 15;     // base of an index, member or postfix operator
 
 class Generator {
  public:
-  Generator(const CheckedProgram& program, const Reflection& reflection, Profile profile,
-            Diagnostics& diagnostics, CompiledShader& shader)
-      : program_(program), reflection_(reflection), diag_(diagnostics), shader_(shader),
+  Generator(const CheckedProgram& program, const Reflection& reflection,
+            const EntrySignature& signature, Profile profile, CompiledShader& shader)
+      : program_(program), reflection_(reflection), signature_(signature), shader_(shader),
         vertex_(profile == Profile::VS_3_0),
-        registers_(profile == Profile::VS_3_0 ? "qv_vc" : "qv_pc") {}
+        registers_(profile == Profile::VS_3_0 ? "qv_vc" : "qv_pc"),
+        samplers_(profile == Profile::VS_3_0 ? "qv_vs" : "qv_s") {}
 
   void Run() {
     NameFunctions();
@@ -127,7 +117,6 @@ class Generator {
     declarations_.reserve(1024);
     out_ = &main;
     Main();
-    if (diag_.HasErrors()) return;
 
     std::string& g = shader_.glsl;
     g.reserve(2048 + functions.size() + main.size() + declarations_.size());
@@ -222,11 +211,16 @@ class Generator {
       *out_ += "struct ";
       Name(record.name);
       *out_ += " {\n";
+      // Sampler members are samplers of their own (see SamplerExpr); GLSL wants one member.
+      bool any = false;
       for (const StructField& f : record.fields) {
+        if (f.type.isSampler()) continue;
         *out_ += "  ";
         Declarator(f.type, f.name);
         *out_ += ";\n";
+        any = true;
       }
+      if (!any) *out_ += "  int qv_none;\n";
       *out_ += "};\n";
     }
   }
@@ -238,28 +232,39 @@ class Generator {
       if (!program_.IsReferenced(b.decl)) continue;
       if (b.isSampler) {
         *out_ += "uniform ";
-        *out_ += GlslTypeName(*b.decl->resolvedType);
-        *out_ += " qv_s" + std::to_string(b.registerIndex) + ";  // " +
-                 std::string(b.decl->name) + "\n";
+        *out_ += GlslTypeName(*b.type);
+        *out_ += ' ';
+        *out_ += samplers_;
+        *out_ += std::to_string(b.registerIndex);
+        *out_ += ";  // ";
+        *out_ += b.decl->name;
+        if (!b.member.empty()) *out_ += "." + b.member;
+        *out_ += '\n';
         continue;
       }
+      if (!b.member.empty()) continue;  // a member of an entry parameter, loaded in main()
       Declarator(*b.decl->resolvedType, b.decl->name);
-      *out_ += ";  // c" + std::to_string(b.registerIndex) + "\n";
+      *out_ += b.registerIndex >= 0 ? ";  // c" + std::to_string(b.registerIndex) + "\n" : ";\n";
     }
     for (const ast::VarDecl* g : program_.globals) {
-      if (IsUniformGlobal(*g) || g->resolvedType->isVoid()) continue;
+      if (!IsCompiledStatic(g)) continue;
       Declarator(*g->resolvedType, g->name);
       *out_ += ";\n";
     }
   }
 
+  // A static or const global that compiled code names.
+  bool IsCompiledStatic(const ast::VarDecl* g) const {
+    return !IsUniformGlobal(*g) && !g->resolvedType->isVoid() && program_.IsReferenced(g);
+  }
+
   void LoadUniforms() {
     for (const UniformBinding& b : reflection_.uniforms) {
-      if (b.isSampler || !program_.IsReferenced(b.decl)) continue;
+      if (b.isSampler || !b.member.empty() || !program_.IsReferenced(b.decl)) continue;
       LoadFromRegisters(*b.decl->resolvedType, NameOf(b.decl->name), b.registerIndex);
     }
     for (const ast::VarDecl* g : program_.globals) {
-      if (IsUniformGlobal(*g) || !g->initializer || g->resolvedType->isVoid()) continue;
+      if (!IsCompiledStatic(g) || !g->initializer) continue;
       Indent();
       Name(g->name);
       *out_ += " = ";
@@ -293,6 +298,19 @@ class Generator {
 
   // Appends the value of a register-held type (vectors, scalars, matrices) from its registers.
   void AppendRegisterValue(std::string& s, const Type& t, int reg, int stride) const {
+    if (t.isRowArray()) {
+      // Each row from its own register, as the vector it is.
+      const Type row = Type::Vector(t.base, t.cols);
+      s += GlslTypeName(t);
+      s += '(';
+      for (int r = 0; r < t.rows; ++r) {
+        if (r) s += ", ";
+        AppendRegisterValue(s, row, reg + (stride ? 0 : r), stride);
+        if (stride) s.insert(s.rfind(']'), " + " + std::to_string(r));
+      }
+      s += ')';
+      return;
+    }
     if (IsVectorMatrix(t) && t.cols == 1 && t.rows > 1) {
       // One row per register, one component each.
       s += GlslTypeName(t);
@@ -366,6 +384,7 @@ class Generator {
       }
       return;
     }
+    if (t.isSampler()) return;
     Indent();
     *out_ += path;
     *out_ += " = ";
@@ -392,6 +411,14 @@ class Generator {
         default: break;
       }
       Declarator(*p->resolvedType, p->name);
+      if (isEntry || !p->resolvedType->isStruct()) continue;
+      const std::vector<SamplerLeaf> leaves = SamplerLeaves(*p->resolvedType);
+      for (std::size_t i = 0; i < leaves.size(); ++i) {
+        *out_ += ", ";
+        *out_ += GlslTypeName(*leaves[i].type);
+        *out_ += ' ';
+        *out_ += FlatSamplerName(p, i);
+      }
     }
     *out_ += ") ";
     Block(fn->body);
@@ -436,7 +463,10 @@ class Generator {
         break;
       case ast::StmtKind::Decl:
         for (const ast::Decl* d : static_cast<const ast::DeclStmt*>(s)->declarations) {
-          if (d->kind != ast::DeclKind::Var) continue;  // structs are emitted globally
+          // Structs are emitted globally; a local sampler is the sampler it holds.
+          if (d->kind != ast::DeclKind::Var ||
+              static_cast<const ast::VarDecl*>(d)->resolvedType->isSampler())
+            continue;
           Indent();
           LocalDecl(static_cast<const ast::VarDecl*>(d));
           *out_ += ";\n";
@@ -444,7 +474,7 @@ class Generator {
         break;
       case ast::StmtKind::Expr: {
         auto* es = static_cast<const ast::ExprStmt*>(s);
-        if (!es->expression) break;
+        if (!es->expression || es->expression->type->isSampler()) break;
         Indent();
         Expr(es->expression, kArgument);
         *out_ += ";\n";
@@ -551,7 +581,11 @@ class Generator {
         break;
       case ast::ExprKind::Cast: {
         auto* c = static_cast<const ast::CastExpr*>(e);
-        Convert(c->operand, *c->type, prec);
+        if (c->type->isStruct() && c->operand->type->isScalarLike()) {
+          FilledWith(c->operand, *c->type);
+        } else {
+          Convert(c->operand, *c->type, prec);
+        }
         break;
       }
       case ast::ExprKind::Constructor:
@@ -589,12 +623,43 @@ class Generator {
   void NameRef(const ast::NameExpr* name) {
     auto* var = static_cast<const ast::VarDecl*>(name->decl);
     if (var && var->resolvedType->isSampler()) {
-      if (const UniformBinding* b = reflection_.Find(var)) {
-        *out_ += "qv_s" + std::to_string(b->registerIndex);
-        return;
-      }
+      SamplerExpr(name, "");
+      return;
     }
     Name(name->name);
+  }
+
+  // A helper's parameter of a struct type holding samplers takes each sampler as a parameter
+  // of its own after it; i counts the struct's samplers in declaration order.
+  std::string FlatSamplerName(const ast::VarDecl* parameter, std::size_t i) const {
+    return "qv_" + NameOf(parameter->name) + "_" + std::to_string(i);
+  }
+
+  // The GLSL sampler that `path` (a variable or a member path, as the checker demands), then
+  // its member `leaf`, names: a uniform's sampler register, a helper's sampler parameter or one
+  // of its flattened struct samplers.
+  void SamplerExpr(const ast::Expr* path, std::string_view leaf) {
+    std::string member(leaf);
+    while (auto* m = ast::As<ast::MemberExpr>(path)) {
+      member = std::string(m->member) + (member.empty() ? "" : "." + member);
+      path = m->base;
+    }
+    auto* name = ast::As<ast::NameExpr>(path);
+    auto* var = name ? static_cast<const ast::VarDecl*>(name->decl) : nullptr;
+    if (!var) return;
+    if (var->samplerSource) var = var->samplerSource;  // a local sampler names another one
+    if (const UniformBinding* b = reflection_.Find(var, member)) {
+      *out_ += samplers_;
+      *out_ += std::to_string(b->registerIndex);
+      return;
+    }
+    if (member.empty()) {
+      Name(var->name);
+      return;
+    }
+    const std::vector<SamplerLeaf> leaves = SamplerLeaves(*var->resolvedType);
+    for (std::size_t i = 0; i < leaves.size(); ++i)
+      if (leaves[i].path == member) *out_ += FlatSamplerName(var, i);
   }
 
   void Unary(const ast::UnaryExpr* u, int prec) {
@@ -833,6 +898,10 @@ class Generator {
       *out_ += std::to_string(lit->intValue) + ".0";
       return;
     }
+    if ((to.isRowArray() || from.isRowArray()) && (from.isMatrix() || to.isMatrix())) {
+      ConvertRows(operand, from, to);
+      return;
+    }
     if (IsVectorMatrix(to) && from.isMatrix() && !IsVectorMatrix(from)) {
       // Truncating a full matrix to its first row or first column.
       if (to.rows == 1) {
@@ -872,14 +941,131 @@ class Generator {
     *out_ += ')';
   }
 
+  // A conversion that involves an int or bool matrix, row by row: to(row(from[0]), ...), the
+  // rows of a scalar being the scalar itself.
+  void ConvertRows(const ast::Expr* operand, const Type& from, const Type& to) {
+    std::string row = std::string(GlslTypeName(Type::Vector(to.base, to.cols)));
+    *out_ += GlslTypeName(to);
+    *out_ += '(';
+    for (int r = 0; r < to.rows; ++r) {
+      if (r) *out_ += ", ";
+      *out_ += row;
+      *out_ += '(';
+      Expr(operand, from.isMatrix() ? kPostfix : kArgument);
+      if (from.isMatrix()) {
+        AppendIndex(*out_, r);
+        if (from.cols > to.cols) AppendSwizzle(*out_, to.cols);
+      }
+      *out_ += ')';
+    }
+    *out_ += ')';
+  }
+
+  // The arguments of an int or bool matrix's constructor or list, grouped into its rows.
+  void RowArguments(const std::vector<ast::Expr*>& args, const Type& t) {
+    std::string row = std::string(GlslTypeName(Type::Vector(t.base, t.cols)));
+    *out_ += '(';
+    int filled = 0;
+    for (const ast::Expr* arg : args) {
+      bool wholeRow = arg->type->components() == t.cols && t.cols > 1;
+      if (filled % t.cols == 0) {
+        if (filled) *out_ += ", ";
+        *out_ += row;
+        *out_ += '(';
+      } else {
+        *out_ += ", ";
+      }
+      Expr(arg, kArgument);
+      filled += wholeRow ? t.cols : 1;
+      if (filled % t.cols == 0) *out_ += ')';
+    }
+    *out_ += ')';
+  }
+
   void Constructor(const ast::ConstructorExpr* ctor, int prec) {
     const Type& t = *ctor->type;
+    if (t.isStruct()) {
+      if (ctor->arguments.size() == 1 && ctor->arguments[0]->type->isScalarLike() &&
+          t.record->fields.size() != 1) {
+        FilledWith(ctor->arguments[0], t);
+        return;
+      }
+      TypeText(t);
+      Arguments(ctor->arguments);
+      return;
+    }
     if (ctor->arguments.size() == 1) {
       Convert(ctor->arguments[0], t, prec);
       return;
     }
     *out_ += GlslTypeName(t);
-    Arguments(ctor->arguments);
+    if (t.isRowArray()) {
+      RowArguments(ctor->arguments, t);
+      return;
+    }
+    if (!t.isMatrix() || IsVectorMatrix(t)) {
+      Arguments(ctor->arguments);
+      return;
+    }
+    // A GLSL matrix built from several values takes no matrix among them: a matrix argument
+    // goes in as its rows (which GLSL holds as columns), in order.
+    *out_ += '(';
+    for (size_t i = 0; i < ctor->arguments.size(); ++i) {
+      if (i) *out_ += ", ";
+      const ast::Expr* arg = ctor->arguments[i];
+      const Type& a = *arg->type;
+      if (!a.isMatrix() || IsVectorMatrix(a)) {
+        Expr(arg, kArgument);
+        continue;
+      }
+      for (int r = 0; r < a.rows; ++r) {
+        if (r) *out_ += ", ";
+        Expr(arg, kPostfix);
+        AppendIndex(*out_, r);
+      }
+    }
+    *out_ += ')';
+  }
+
+  // A value of type t (a struct, an array or a number) whose every component is the scalar.
+  void FilledWith(const ast::Expr* scalar, const Type& t) {
+    if (t.isArray()) {
+      TypeText(t);
+      AppendIndex(*out_, t.arraySize);
+      *out_ += '(';
+      for (int i = 0; i < t.arraySize; ++i) {
+        if (i) *out_ += ", ";
+        FilledWith(scalar, t.element());
+      }
+      *out_ += ')';
+    } else if (t.isStruct()) {
+      TypeText(t);
+      *out_ += '(';
+      for (size_t i = 0; i < t.record->fields.size(); ++i) {
+        if (i) *out_ += ", ";
+        FilledWith(scalar, t.record->fields[i].type);
+      }
+      *out_ += ')';
+    } else {
+      Convert(scalar, t, kArgument);
+    }
+  }
+
+  // The arguments of a call of a helper; a struct holding samplers is followed by its samplers.
+  void UserArguments(const ast::CallExpr* call) {
+    *out_ += '(';
+    for (size_t i = 0; i < call->arguments.size(); ++i) {
+      if (i) *out_ += ", ";
+      const ast::Expr* argument = call->arguments[i];
+      Expr(argument, kArgument);
+      const Type& t = *call->function->parameters[i]->resolvedType;
+      if (!t.isStruct()) continue;
+      for (const SamplerLeaf& leaf : SamplerLeaves(t)) {
+        *out_ += ", ";
+        SamplerExpr(argument, leaf.path);
+      }
+    }
+    *out_ += ')';
   }
 
   void Arguments(const std::vector<ast::Expr*>& args) {
@@ -894,11 +1080,7 @@ class Generator {
   void Call(const ast::CallExpr* call, int prec) {
     if (call->function) {
       *out_ += FunctionName(call->function);
-      if (call->function == program_.entry) {
-        diag_.Error(call->location, "the entry function cannot be called");
-        return;
-      }
-      Arguments(call->arguments);
+      UserArguments(call);
       return;
     }
     const BuiltinInfo& info = GetBuiltin(call->intrinsic);
@@ -963,6 +1145,10 @@ class Generator {
 
   void Member(const ast::MemberExpr* m) {
     const Type& base = *m->base->type;
+    if (m->field >= 0 && m->type->isSampler()) {
+      SamplerExpr(m, "");
+      return;
+    }
     if (m->field >= 0) {
       Expr(m->base, kPostfix);
       *out_ += '.';
@@ -1018,29 +1204,14 @@ class Generator {
     } else {
       TypeText(t);
     }
+    if (t.isRowArray()) {
+      RowArguments(list->elements, t);
+      return;
+    }
     Arguments(list->elements);
   }
 
   // ---- main(): the entry's interface ---------------------------------------------------------
-
-  struct Leaf {
-    std::string path;  // GLSL lvalue in main()
-    Type type;
-    std::string_view semantic;
-    std::string displayName;  // Cg name for messages: "IN.uv"
-    SourceLocation location;
-  };
-
-  void Leaves(const Type& t, const std::string& path, std::string_view semantic,
-              const std::string& display, SourceLocation at, std::vector<Leaf>& out) {
-    if (t.isStruct() && !t.isArray()) {
-      for (const StructField& f : t.record->fields)
-        Leaves(f.type, path + "." + NameOf(f.name), f.semantic, display + "." + std::string(f.name),
-               SourceLocation{at.file, f.line ? static_cast<std::uint32_t>(f.line) : at.line}, out);
-      return;
-    }
-    out.push_back(Leaf{path, t, semantic, display, at});
-  }
 
   // Appends a value padded to the vec4 a varying or output carries: (x, y, z, w) defaults
   // (0, 0, 0, 1).
@@ -1080,132 +1251,149 @@ class Generator {
     if (convert) s += ')';
   }
 
-  bool CheckLeafType(const Leaf& leaf) {
-    if (leaf.type.isNumeric() && !leaf.type.isMatrix()) return true;
-    diag_.Error(leaf.location, "'" + leaf.displayName + "' of type " + TypeName(leaf.type) +
-                                   " cannot be a varying");
-    return false;
-  }
-
-  bool Semantic(const Leaf& leaf, std::string& canonical, std::string& name, int& index) {
-    if (leaf.semantic.empty()) {
-      diag_.Error(leaf.location, "'" + leaf.displayName + "' has no semantic");
-      return false;
+  // The GLSL lvalue of a leaf in main(): the parameter's local or qv_result, and its members.
+  std::string LeafPath(const SignatureLeaf& leaf) const {
+    std::string path = leaf.parameter ? NameOf(leaf.parameter->name) : "qv_result";
+    for (std::string_view member : leaf.members) {
+      path += '.';
+      path += NameOf(member);
     }
-    if (!CanonicalSemantic(leaf.semantic, canonical, name, index)) {
-      diag_.Error(leaf.location, "invalid semantic '" + std::string(leaf.semantic) + "'");
-      return false;
-    }
-    return true;
+    return path;
   }
 
-  void BadSemantic(const Leaf& leaf, const char* role) {
-    diag_.Error(leaf.location, "semantic '" + std::string(leaf.semantic) + "' of '" +
-                                   leaf.displayName + "' is not " + role);
-  }
-
-  // The GLSL value of an input leaf; empty after an error.
-  std::string InputValue(const Leaf& leaf) {
-    std::string canonical, name;
-    int index = 0;
-    if (!Semantic(leaf, canonical, name, index) || !CheckLeafType(leaf)) return {};
+  // The GLSL value of an input leaf, declaring what it reads.
+  std::string InputValue(const SignatureLeaf& leaf) {
+    using Kind = SignatureLeaf::Kind;
+    const std::string& semantic = leaf.semantic;
     std::string source;
-    if (vertex_) {
-      const Usage* usage = nullptr;
-      for (const Usage& u : kVertexUsages)
-        if (u.name == name) usage = &u;
-      if (!usage || index > 15) {
-        BadSemantic(leaf, "a vertex input");
-        return {};
+    switch (leaf.kind) {
+      case Kind::Attribute: {
+        VertexInput input{leaf.usage, static_cast<std::uint8_t>(leaf.index)};
+        auto it = std::find(shader_.inputs.begin(), shader_.inputs.end(), input);
+        if (it == shader_.inputs.end()) {
+          declarations_ += "layout(location = " + std::to_string(shader_.inputs.size()) +
+                           ") in vec4 qv_in_" + semantic + ";\n";
+          shader_.inputs.push_back(input);
+        }
+        AppendFromVec4(source, leaf.type, "qv_in_", semantic);
+        break;
       }
-      VertexInput input{usage->usage, static_cast<std::uint8_t>(index)};
-      auto it = std::find(shader_.inputs.begin(), shader_.inputs.end(), input);
-      if (it == shader_.inputs.end()) {
-        declarations_ += "layout(location = " + std::to_string(shader_.inputs.size()) +
-                         ") in vec4 qv_in_" + canonical + ";\n";
-        shader_.inputs.push_back(input);
+      case Kind::FragCoord: {
+        int n = leaf.type.components();
+        source = n == 2 ? "qv_vpos()" : n == 1 ? "qv_vpos().x"
+                 : std::string(GlslTypeName(leaf.type.withBase(BaseType::Float))) +
+                       (n == 3 ? "(qv_vpos(), 0.0)" : "(qv_vpos(), 0.0, 1.0)");
+        if (leaf.type.base == BaseType::Int || leaf.type.base == BaseType::Bool)
+          source = std::string(GlslTypeName(leaf.type)) + "(" + source + ")";
+        break;
       }
-      AppendFromVec4(source, leaf.type, "qv_in_", canonical);
-    } else if (name == "VPOS" || name == "WPOS" || name == "POSITION") {
-      int n = leaf.type.components();
-      source = n == 2 ? "qv_vpos()" : n == 1 ? "qv_vpos().x"
-                                 : std::string(GlslTypeName(leaf.type.withBase(BaseType::Float))) +
-                                       (n == 3 ? "(qv_vpos(), 0.0)" : "(qv_vpos(), 0.0, 1.0)");
-      if (leaf.type.base == BaseType::Int || leaf.type.base == BaseType::Bool)
-        source = std::string(GlslTypeName(leaf.type)) + "(" + source + ")";
-    } else if (name == "FACE" || name == "VFACE") {
-      source = leaf.type.components() == 1 ? "qv_vface()"
-                                           : std::string(GlslTypeName(leaf.type)) + "(qv_vface())";
-    } else if ((name == "COLOR" && index < 2) || (name == "TEXCOORD" && index < 8) ||
-               (name == "FOG" && index == 0)) {
-      if (std::find(shader_.varyings.begin(), shader_.varyings.end(), canonical) ==
-          shader_.varyings.end()) {
-        shader_.varyings.push_back(canonical);
-        declarations_ += "#ifdef QV_UNWRITTEN_" + canonical + "\nconst vec4 qv_v_" + canonical +
-                         " = vec4(0.0);\n#else\nin vec4 qv_v_" + canonical + ";\n#endif\n";
-      }
-      AppendFromVec4(source, leaf.type, "qv_v_", canonical);
-    } else {
-      BadSemantic(leaf, "a pixel input");
+      case Kind::Face:
+        source = leaf.type.components() == 1 ? "qv_vface()"
+                                             : std::string(GlslTypeName(leaf.type)) + "(qv_vface())";
+        break;
+      case Kind::Varying:
+        if (std::find(shader_.varyings.begin(), shader_.varyings.end(), semantic) ==
+            shader_.varyings.end()) {
+          shader_.varyings.push_back(semantic);
+          declarations_ += "#ifdef QV_UNWRITTEN_" + semantic + "\nconst vec4 qv_v_" + semantic +
+                           " = vec4(0.0);\n#else\nin vec4 qv_v_" + semantic + ";\n#endif\n";
+        }
+        AppendFromVec4(source, leaf.type, "qv_v_", semantic);
+        break;
+      default: break;
     }
     return source;
   }
 
-  // main(): writes the value at `path` to its output.
-  void WriteOutput(const Leaf& leaf, std::vector<std::string>& written) {
-    std::string canonical, name;
-    int index = 0;
-    if (!Semantic(leaf, canonical, name, index) || !CheckLeafType(leaf)) return;
-    if (std::find(written.begin(), written.end(), canonical) != written.end()) {
-      diag_.Error(leaf.location, "semantic '" + canonical + "' is written twice");
-      return;
-    }
-    written.push_back(canonical);
+  // main(): writes the leaf's value to its output.
+  void WriteOutput(const SignatureLeaf& leaf) {
+    using Kind = SignatureLeaf::Kind;
+    const std::string path = LeafPath(leaf);
+    const std::string& semantic = leaf.semantic;
     std::string line;
-    bool varying = (name == "COLOR" && index < 2) || (name == "TEXCOORD" && index < 8) ||
-                   (name == "FOG" && index == 0);
-    if (vertex_) {
-      if ((name == "POSITION" || name == "HPOS") && index == 0) {
+    switch (leaf.kind) {
+      case Kind::Position:
         line = "gl_Position = qv_finishPosition(";
-        AppendVec4(line, leaf.type, leaf.path);
+        AppendVec4(line, leaf.type, path);
         line += ");";
-      } else if (name == "PSIZE" && index == 0) {
-        line = "gl_PointSize = float(" + leaf.path + ");";
-      } else if (varying) {
-        shader_.varyings.push_back(canonical);
-        declarations_ += "out vec4 qv_v_" + canonical + ";\n";
+        break;
+      case Kind::PointSize: line = "gl_PointSize = float(" + path + ");"; break;
+      case Kind::Varying:
+        shader_.varyings.push_back(semantic);
+        declarations_ += "out vec4 qv_v_" + semantic + ";\n";
         line = "qv_v_";
-        line += canonical;
+        line += semantic;
         line += " = ";
-        AppendVec4(line, leaf.type, leaf.path);
+        AppendVec4(line, leaf.type, path);
         line += ';';
-      } else {
-        return BadSemantic(leaf, "a vertex output");
+        break;
+      case Kind::Color: {
+        std::string k = std::to_string(leaf.index);
+        declarations_ += "layout(location = " + k + ") out vec4 qv_oC" + k + ";\n";
+        if (leaf.index == 0) {
+          std::string alpha = leaf.type.components() < 4 ? "1.0"
+                              : leaf.type.isFloatBase() ? path + ".w"
+                                                        : "float(" + path + ".w)";
+          Indent();
+          *out_ += "qv_applyAlphaTest(" + alpha + ");\n";
+        }
+        line = "qv_oC";
+        line += k;
+        line += " = ";
+        AppendVec4(line, leaf.type, path);
+        line += ';';
+        break;
       }
-    } else if (name == "COLOR" && index < 4) {
-      std::string k = std::to_string(index);
-      declarations_ += "layout(location = " + k + ") out vec4 qv_oC" + k + ";\n";
-      if (index == 0) {
-        std::string alpha = leaf.type.components() < 4 ? "1.0"
-                            : leaf.type.isFloatBase() ? leaf.path + ".w"
-                                                      : "float(" + leaf.path + ".w)";
-        Indent();
-        *out_ += "qv_applyAlphaTest(" + alpha + ");\n";
+      case Kind::Depth: {
+        std::string v = leaf.type.components() > 1 ? path + ".x" : path;
+        line = "gl_FragDepth = float(" + v + ");";
+        break;
       }
-      line = "qv_oC";
-      line += k;
-      line += " = ";
-      AppendVec4(line, leaf.type, leaf.path);
-      line += ';';
-    } else if (name == "DEPTH" && index == 0) {
-      std::string v = leaf.type.components() > 1 ? leaf.path + ".x" : leaf.path;
-      line = "gl_FragDepth = float(" + v + ");";
-    } else {
-      return BadSemantic(leaf, "a pixel output");
+      default: return;
     }
     Indent();
     *out_ += line;
     *out_ += '\n';
+  }
+
+  // The GLSL spelling of a Cg member path.
+  std::string MemberPath(std::string_view member) const {
+    std::string path;
+    for (std::size_t start = 0; start <= member.size();) {
+      std::size_t dot = std::min(member.find('.', start), member.size());
+      if (start) path += '.';
+      path += NameOf(member.substr(start, dot - start));
+      start = dot + 1;
+    }
+    return path;
+  }
+
+  // Declares the local of a varying parameter and gives it the values of its input leaves.
+  void LoadParameter(const ast::VarDecl* p) {
+    std::vector<const SignatureLeaf*> leaves;
+    for (const SignatureLeaf& leaf : signature_.inputs)
+      if (leaf.parameter == p && leaf.kind != SignatureLeaf::Kind::Unread)
+        leaves.push_back(&leaf);
+    Indent();
+    Declarator(*p->resolvedType, p->name);
+    if (leaves.size() == 1 && leaves[0]->members.empty()) {
+      *out_ += " = ";
+      *out_ += InputValue(*leaves[0]);
+      *out_ += ";\n";
+      return;
+    }
+    *out_ += ";\n";
+    for (const SignatureLeaf* leaf : leaves) {
+      Indent();
+      *out_ += LeafPath(*leaf);
+      *out_ += " = ";
+      *out_ += InputValue(*leaf);
+      *out_ += ";\n";
+    }
+    // Members declared uniform inside a varying struct come from their registers.
+    for (const UniformBinding& b : reflection_.uniforms)
+      if (b.decl == p && !b.member.empty() && !b.isSampler && b.registerIndex >= 0)
+        LoadFromRegisters(*b.type, NameOf(p->name) + "." + MemberPath(b.member), b.registerIndex);
   }
 
   void Main() {
@@ -1213,40 +1401,15 @@ class Generator {
     *out_ += "void main() {\n";
     indent_ = 1;
     LoadUniforms();
-    std::vector<Leaf> outputs;
     std::string call;
     call += FunctionName(entry) + "(";
     bool first = true;
     for (const ast::VarDecl* p : entry->parameters) {
       if (IsUniformParameter(*p)) continue;
-      std::string local = NameOf(p->name);
-      std::vector<Leaf> leaves;
-      Leaves(*p->resolvedType, local, p->binding.semantic, std::string(p->name), p->location,
-             leaves);
-      ast::Direction d = p->qualifiers.direction;
-      Indent();
-      Declarator(*p->resolvedType, p->name);
-      if (d == ast::Direction::Out) {
-        *out_ += ";\n";
-      } else if (leaves.size() == 1 && leaves[0].path == local) {
-        *out_ += " = ";
-        *out_ += InputValue(leaves[0]);
-        *out_ += ";\n";
-      } else {
-        *out_ += ";\n";
-        for (const Leaf& leaf : leaves) {
-          Indent();
-          *out_ += leaf.path;
-          *out_ += " = ";
-          *out_ += InputValue(leaf);
-          *out_ += ";\n";
-        }
-      }
-      if (d == ast::Direction::Out || d == ast::Direction::InOut)
-        outputs.insert(outputs.end(), leaves.begin(), leaves.end());
+      LoadParameter(p);
       if (!first) call += ", ";
       first = false;
-      call += local;
+      call += NameOf(p->name);
     }
     call += ")";
     Indent();
@@ -1256,28 +1419,19 @@ class Generator {
     } else {
       TypeText(ret);
       *out_ += " qv_result = " + call + ";\n";
-      std::vector<Leaf> leaves;
-      Leaves(ret, "qv_result", entry->returnBinding.semantic, std::string(entry->name) + "()",
-             entry->location, leaves);
-      outputs.insert(outputs.begin(), leaves.begin(), leaves.end());
     }
-    std::vector<std::string> written;
-    written.reserve(outputs.size());
-    for (const Leaf& leaf : outputs) WriteOutput(leaf, written);
-    // vs_3_0 has no default for the clip position.
-    if (vertex_ && std::find(written.begin(), written.end(), "POSITION") == written.end() &&
-        std::find(written.begin(), written.end(), "HPOS") == written.end())
-      diag_.Error(entry->location, "'" + std::string(entry->name) + "' writes no POSITION");
+    for (const SignatureLeaf& leaf : signature_.outputs) WriteOutput(leaf);
     *out_ += "}\n";
     indent_ = 0;
   }
 
   const CheckedProgram& program_;
   const Reflection& reflection_;
-  Diagnostics& diag_;
+  const EntrySignature& signature_;
   CompiledShader& shader_;
   bool vertex_;
   std::string registers_;
+  std::string samplers_;      // the prefix of sampler register names
   std::string declarations_;  // inputs, outputs and varyings
   std::string* out_ = nullptr;
   int indent_ = 0;
@@ -1287,20 +1441,18 @@ class Generator {
 
 }  // namespace
 
-bool Generate(const CheckedProgram& program, const Reflection& reflection, Profile profile,
-              Diagnostics& diagnostics, CompiledShader& shader) {
-  std::size_t errorsBefore = diagnostics.ErrorCount();
+void Generate(const CheckedProgram& program, const Reflection& reflection,
+              const EntrySignature& signature, Profile profile, CompiledShader& shader) {
   for (const UniformBinding& b : reflection.uniforms) {
     if (!b.isSampler || b.registerIndex < 0 || !program.IsReferenced(b.decl)) continue;
-    BaseType base = b.decl->resolvedType->base;
+    BaseType base = b.type->base;
     shader.samplers[b.registerIndex] = base == BaseType::Sampler1D   ? SamplerKind::Sampler1D
                                        : base == BaseType::Sampler3D ? SamplerKind::Sampler3D
                                        : base == BaseType::SamplerCube
                                            ? SamplerKind::SamplerCube
                                            : SamplerKind::Sampler2D;
   }
-  Generator(program, reflection, profile, diagnostics, shader).Run();
-  return diagnostics.ErrorCount() == errorsBefore;
+  Generator(program, reflection, signature, profile, shader).Run();
 }
 
 }  // namespace quenvail::cgc

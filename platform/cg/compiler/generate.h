@@ -7,12 +7,13 @@
 
 #include "check.h"
 #include "compiler.h"
-#include "diagnostics.h"
 #include "reflect.h"
+#include "signature.h"
 
 namespace quenvail::cgc {
 
-bool Generate(const CheckedProgram& program, const Reflection& reflection, Profile profile,
-              Diagnostics& diagnostics, CompiledShader& shader);
+// Writes the GLSL of a program that passed every earlier stage; it reports nothing.
+void Generate(const CheckedProgram& program, const Reflection& reflection,
+              const EntrySignature& signature, Profile profile, CompiledShader& shader);
 
 }  // namespace quenvail::cgc

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "lexer.h"
-#include "preprocess.h"
 
 namespace quenvail::cgc {
 namespace {
@@ -136,10 +135,15 @@ class Parser {
     if (!Peek().Is(p)) FailExpected(p, context);
     return Advance();
   }
+  // Cg does not reserve `varying`: it qualifies only a declaration it starts (see
+  // StartsQualifier), and is a name anywhere else.
+  static bool IsName(const Token& token) {
+    return token.kind == TokenKind::Identifier &&
+           (token.keyword == Keyword::None || token.keyword == Keyword::Varying);
+  }
+
   const Token& ExpectName() {
-    if (Peek().kind != TokenKind::Identifier || Peek().keyword != Keyword::None) {
-      FailExpected("a name");
-    }
+    if (!IsName(Peek())) FailExpected("a name");
     return Advance();
   }
 
@@ -294,6 +298,10 @@ class Parser {
     typeNames_[name].push_back(decl);
     typeNameLog_.push_back(name);
   }
+  // A variable named like a type (`input input;`) hides the type for the rest of its scope.
+  void HideTypeName(std::string_view name) {
+    if (FindTypeName(name)) AddTypeName(name, nullptr);
+  }
   // A scope of type names (a block, a for statement, a function): the names added while it
   // lives go when it ends, also when an error unwinds it.
   struct TypeScope {
@@ -316,18 +324,26 @@ class Parser {
   bool StartsType(const Token& token) const {
     if (token.kind != TokenKind::Identifier) return false;
     if (token.keyword == Keyword::Struct) return true;
-    if (token.keyword != Keyword::None) return false;
+    if (!IsName(token)) return false;
     TypeRef scratch;
     return BuiltinType(token.text, scratch) || FindTypeName(token.text) != nullptr;
   }
 
-  bool StartsQualifier(const Token& token) const {
+  // Whether the token `ahead` of the current one is a qualifier.
+  bool StartsQualifier(std::size_t ahead = 0) const {
+    const Token& token = Peek(ahead);
     if (token.kind != TokenKind::Identifier) return false;
     switch (token.keyword) {
       case Keyword::Uniform: case Keyword::Static: case Keyword::Const: case Keyword::In:
       case Keyword::Out: case Keyword::InOut: case Keyword::Extern: case Keyword::Shared:
-      case Keyword::Volatile: case Keyword::Varying: case Keyword::Inline:
+      case Keyword::Volatile: case Keyword::Inline:
         return true;
+      case Keyword::Varying: {
+        std::size_t next = ahead + 1;
+        while (Peek(next).kind == TokenKind::Identifier && Peek(next).keyword == Keyword::Varying)
+          ++next;
+        return StartsType(Peek(next)) || StartsQualifier(next);
+      }
       default:
         return false;
     }
@@ -361,7 +377,7 @@ class Parser {
   //               | 'shared' | 'volatile' | 'varying' | 'inline' }
   Qualifiers ParseQualifiers() {
     Qualifiers q;
-    while (StartsQualifier(Peek())) {
+    while (StartsQualifier()) {
       switch (Advance().keyword) {
         case Keyword::Uniform: q.isUniform = true; break;
         case Keyword::Static: q.isStatic = true; break;
@@ -403,8 +419,8 @@ class Parser {
       Advance();
       return type;
     }
-    Decl* named = token.keyword == Keyword::None ? FindTypeName(token.text) : nullptr;
-    if (!named && token.keyword == Keyword::None) {
+    Decl* named = IsName(token) ? FindTypeName(token.text) : nullptr;
+    if (!named && IsName(token)) {
       Fail(token.location, "unknown type " + InQuotes(Quoted(token.text)));
     }
     if (!named) FailExpected("a type");
@@ -425,7 +441,7 @@ class Parser {
   StructDecl* ParseStruct(std::vector<Decl*>& out) {
     SourceLocation at = Advance().location;  // 'struct'
     std::string_view name;
-    if (Peek().kind == TokenKind::Identifier && Peek().keyword == Keyword::None) {
+    if (IsName(Peek())) {
       name = Advance().text;
     }
     if (!Peek().Is(Punct::LBrace)) {
@@ -493,6 +509,7 @@ class Parser {
       var->qualifiers = qualifiers;
       var->type = type;
       var->name = name->text;
+      HideTypeName(name->text);
       var->arraySizes = ParseArraySizes();
       var->binding = ParseBindings();
       var->annotations = ParseAnnotations();
@@ -608,6 +625,7 @@ class Parser {
     function->qualifiers = qualifiers;
     function->returnType = returnType;
     function->name = name.text;
+    TypeScope scope(*this);  // parameters named like types hide them up to the function's end
     Expect(Punct::LParen);
     if (Peek().text == "void" && Peek(1).Is(Punct::RParen)) Advance();
     if (!Peek().Is(Punct::RParen)) {
@@ -633,6 +651,7 @@ class Parser {
     parameter->qualifiers = qualifiers;
     parameter->type = type;
     parameter->name = name.text;
+    HideTypeName(name.text);
     parameter->arraySizes = ParseArraySizes();
     parameter->binding = ParseBindings();
     if (Accept(Punct::Assign)) parameter->initializer = ParseInitializer();
@@ -755,7 +774,7 @@ class Parser {
   // '(' (which would make it a constructor).
   bool StartsDeclaration() const {
     const Token& token = Peek();
-    if (StartsQualifier(token) || token.keyword == Keyword::Typedef) return true;
+    if (StartsQualifier() || token.keyword == Keyword::Typedef) return true;
     return StartsType(token) && !Peek(1).Is(Punct::LParen);
   }
 
@@ -986,7 +1005,7 @@ class Parser {
       Advance();
       return literal;
     }
-    if (token.keyword != Keyword::None) FailExpected("an expression");
+    if (!IsName(token)) FailExpected("an expression");
     if (StartsType(token) && Peek(1).Is(Punct::LParen)) {
       auto* constructor = unit_.Make<ConstructorExpr>(at);
       std::vector<Decl*> ignored;
@@ -1071,12 +1090,6 @@ std::unique_ptr<ast::TranslationUnit> Parse(const std::vector<Token>& tokens,
   if (tokens.empty()) return unit;
   Parser(tokens, *unit, diagnostics).ParseUnit();
   return unit;
-}
-
-std::unique_ptr<ast::TranslationUnit> ParseProgram(const CompileRequest& request,
-                                                   Diagnostics& diagnostics) {
-  PreprocessedSource source = Preprocess(request, diagnostics);
-  return Parse(source.tokens, std::move(source.text), diagnostics);
 }
 
 }  // namespace quenvail::cgc

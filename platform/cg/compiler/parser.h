@@ -1,5 +1,4 @@
-// The parser: the preprocessed token stream to the syntax tree (ast.h), and the front end's
-// entry point that runs preprocess, lex and parse on a compile request.
+// The parser: the preprocessed token stream to the syntax tree (ast.h).
 #pragma once
 
 #include <memory>
@@ -11,12 +10,6 @@
 #include "token.h"
 
 namespace quenvail::cgc {
-
-// Preprocesses, lexes and parses the request's source. Always returns a unit: on errors (which
-// go to `diagnostics`) it holds what could be parsed around them, so callers check
-// diagnostics.HasErrors(). The unit owns the text its names point into.
-std::unique_ptr<ast::TranslationUnit> ParseProgram(const CompileRequest& request,
-                                                   Diagnostics& diagnostics);
 
 // Parses a token stream that ends with an End token; `text` is the store the tokens point into,
 // which the unit takes over.

@@ -8,7 +8,7 @@ namespace quenvail::cgc {
 
 namespace {
 
-constexpr int kMaxSamplers = 16;
+constexpr std::size_t kMaxSamplers = 16;
 
 int MaxConstantRegisters(Profile profile) { return profile == Profile::VS_3_0 ? 256 : 224; }
 
@@ -78,7 +78,9 @@ class Reflector {
   Reflector(const CheckedProgram& program, Profile profile, Diagnostics& diagnostics,
             Reflection& out)
       : program_(program), diag_(diagnostics), out_(out),
-        constantsTaken_(MaxConstantRegisters(profile), false) {}
+        constantsTaken_(MaxConstantRegisters(profile), false),
+        samplersTaken_(profile == Profile::VS_3_0 ? kVertexSamplerRegisters : kMaxSamplers,
+                       false) {}
 
   void Run() {
     // One entry per global and entry parameter, more only for struct members.
@@ -87,8 +89,13 @@ class Reflector {
     out_.parameters.reserve(declared);
     for (const ast::VarDecl* g : program_.globals)
       if (IsUniformGlobal(*g) && !g->resolvedType->isVoid()) AddUniform(g);
-    for (const ast::VarDecl* p : program_.entry->parameters)
-      if (IsUniformParameter(*p)) AddUniform(p);
+    for (const ast::VarDecl* p : program_.entry->parameters) {
+      if (IsUniformParameter(*p)) {
+        AddUniform(p);
+      } else if (!p->resolvedType->isArray()) {
+        AddMembers(p, *p->resolvedType, "", false);
+      }
+    }
     Allocate(true);
     Allocate(false);
     for (const ast::VarDecl* g : program_.globals)
@@ -103,26 +110,82 @@ class Reflector {
   }
 
  private:
-  void AddUniform(const ast::VarDecl* decl) {
+  void AddBinding(const ast::VarDecl* decl, std::string member, const Type& type) {
     UniformBinding b;
     b.decl = decl;
-    b.isSampler = decl->resolvedType->isSampler();
-    b.registerCount = b.isSampler ? 1 : RegisterCount(*decl->resolvedType);
-    out_.uniforms.push_back(b);
+    b.member = std::move(member);
+    b.type = &type;
+    b.isSampler = type.isSampler();
+    b.registerCount = b.isSampler ? 1 : RegisterCount(type);
+    out_.uniforms.push_back(std::move(b));
+  }
+
+  void AddUniform(const ast::VarDecl* decl) {
+    AddBinding(decl, "", *decl->resolvedType);
+    if (!decl->resolvedType->isArray()) AddMembers(decl, *decl->resolvedType, "", true);
+  }
+
+  // The uniform members of a struct: its samplers, and inside a varying struct the members
+  // declared uniform.
+  void AddMembers(const ast::VarDecl* decl, const Type& t, const std::string& prefix,
+                  bool insideUniform) {
+    if (!t.isStruct() || t.isArray()) return;
+    for (const StructField& f : t.record->fields) {
+      std::string path = prefix + std::string(f.name);
+      const bool uniform = insideUniform || f.isUniform;
+      if (f.type.isSampler() || (uniform && !insideUniform)) AddBinding(decl, path, f.type);
+      AddMembers(decl, f.type, path + ".", uniform);
+    }
+  }
+
+  // The explicit register of a binding ("c4", "s0", "TEXUNIT1"), or its semantic.
+  static std::string_view BindingText(const UniformBinding& b) {
+    const ast::Binding& own = b.decl->binding;
+    if (b.member.empty()) return !own.registerName.empty() ? own.registerName : own.semantic;
+    const StructField* field = MemberField(*b.decl->resolvedType, b.member);
+    if (!field) return {};
+    return !field->registerName.empty() ? field->registerName : field->semantic;
+  }
+
+  static const StructField* MemberField(const Type& t, std::string_view path) {
+    const StructField* field = nullptr;
+    const Type* at = &t;
+    while (at->isStruct() && at->record) {
+      const std::size_t dot = path.find('.');
+      field = at->record->find(path.substr(0, dot));
+      if (!field || dot == std::string_view::npos) return field;
+      at = &field->type;
+      path.remove_prefix(dot + 1);
+    }
+    return nullptr;
+  }
+
+  // Where a binding's messages point: the variable, or the member's own line.
+  static SourceLocation LocationOf(const UniformBinding& b) {
+    const StructField* field =
+        b.member.empty() ? nullptr : MemberField(*b.decl->resolvedType, b.member);
+    if (!field || field->line <= 0) return b.decl->location;
+    return SourceLocation{b.decl->location.file, static_cast<std::uint32_t>(field->line)};
+  }
+
+  static std::string DisplayName(const UniformBinding& b) {
+    std::string name(b.decl->name);
+    if (!b.member.empty()) name += "." + b.member;
+    return name;
   }
 
   // Explicit bindings first, so that the others fill the registers around them.
   void Allocate(bool explicitPass) {
     for (UniformBinding& b : out_.uniforms) {
-      const ast::Binding& binding = b.decl->binding;
-      std::string_view text = !binding.registerName.empty() ? binding.registerName : binding.semantic;
+      std::string_view text = BindingText(b);
       char file = 0;
       int index = 0;
       bool bound = !text.empty() && ParseRegister(text, file, index);
       if (bound != explicitPass) continue;
+      const SourceLocation at = LocationOf(b);
       if (bound && (file == 's') != b.isSampler) {
-        diag_.Error(binding.location, "register '" + std::string(text) + "' does not fit '" +
-                                          std::string(b.decl->name) + "'");
+        diag_.Error(b.member.empty() ? b.decl->binding.location : at,
+                    "register '" + std::string(text) + "' does not fit '" + DisplayName(b) + "'");
         continue;
       }
       std::vector<bool>& taken = b.isSampler ? samplersTaken_ : constantsTaken_;
@@ -130,15 +193,13 @@ class Reflector {
       if (count == 0) continue;
       int start = bound ? index : FirstFree(taken, count);
       if (start < 0 || start + count > static_cast<int>(taken.size())) {
-        diag_.Error(b.decl->location, std::string("too many ") +
-                                          (b.isSampler ? "sampler" : "constant") +
-                                          " registers for '" + std::string(b.decl->name) + "'");
+        diag_.Error(at, std::string("too many ") + (b.isSampler ? "sampler" : "constant") +
+                            " registers for '" + DisplayName(b) + "'");
         continue;
       }
       for (int i = start; i < start + count; ++i) {
         if (taken[i])
-          diag_.Error(b.decl->location, "register of '" + std::string(b.decl->name) +
-                                            "' overlaps another parameter");
+          diag_.Error(at, "register of '" + DisplayName(b) + "' overlaps another parameter");
         taken[i] = true;
       }
       b.registerIndex = start;
@@ -174,52 +235,67 @@ class Reflector {
     p.registerIndex = b ? b->registerIndex : -1;
     p.registerCount = b ? b->registerCount : 0;
     p.referenced = program_.IsReferenced(decl);
-    List(std::move(p), *decl->resolvedType, true);
+    List(decl, std::move(p), *decl->resolvedType);
   }
 
   void ListVarying(const ast::VarDecl* decl) {
     Parameter p;
     p.name = std::string(decl->name);
     p.type = Reflected(*decl->resolvedType);
-    p.variability = Variability::Varying;
+    p.variability = HoldsUniformMembers(*decl->resolvedType) && !decl->resolvedType->isArray()
+                        ? Variability::Mixed
+                        : Variability::Varying;
     p.direction = ReflectedDirection(decl->qualifiers.direction);
     std::string name;
     int index = 0;
     CanonicalSemantic(decl->binding.semantic, p.semantic, name, index);
     p.referenced = program_.IsReferenced(decl) || p.direction != Direction::In;
-    List(std::move(p), *decl->resolvedType, false);
+    List(decl, std::move(p), *decl->resolvedType);
   }
 
   // Lists p, then the members of its struct type after it; p itself moves in when it has none.
-  void List(Parameter p, const Type& t, bool uniform) {
+  void List(const ast::VarDecl* decl, Parameter p, const Type& t) {
     if (!t.isStruct() || t.isArray()) {
       out_.parameters.push_back(std::move(p));
       return;
     }
     out_.parameters.push_back(p);
-    ListFields(t, p, uniform);
+    ListFields(decl, t, p);
   }
 
-  // Struct members as leaves "IN.position", each after its struct.
-  void ListFields(const Type& t, const Parameter& parent, bool uniform) {
+  // Struct members as leaves "IN.position", each after its struct. A member with a binding of
+  // its own (a sampler, a uniform member of a varying struct) is uniform and has its register;
+  // the others of a uniform struct follow each other from the struct's first register.
+  void ListFields(const ast::VarDecl* decl, const Type& t, const Parameter& parent) {
     if (!t.isStruct() || t.isArray()) return;
+    const bool uniformParent = parent.variability == Variability::Uniform;
     int reg = parent.registerIndex;
     for (const StructField& f : t.record->fields) {
       Parameter p;
       p.name = parent.name + "." + std::string(f.name);
       p.type = Reflected(f.type);
-      p.variability = parent.variability;
       p.direction = parent.direction;
-      std::string name;
-      int index = 0;
-      if (!uniform) CanonicalSemantic(f.semantic, p.semantic, name, index);
-      if (uniform && reg >= 0) {
-        p.registerIndex = reg;
-        p.registerCount = RegisterCount(f.type);
-        reg += p.registerCount;
-      }
       p.referenced = parent.referenced;
-      List(std::move(p), f.type, uniform);
+      const std::string member = p.name.substr(decl->name.size() + 1);
+      if (const UniformBinding* own = out_.Find(decl, member)) {
+        p.variability = Variability::Uniform;
+        p.registerIndex = own->registerIndex;
+        p.registerCount = own->registerIndex >= 0 ? own->registerCount : 0;
+      } else if (uniformParent) {
+        p.variability = Variability::Uniform;
+        if (reg >= 0) {
+          p.registerIndex = reg;
+          p.registerCount = RegisterCount(f.type);
+          reg += p.registerCount;
+        }
+      } else {
+        p.variability = HoldsUniformMembers(f.type) && !f.type.isArray() ? Variability::Mixed
+                                                                          : Variability::Varying;
+        std::string name;
+        int index = 0;
+        CanonicalSemantic(f.semantic, p.semantic, name, index);
+      }
+      List(decl, std::move(p), f.type);
     }
   }
 
@@ -227,15 +303,33 @@ class Reflector {
   Diagnostics& diag_;
   Reflection& out_;
   std::vector<bool> constantsTaken_;
-  std::vector<bool> samplersTaken_ = std::vector<bool>(kMaxSamplers, false);
+  std::vector<bool> samplersTaken_;
 };
+
+void CollectSamplerLeaves(const Type& t, const std::string& prefix, std::vector<SamplerLeaf>& out) {
+  if (t.isSampler()) {
+    out.push_back(SamplerLeaf{prefix, &t});
+    return;
+  }
+  if (!t.isStruct() || t.isArray() || !t.record) return;
+  for (const StructField& f : t.record->fields) {
+    std::string path = prefix.empty() ? std::string(f.name) : prefix + "." + std::string(f.name);
+    CollectSamplerLeaves(f.type, path, out);
+  }
+}
 
 }  // namespace
 
-const UniformBinding* Reflection::Find(const ast::VarDecl* decl) const {
+const UniformBinding* Reflection::Find(const ast::VarDecl* decl, std::string_view member) const {
   for (const UniformBinding& b : uniforms)
-    if (b.decl == decl) return &b;
+    if (b.decl == decl && b.member == member) return &b;
   return nullptr;
+}
+
+std::vector<SamplerLeaf> SamplerLeaves(const Type& t) {
+  std::vector<SamplerLeaf> leaves;
+  CollectSamplerLeaves(t, "", leaves);
+  return leaves;
 }
 
 int RegisterCount(const Type& t) {
@@ -266,6 +360,9 @@ bool CanonicalSemantic(std::string_view text, std::string& canonical, std::strin
   if (digitsAt == 0 || text.size() - digitsAt > 2) return false;
   for (size_t i = 0; i < digitsAt; ++i) name += Upper(text[i]);
   for (size_t i = digitsAt; i < text.size(); ++i) index = index * 10 + (text[i] - '0');
+  // The later Direct3D spellings of the clip position and the render targets.
+  if (name == "SV_POSITION") name = "POSITION";
+  if (name == "SV_TARGET") name = "COLOR";
   canonical = name;
   if (index != 0 || name == "COLOR" || name == "TEXCOORD") canonical += std::to_string(index);
   return true;

@@ -1,7 +1,8 @@
 // Reflection: the program's parameters (global uniforms and the entry's parameters) with their
 // registers. Uniform numeric values take constant registers c0.. (one per vector, one per
 // matrix row, one per array element row) in declaration order; explicit bindings
-// (register(c4), : C4, register(s0), : TEXUNIT0) are honoured; samplers take s0.. in order.
+// (register(c4), : C4, register(s0), : TEXUNIT0) are honoured; samplers take s0.. in order,
+// those inside structs too (each its own register), s0..s3 in vertex programs.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +18,12 @@
 
 namespace quenvail::cgc {
 
-// A uniform variable (global, or a uniform parameter of the entry) and where it lives.
+// A uniform (global, or a uniform parameter of the entry), or a uniform member of one (a
+// sampler inside a struct; a member declared uniform in a varying struct), and where it lives.
 struct UniformBinding {
   const ast::VarDecl* decl = nullptr;
+  std::string member;          // "image", "layer.image"; empty for the variable itself
+  const Type* type = nullptr;  // of the variable or the member
   int registerIndex = -1;  // first c register, or the s register of a sampler
   int registerCount = 0;
   bool isSampler = false;
@@ -27,11 +31,21 @@ struct UniformBinding {
 
 struct Reflection {
   std::vector<Parameter> parameters;
-  std::vector<UniformBinding> uniforms;  // globals first, then the entry's, each in order
+  // Globals first, then the entry's parameters, each in order; a variable's own binding (none
+  // for a varying struct) before those of its members.
+  std::vector<UniformBinding> uniforms;
   std::uint32_t constantRegisterCount = 0;  // one past the highest c register taken
 
-  const UniformBinding* Find(const ast::VarDecl* decl) const;
+  const UniformBinding* Find(const ast::VarDecl* decl, std::string_view member = {}) const;
 };
+
+// The samplers a value of type t holds, by member path ("image", "layer.image"; empty for a
+// sampler itself), in declaration order.
+struct SamplerLeaf {
+  std::string path;
+  const Type* type = nullptr;
+};
+std::vector<SamplerLeaf> SamplerLeaves(const Type& t);
 
 // Constant registers a value of the type takes; 0 for samplers.
 int RegisterCount(const Type& t);
@@ -42,7 +56,8 @@ int RegisterCount(const Type& t);
 bool CanonicalSemantic(std::string_view text, std::string& canonical, std::string& name,
                        int& index);
 
-// True when the entry parameter is uniform (declared so, or a sampler).
+// True when the entry parameter is uniform (declared so, or a sampler); a varying struct may
+// still have uniform members.
 bool IsUniformParameter(const ast::VarDecl& parameter);
 
 bool Reflect(const CheckedProgram& program, Profile profile, Diagnostics& diagnostics,

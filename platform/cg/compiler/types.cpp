@@ -31,6 +31,21 @@ const StructField* StructType::find(std::string_view field) const {
   return nullptr;
 }
 
+bool HoldsSamplers(const Type& t) {
+  if (t.isSampler()) return true;
+  if (!t.isStruct() || !t.record) return false;
+  for (const StructField& f : t.record->fields)
+    if (HoldsSamplers(f.type)) return true;
+  return false;
+}
+
+bool HoldsUniformMembers(const Type& t) {
+  if (!t.isStruct() || !t.record) return false;
+  for (const StructField& f : t.record->fields)
+    if (f.isUniform || f.type.isSampler() || HoldsUniformMembers(f.type)) return true;
+  return false;
+}
+
 std::string TypeName(const Type& t) {
   std::string s;
   if (t.isStruct() && t.record) {
@@ -73,8 +88,7 @@ std::string_view GlslTypeName(const Type& t) {
     case BaseType::Struct: return t.record ? t.record->name : "void";
     default: break;
   }
-  // Indexed by [rows][cols]; matrices are float, and those of a single row or column keep
-  // their data in a vector (the checker refuses to declare them).
+  // Indexed by [rows][cols]; matrices of a single row or column keep their data in a vector.
   static constexpr std::string_view kMatrices[5][5] = {
       {},
       {"", "float", "vec2", "vec3", "vec4"},
@@ -85,8 +99,15 @@ std::string_view GlslTypeName(const Type& t) {
       {"float", "float", "vec2", "vec3", "vec4"},
       {"int", "int", "ivec2", "ivec3", "ivec4"},
       {"bool", "bool", "bvec2", "bvec3", "bvec4"}};
-  if (t.isMatrix()) return kMatrices[t.rows][t.cols];
+  static constexpr std::string_view kRowArrays[2][5][5] = {
+      {{}, {}, {"", "", "ivec2[2]", "ivec3[2]", "ivec4[2]"},
+       {"", "", "ivec2[3]", "ivec3[3]", "ivec4[3]"}, {"", "", "ivec2[4]", "ivec3[4]", "ivec4[4]"}},
+      {{}, {}, {"", "", "bvec2[2]", "bvec3[2]", "bvec4[2]"},
+       {"", "", "bvec2[3]", "bvec3[3]", "bvec4[3]"}, {"", "", "bvec2[4]", "bvec3[4]", "bvec4[4]"}}};
   int row = t.base == BaseType::Int ? 1 : t.base == BaseType::Bool ? 2 : 0;
+  if (t.isRowArray()) return kRowArrays[row - 1][t.rows][t.cols];
+  if (t.isMatrix() && row == 0) return kMatrices[t.rows][t.cols];
+  if (t.isMatrix()) return kVectors[row][t.rows * t.cols];  // one row or one column
   return kVectors[row][t.cols];
 }
 
@@ -104,7 +125,12 @@ Conversion ImplicitConversion(const Type& from, const Type& to) {
                                                                    : Conversion::BaseChange;
   bool sameShape = from.rows == to.rows &&
                    (from.cols == to.cols || (from.components() == 1 && to.components() == 1));
-  if (sameShape) return baseCost;
+  // A matrix of one row or one column holds the same components as the vector.
+  auto asVector = [](const Type& m, const Type& v) {
+    return m.isMatrix() && (m.rows == 1 || m.cols == 1) && v.isVector() &&
+           m.components() == v.components();
+  };
+  if (sameShape || asVector(from, to) || asVector(to, from)) return baseCost;
   if (from.isScalarLike()) return Conversion::Splat;
   if (from.isVector() && to.isVector() && from.cols > to.cols) return Conversion::Truncate;
   if (from.isVector() && to.isScalar()) return Conversion::Truncate;

@@ -47,6 +47,9 @@ struct Type {
   bool isScalarLike() const { return isNumeric() && components() == 1 && !isMatrix(); }
   int components() const { return isMatrix() ? rows * cols : (cols == 0 ? 1 : cols); }
   Type element() const { Type t = *this; t.arraySize = 0; return t; }
+  // An int or bool matrix of at least two rows and columns: GLSL has no such matrices, so it
+  // is held as an array of its rows (int3x3 as ivec3[3]).
+  bool isRowArray() const { return rows > 1 && cols > 1 && !isFloatBase(); }
   Type withBase(BaseType b) const { Type t = *this; t.base = b; return t; }
 
   bool operator==(const Type& o) const {
@@ -58,7 +61,9 @@ struct Type {
 struct StructField {
   std::string_view name;
   Type type;
-  std::string_view semantic;  // empty when none
+  std::string_view semantic;      // empty when none
+  std::string_view registerName;  // "s2" of register(s2); empty when none
+  bool isUniform = false;         // declared uniform: a uniform member of a varying struct
   int line = 0;
 };
 
@@ -67,6 +72,11 @@ struct StructType {
   std::vector<StructField> fields;
   const StructField* find(std::string_view field) const;
 };
+
+// A sampler, or a struct with a sampler among its members (at any depth, arrays included).
+bool HoldsSamplers(const Type& t);
+// A struct with a member declared uniform, or a sampler member (at any depth).
+bool HoldsUniformMembers(const Type& t);
 
 // Cg spelling: "float4x4", "half3", "sampler2D", a struct's name, "float[3]".
 std::string TypeName(const Type& t);

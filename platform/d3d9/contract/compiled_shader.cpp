@@ -135,8 +135,12 @@ bool DecodeShader(const std::uint32_t* tokens, std::size_t maxTokens, CompiledSh
       !r.Bytes(shader.samplers.data(), shader.samplers.size())) {
     return false;
   }
-  for (SamplerKind k : shader.samplers) {
+  for (std::size_t i = 0; i < shader.samplers.size(); ++i) {
+    const SamplerKind k = shader.samplers[i];
     if (k > SamplerKind::SamplerCube) return false;
+    const bool vertexRegister = i < kVertexSamplerRegisters;
+    if (shader.stage == ShaderStage::Vertex && !vertexRegister && k != SamplerKind::None)
+      return false;
   }
   out = std::move(shader);
   return true;

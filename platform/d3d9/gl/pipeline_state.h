@@ -118,8 +118,8 @@ class PipelineState {
   ShadowedCall<GLint, GLint, GLsizei, GLsizei> viewport_;
   ShadowedCall<GLdouble, GLdouble> depthRange_;
   ShadowedCall<GLuint> program_;
-  std::array<ShadowedCall<GLuint>, kSamplerCount> textures_;
-  std::array<GLuint, kSamplerCount> samplers_{};
+  std::array<ShadowedCall<GLuint>, kSamplerSlotCount> textures_;
+  std::array<GLuint, kSamplerSlotCount> samplers_{};
   bool anisotropy_ = false;
   bool mirrorOnce_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include "diagnostics.h"
 #include "gl/context.h"
+#include "state.h"
 
 namespace quenvail::d3d9::gl {
 namespace {
@@ -45,8 +46,11 @@ void FindUniforms(Program& program, const Stage& vertex, const Stage& pixel) {
   program.pixelRegisters = static_cast<GLsizei>(
       std::min<std::uint32_t>(pixel.signature.constantRegisterCount, 224));
   glUseProgram(p);
-  for (int unit = 0; unit < 16; ++unit) {
-    const std::string name = "qv_s" + std::to_string(unit);
+  // Pixel sampler register i reads unit i, vertex sampler register i unit 16 + i.
+  for (GLint unit = 0; unit < static_cast<GLint>(kSamplerSlotCount); ++unit) {
+    const bool vertexSampler = unit >= static_cast<GLint>(kSamplerCount);
+    const std::string name = vertexSampler ? "qv_vs" + std::to_string(unit - kSamplerCount)
+                                           : "qv_s" + std::to_string(unit);
     const GLint location = glGetUniformLocation(p, name.c_str());
     if (location >= 0) glUniform1i(location, unit);
   }

@@ -31,7 +31,7 @@ struct DrawCall {
   const Stage* vertex = nullptr;  // null: the fixed-function vertex stage
   const Stage* pixel = nullptr;   // null: the fixed-function texture stages
   std::array<StreamBinding, kStreamCount> streams{};
-  std::array<GLuint, kSamplerCount> textures{};
+  std::array<GLuint, kSamplerSlotCount> textures{};  // by texture unit: SamplerSlot
   std::uint64_t vertexConstantsGeneration = 0;
   std::uint64_t pixelConstantsGeneration = 0;
   D3DPRIMITIVETYPE primitive = D3DPT_TRIANGLELIST;

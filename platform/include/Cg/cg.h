@@ -139,7 +139,7 @@ CGprogram cgGetParameterProgram(CGparameter parameter);
 const char* cgGetParameterName(CGparameter parameter);
 CGtype cgGetParameterType(CGparameter parameter);
 const char* cgGetParameterSemantic(CGparameter parameter);
-CGenum cgGetParameterVariability(CGparameter parameter);  // CG_UNIFORM, CG_VARYING
+CGenum cgGetParameterVariability(CGparameter parameter);  // CG_UNIFORM, CG_VARYING, CG_MIXED
 CGenum cgGetParameterDirection(CGparameter parameter);    // CG_IN, CG_OUT, CG_INOUT
 CGbool cgIsParameterReferenced(CGparameter parameter);
 // The first register (constant or sampler) the parameter takes; 0 when it takes none.

@@ -34,6 +34,9 @@
 //   SetVertexShaderConstantF / SetPixelShaderConstantF files.
 // - Samplers: "uniform sampler2D qv_s<i>;" (sampler1D, sampler3D, samplerCube likewise) for
 //   pixel sampler register i; the device binds the texture of stage i to unit i.
+// - Vertex samplers: "uniform sampler2D qv_vs<i>;" (likewise) for vertex sampler register i,
+//   0..3; the device binds the texture of stage D3DVERTEXTEXTURESAMPLER0 + i (257 + i) to unit
+//   16 + i. A vertex shader's samplers[4..15] are always None.
 #pragma once
 
 #include <array>
@@ -46,6 +49,8 @@ namespace quenvail {
 enum class ShaderStage : std::uint8_t { Vertex, Pixel };
 
 enum class SamplerKind : std::uint8_t { None, Sampler1D, Sampler2D, Sampler3D, SamplerCube };
+
+constexpr std::size_t kVertexSamplerRegisters = 4;  // vs_3_0's s0..s3
 
 // A vertex input by its declaration usage (D3DDECLUSAGE_*) and usage index.
 struct VertexInput {
@@ -60,7 +65,7 @@ struct CompiledShader {
   std::vector<VertexInput> inputs;    // vertex stage only; attribute location i is inputs[i]
   std::vector<std::string> varyings;  // semantics written (vertex) or read (pixel): "TEXCOORD0"
   std::uint32_t constantRegisterCount = 0;
-  std::array<SamplerKind, 16> samplers{};  // pixel stage sampler registers s0..s15
+  std::array<SamplerKind, 16> samplers{};  // sampler registers: s0..s15 pixel, s0..s3 vertex
   bool operator==(const CompiledShader&) const = default;
 };
 

@@ -1,0 +1,255 @@
+#include "signature.h"
+
+#include <algorithm>
+#include <bitset>
+
+#include "reflect.h"
+
+namespace quenvail::cgc {
+
+namespace {
+
+// Vertex input usages (D3DDECLUSAGE values) by semantic name.
+struct Usage {
+  std::string_view name;
+  std::uint8_t usage;
+};
+constexpr Usage kVertexUsages[] = {
+    {"POSITION", 0}, {"BLENDWEIGHT", 1}, {"BLENDINDICES", 2}, {"NORMAL", 3}, {"PSIZE", 4},
+    {"TEXCOORD", 5}, {"TANGENT", 6}, {"BINORMAL", 7}, {"TESSFACTOR", 8}, {"POSITIONT", 9},
+    {"COLOR", 10}, {"FOG", 11}, {"DEPTH", 12}, {"SAMPLE", 13},
+};
+
+// Shader model 3's register files between the stages: vs_3_0 writes 12 output registers
+// (o0..o11, the position among them), ps_3_0 reads 10 input registers (v0..v9; VPOS and VFACE
+// have registers of their own). A varying semantic names one register.
+constexpr int kVertexOutputRegisters = 12;
+constexpr int kPixelInputRegisters = 10;
+constexpr int kTexcoordSlots = 16;
+
+bool IsVaryingSemantic(std::string_view name, int index) {
+  return (name == "COLOR" && index < 2) || (name == "TEXCOORD" && index < kTexcoordSlots) ||
+         (name == "FOG" && index == 0);
+}
+
+// A leaf as the pass sees it: where it is written in the source, and its semantic as written.
+struct Candidate {
+  SignatureLeaf leaf;
+  std::string_view written;  // semantic as written; empty when none
+  std::string displayName;   // Cg name for messages: "IN.uv", "main()"
+  SourceLocation location;
+  bool read = true;  // inputs: whether reachable code reads it
+};
+
+class SignatureBuilder {
+ public:
+  SignatureBuilder(const CheckedProgram& program, Profile profile, Diagnostics& diagnostics,
+                   EntrySignature& signature)
+      : program_(program), diag_(diagnostics), out_(signature),
+        vertex_(profile == Profile::VS_3_0) {}
+
+  void Run() {
+    const ast::FunctionDecl* entry = program_.entry;
+    std::vector<Candidate> inputs, outputs;
+    if (!entry->resolvedType->isVoid()) {
+      Candidate root;
+      root.displayName = std::string(entry->name) + "()";
+      Leaves(*entry->resolvedType, root, entry->returnBinding.semantic, entry->location, outputs);
+    }
+    for (const ast::VarDecl* p : entry->parameters) {
+      if (IsUniformParameter(*p)) continue;
+      Candidate root;
+      root.leaf.parameter = p;
+      root.displayName = std::string(p->name);
+      root.read = program_.IsReferenced(p);
+      ast::Direction d = p->qualifiers.direction;
+      if (d != ast::Direction::Out)
+        Leaves(*p->resolvedType, root, p->binding.semantic, p->location, inputs);
+      if (d == ast::Direction::Out || d == ast::Direction::InOut) {
+        root.read = true;
+        Leaves(*p->resolvedType, root, p->binding.semantic, p->location, outputs);
+      }
+    }
+    AssignTexcoords(vertex_ ? outputs : inputs);
+    for (Candidate& c : inputs) Input(c);
+    std::vector<std::string> written;
+    for (Candidate& c : outputs) Output(c, written);
+    if (vertex_ && std::find(written.begin(), written.end(), "POSITION") == written.end() &&
+        std::find(written.begin(), written.end(), "HPOS") == written.end())
+      diag_.Error(entry->location, "'" + std::string(entry->name) + "' writes no POSITION");
+  }
+
+ private:
+  // The leaves below `parent` (a parameter or the result, or a member of one), in member order.
+  void Leaves(const Type& t, const Candidate& parent, std::string_view semantic, SourceLocation at,
+              std::vector<Candidate>& out) {
+    Candidate c = parent;
+    c.leaf.type = t;
+    c.written = semantic;
+    c.location = at;
+    if (!t.isStruct() || t.isArray()) {
+      out.push_back(std::move(c));
+      return;
+    }
+    for (size_t i = 0; i < t.record->fields.size(); ++i) {
+      const StructField& f = t.record->fields[i];
+      if (f.isUniform || f.type.isSampler()) continue;  // a uniform member: not an input
+      Candidate member = parent;
+      member.leaf.members.push_back(f.name);
+      member.displayName += '.';
+      member.displayName += f.name;
+      member.read = parent.read && program_.IsFieldRead(t.record, static_cast<int>(i));
+      SourceLocation fieldAt{at.file, f.line ? static_cast<std::uint32_t>(f.line) : at.line};
+      Leaves(f.type, member, f.semantic, fieldAt, out);
+    }
+  }
+
+  static bool CanBeVarying(const Type& t) { return t.isNumeric() && !t.isMatrix(); }
+
+  // Struct members carried between the stages without a semantic take the free TEXCOORD
+  // slots in member order, after those the others name, so that the same struct links in both
+  // programs. Unread pixel inputs take their slot as well, for the same reason.
+  void AssignTexcoords(std::vector<Candidate>& leaves) {
+    std::bitset<kTexcoordSlots> taken;
+    std::string canonical, name;
+    int index = 0;
+    for (const Candidate& c : leaves)
+      if (CanonicalSemantic(c.written, canonical, name, index) && name == "TEXCOORD" &&
+          index < kTexcoordSlots)
+        taken.set(static_cast<size_t>(index));
+    for (Candidate& c : leaves) {
+      if (!c.written.empty() || c.leaf.members.empty() || !CanBeVarying(c.leaf.type)) continue;
+      int slot = 0;
+      while (slot < kTexcoordSlots && taken[static_cast<size_t>(slot)]) ++slot;
+      if (slot == kTexcoordSlots) {
+        if (c.read)
+          diag_.Error(c.location, "no TEXCOORD register left for '" + c.displayName + "'");
+        continue;
+      }
+      taken.set(static_cast<size_t>(slot));
+      c.leaf.semantic = "TEXCOORD" + std::to_string(slot);
+      c.leaf.index = slot;
+    }
+  }
+
+  // The canonical semantic of a leaf, its own or the one AssignTexcoords gave it.
+  bool Semantic(Candidate& c, std::string& name) {
+    if (!c.leaf.semantic.empty()) {
+      name = "TEXCOORD";
+      return true;
+    }
+    if (c.written.empty()) {
+      diag_.Error(c.location, "'" + c.displayName + "' has no semantic");
+      return false;
+    }
+    if (!CanonicalSemantic(c.written, c.leaf.semantic, name, c.leaf.index)) {
+      diag_.Error(c.location, "invalid semantic '" + std::string(c.written) + "'");
+      return false;
+    }
+    return true;
+  }
+
+  bool CheckType(const Candidate& c) {
+    if (CanBeVarying(c.leaf.type)) return true;
+    diag_.Error(c.location, "'" + c.displayName + "' of type " + TypeName(c.leaf.type) +
+                                " cannot be a varying");
+    return false;
+  }
+
+  void BadSemantic(const Candidate& c, const char* role) {
+    std::string semantic = c.written.empty() ? c.leaf.semantic : std::string(c.written);
+    diag_.Error(c.location, "semantic '" + semantic + "' of '" + c.displayName + "' is not " + role);
+  }
+
+  void Input(Candidate& c) {
+    using Kind = SignatureLeaf::Kind;
+    if (!c.read && c.written.empty()) {
+      c.leaf.kind = Kind::Unread;
+      c.leaf.semantic.clear();
+      out_.inputs.push_back(std::move(c.leaf));
+      return;
+    }
+    std::string name;
+    if (!CheckType(c) || !Semantic(c, name)) return;
+    const int index = c.leaf.index;
+    if (vertex_) {
+      const Usage* usage = nullptr;
+      for (const Usage& u : kVertexUsages)
+        if (u.name == name) usage = &u;
+      if (!usage || index > 15) return BadSemantic(c, "a vertex input");
+      c.leaf.kind = Kind::Attribute;
+      c.leaf.usage = usage->usage;
+    } else if (name == "VPOS" || name == "WPOS" || name == "POSITION") {
+      c.leaf.kind = Kind::FragCoord;
+    } else if (name == "FACE" || name == "VFACE") {
+      c.leaf.kind = Kind::Face;
+    } else if (IsVaryingSemantic(name, index)) {
+      c.leaf.kind = Kind::Varying;
+      TakeRegister(c);
+    } else {
+      return BadSemantic(c, "a pixel input");
+    }
+    out_.inputs.push_back(std::move(c.leaf));
+  }
+
+  void Output(Candidate& c, std::vector<std::string>& written) {
+    using Kind = SignatureLeaf::Kind;
+    std::string name;
+    if (!CheckType(c) || !Semantic(c, name)) return;
+    if (std::find(written.begin(), written.end(), c.leaf.semantic) != written.end()) {
+      diag_.Error(c.location, "semantic '" + c.leaf.semantic + "' is written twice");
+      return;
+    }
+    written.push_back(c.leaf.semantic);
+    const int index = c.leaf.index;
+    if (vertex_) {
+      if ((name == "POSITION" || name == "HPOS") && index == 0) {
+        c.leaf.kind = Kind::Position;
+      } else if (name == "PSIZE" && index == 0) {
+        c.leaf.kind = Kind::PointSize;
+      } else if (IsVaryingSemantic(name, index)) {
+        c.leaf.kind = Kind::Varying;
+      } else {
+        return BadSemantic(c, "a vertex output");
+      }
+    } else if (name == "COLOR" && index < 4) {
+      c.leaf.kind = Kind::Color;
+    } else if (name == "DEPTH" && index == 0) {
+      c.leaf.kind = Kind::Depth;
+    } else {
+      return BadSemantic(c, "a pixel output");
+    }
+    if (vertex_) TakeRegister(c);
+    out_.outputs.push_back(std::move(c.leaf));
+  }
+
+  // Each distinct semantic between the stages takes one of the profile's registers; the
+  // first leaf past their count is named.
+  void TakeRegister(const Candidate& c) {
+    if (std::find(registers_.begin(), registers_.end(), c.leaf.semantic) != registers_.end())
+      return;
+    registers_.push_back(c.leaf.semantic);
+    const int limit = vertex_ ? kVertexOutputRegisters : kPixelInputRegisters;
+    if (static_cast<int>(registers_.size()) != limit + 1) return;
+    diag_.Error(c.location, "too many varyings: no register left for '" + c.displayName + "' (" +
+                                (vertex_ ? "vs_3_0 has 12 output registers"
+                                         : "ps_3_0 has 10 input registers") + ")");
+  }
+
+  const CheckedProgram& program_;
+  Diagnostics& diag_;
+  EntrySignature& out_;
+  bool vertex_;
+  std::vector<std::string> registers_;  // semantics given a register between the stages
+};
+
+}  // namespace
+
+bool BuildSignature(const CheckedProgram& program, Profile profile, Diagnostics& diagnostics,
+                    EntrySignature& signature) {
+  std::size_t errorsBefore = diagnostics.ErrorCount();
+  SignatureBuilder(program, profile, diagnostics, signature).Run();
+  return diagnostics.ErrorCount() == errorsBefore;
+}
+
+}  // namespace quenvail::cgc
