@@ -91,6 +91,13 @@ bool CompileMedia(const std::string& dir, Programs& programs) {
   return true;
 }
 
+// A vertex constant register's number (c0..c255) or count at digits; -1 for anything else.
+int RegisterNumber(const char* digits, int largest) {
+  char* end = nullptr;
+  const long number = std::strtol(digits, &end, 10);
+  return end != digits && number >= 0 && number <= largest ? int(number) : -1;
+}
+
 // The uniforms' constant registers from the parameter table quenvail-shaderc appends to the
 // GLSL: rows of "//   name type variability direction semantic register referenced", where a
 // register reads c<first> or c<first>-c<last>.
@@ -100,9 +107,10 @@ std::map<std::string, int> TableRegisters(const std::string& glsl) {
   for (std::string line; std::getline(lines, line);) {
     std::istringstream fields(line);
     std::string slashes, name, type, variability, direction, semantic, reg;
-    if (fields >> slashes >> name >> type >> variability >> direction >> semantic >> reg &&
-        variability == "uniform" && reg.size() > 1 && reg[0] == 'c')
-      registers[name] = std::atoi(reg.c_str() + 1);
+    if (!(fields >> slashes >> name >> type >> variability >> direction >> semantic >> reg) ||
+        variability != "uniform" || reg[0] != 'c')
+      continue;
+    if (const int first = RegisterNumber(reg.c_str() + 1, 255); first >= 0) registers[name] = first;
   }
   return registers;
 }
@@ -123,7 +131,7 @@ bool LoadGlsl(const Options& options, Programs& programs) {
 int VertexRegisterCount(const std::string& glsl) {
   const std::string declaration = "uniform vec4 qv_vc[";
   const std::size_t at = glsl.find(declaration);
-  return at == std::string::npos ? 0 : std::atoi(glsl.c_str() + at + declaration.size());
+  return at == std::string::npos ? 0 : std::max(0, RegisterNumber(glsl.c_str() + at + declaration.size(), 256));
 }
 
 // Whether a shader compiled or a program linked; prints the driver's log when not.
