@@ -3,10 +3,10 @@
 //
 // Draws the demo's picture through raw OpenGL: the GLSL our compiler makes of the media's two
 // Cg programs (or the two GLSL files given, as quenvail-shaderc prints them: the GLSL followed
-// by the parameter table as comments), linked once; the model's vertex stream built once into a static buffer; the
-// texture from image.bmp; each frame the same transforms, uniforms and states as the demo's
-// device sets, into an offscreen framebuffer of the demo's size that is blitted to the window
-// and swapped, as the device presents. Prints frames per second like quenvail-render.
+// by the parameter table as comments), linked once; the model's vertex stream built once into a
+// static buffer; the texture from image.bmp; each frame the same transforms, uniforms and
+// states as the demo's device sets, into an offscreen framebuffer of the demo's size that is
+// blitted to the window and swapped, as the device presents. Prints frames per second like quenvail-render.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <epoxy/gl.h>
@@ -87,7 +87,8 @@ bool CompileMedia(const std::string& dir, Programs& programs) {
   programs.vertexGlsl = vertex.shader.glsl;
   programs.pixelGlsl = pixel.shader.glsl;
   for (const cgc::Parameter& parameter : vertex.parameters)
-    if (parameter.registerIndex >= 0) programs.vertexRegisters[parameter.name] = parameter.registerIndex;
+    if (parameter.registerIndex >= 0)
+      programs.vertexRegisters[parameter.name] = parameter.registerIndex;
   return true;
 }
 
@@ -120,7 +121,8 @@ bool LoadGlsl(const Options& options, Programs& programs) {
   programs.vertexGlsl = ReadFile(options.vertexGlsl);
   programs.pixelGlsl = ReadFile(options.pixelGlsl);
   if (programs.vertexGlsl.empty() || programs.pixelGlsl.empty()) {
-    std::fprintf(stderr, "cannot read %s or %s\n", options.vertexGlsl.c_str(), options.pixelGlsl.c_str());
+    std::fprintf(stderr, "cannot read %s or %s\n", options.vertexGlsl.c_str(),
+                 options.pixelGlsl.c_str());
     return false;
   }
   programs.vertexRegisters = TableRegisters(programs.vertexGlsl);
@@ -131,7 +133,8 @@ bool LoadGlsl(const Options& options, Programs& programs) {
 int VertexRegisterCount(const std::string& glsl) {
   const std::string declaration = "uniform vec4 qv_vc[";
   const std::size_t at = glsl.find(declaration);
-  return at == std::string::npos ? 0 : std::max(0, RegisterNumber(glsl.c_str() + at + declaration.size(), 256));
+  if (at == std::string::npos) return 0;
+  return std::max(0, RegisterNumber(glsl.c_str() + at + declaration.size(), 256));
 }
 
 // Whether a shader compiled or a program linked; prints the driver's log when not.
@@ -181,7 +184,8 @@ void SetUpAttributes(GLuint program) {
     const auto location = GLuint(found);
     const GLsizei stride = sizeof(ModelVertex);
     const std::string attribute = name, prefix = "qv_in_";
-    const std::string semantic = attribute.rfind(prefix, 0) == 0 ? attribute.substr(prefix.size()) : "";
+    const std::string semantic =
+        attribute.rfind(prefix, 0) == 0 ? attribute.substr(prefix.size()) : "";
     if (semantic == "POSITION" || semantic == "POSITION0") {
       glVertexAttribPointer(location, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(ModelVertex, position));
       glEnableVertexAttribArray(location);

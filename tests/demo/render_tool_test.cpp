@@ -135,10 +135,11 @@ TEST_F(RenderToolTest, ReferenceLoopDrawsTheRealWorldPairFromShadercOutput) {
   for (const char* name : {"vertex_shader.cg", "pixel_shader.cg"})
     fs::copy_file(SourceDir() / "bench" / "realworld" / name, pair / name);
   fs::copy_file(scratch_ / "media" / "image.bmp", pair / "image.bmp");
-  for (const auto& [profile, name] : {std::pair{"vs_3_0", "vertex"}, std::pair{"ps_3_0", "pixel"}}) {
-    const RunResult compiled = RunProgram(
-        QV_SHADERC, std::string("-profile ") + profile + " '" + (pair / name).string() + "_shader.cg'",
-        scratch_);
+  const std::pair<const char*, const char*> stages[] = {{"vs_3_0", "vertex"}, {"ps_3_0", "pixel"}};
+  for (const auto& [profile, name] : stages) {
+    const std::string cg = (pair / name).string() + "_shader.cg";
+    const RunResult compiled =
+        RunProgram(QV_SHADERC, std::string("-profile ") + profile + " '" + cg + "'", scratch_);
     ASSERT_EQ(compiled.status, 0) << compiled.err;
     WriteText(pair / (std::string(name) + ".glsl"), compiled.out);
   }
