@@ -1,6 +1,12 @@
 // Compiling a vertex and a pixel program of the demo's kind, as the program does every frame,
-// beside the front end alone (preprocess, lex, parse) on the same text.
+// beside the front end alone (preprocess, lex, parse) on the same text; and the real-world pair
+// in bench/realworld, programs of the size users paste.
 #include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
 
 #include "compiler.h"
 #include "diagnostics.h"
@@ -68,6 +74,19 @@ float4 main(float4 color : COLOR0,
 
 )";
 
+// The real-world pair's text, read once from the source tree.
+const std::string& RealWorld(const char* name) {
+  static std::map<std::string, std::string> texts;
+  std::string& text = texts[name];
+  if (text.empty()) {
+    std::ifstream file(std::string(QV_REALWORLD_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    text = contents.str();
+  }
+  return text;
+}
+
 CompileRequest Request(const char* source, Profile profile) {
   CompileRequest request;
   request.source = source;
@@ -99,11 +118,27 @@ void BM_CompileVertexProgram(benchmark::State& s) { Compile(s, kVertexProgram, P
 void BM_CompilePixelProgram(benchmark::State& s) { Compile(s, kPixelProgram, Profile::PS_3_0); }
 void BM_FrontEndVertexProgram(benchmark::State& s) { FrontEnd(s, kVertexProgram, Profile::VS_3_0); }
 void BM_FrontEndPixelProgram(benchmark::State& s) { FrontEnd(s, kPixelProgram, Profile::PS_3_0); }
+void BM_CompileRealWorldVertexProgram(benchmark::State& s) {
+  Compile(s, RealWorld("vertex_shader.cg").c_str(), Profile::VS_3_0);
+}
+void BM_CompileRealWorldPixelProgram(benchmark::State& s) {
+  Compile(s, RealWorld("pixel_shader.cg").c_str(), Profile::PS_3_0);
+}
+void BM_FrontEndRealWorldVertexProgram(benchmark::State& s) {
+  FrontEnd(s, RealWorld("vertex_shader.cg").c_str(), Profile::VS_3_0);
+}
+void BM_FrontEndRealWorldPixelProgram(benchmark::State& s) {
+  FrontEnd(s, RealWorld("pixel_shader.cg").c_str(), Profile::PS_3_0);
+}
 
 BENCHMARK(BM_CompileVertexProgram)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompilePixelProgram)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrontEndVertexProgram)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrontEndPixelProgram)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompileRealWorldVertexProgram)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompileRealWorldPixelProgram)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrontEndRealWorldVertexProgram)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrontEndRealWorldPixelProgram)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

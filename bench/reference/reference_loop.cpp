@@ -1,10 +1,12 @@
 // quenvail-reference [--frames N] [--dir MEDIADIR] [--out FILE.png] [--size WxH]
+//                    [--vertex-glsl FILE --pixel-glsl FILE]
 //
 // Draws the demo's picture through raw OpenGL: the GLSL our compiler makes of the media's two
-// Cg programs, linked once; the model's vertex stream built once into a static buffer; the
-// texture from image.bmp; each frame the same transforms, uniforms and states as the demo's
-// device sets, into an offscreen framebuffer of the demo's size that is blitted to the window
-// and swapped, as the device presents. Prints frames per second like quenvail-render.
+// Cg programs (or the two GLSL files given, as quenvail-shaderc prints them: the GLSL followed
+// by the parameter table as comments), linked once; the model's vertex stream built once into a
+// static buffer; the texture from image.bmp; each frame the same transforms, uniforms and
+// states as the demo's device sets, into an offscreen framebuffer of the demo's size that is
+// blitted to the window and swapped, as the device presents. Prints frames per second like quenvail-render.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <epoxy/gl.h>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,7 +27,6 @@
 
 namespace {
 
-using quenvail::CompiledShader;
 namespace cgc = quenvail::cgc;
 
 struct Options {
@@ -33,6 +35,8 @@ struct Options {
   std::string out;
   int width = 640;
   int height = 480;
+  std::string vertexGlsl;
+  std::string pixelGlsl;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -41,11 +45,14 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     if (arg == "--frames") options.frames = std::atol(value.c_str());
     else if (arg == "--dir") options.dir = value;
     else if (arg == "--out") options.out = value;
+    else if (arg == "--vertex-glsl") options.vertexGlsl = value;
+    else if (arg == "--pixel-glsl") options.pixelGlsl = value;
     else if (arg == "--size") {
       if (std::sscanf(value.c_str(), "%dx%d", &options.width, &options.height) != 2) return false;
     } else return false;
   }
-  return argc % 2 == 1 && options.frames > 0;
+  return argc % 2 == 1 && options.frames > 0 &&
+         options.vertexGlsl.empty() == options.pixelGlsl.empty();
 }
 
 std::string ReadFile(const std::string& path) {
@@ -55,6 +62,13 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+// The two programs' GLSL and where the vertex program keeps the uniforms the frame sets.
+struct Programs {
+  std::string vertexGlsl;
+  std::string pixelGlsl;
+  std::map<std::string, int> vertexRegisters;  // uniform name -> first constant register
+};
+
 bool CompileCg(const std::string& path, cgc::Profile profile, cgc::CompileResult& result) {
   cgc::CompileRequest request;
   request.source = ReadFile(path);
@@ -63,6 +77,65 @@ bool CompileCg(const std::string& path, cgc::Profile profile, cgc::CompileResult
   result = cgc::Compile(request);
   if (!result.ok) std::fprintf(stderr, "%s", result.listing.c_str());
   return result.ok;
+}
+
+// The media's two Cg programs, compiled here.
+bool CompileMedia(const std::string& dir, Programs& programs) {
+  cgc::CompileResult vertex, pixel;
+  if (!CompileCg(dir + "/vertex_shader.cg", cgc::Profile::VS_3_0, vertex) ||
+      !CompileCg(dir + "/pixel_shader.cg", cgc::Profile::PS_3_0, pixel))
+    return false;
+  programs.vertexGlsl = vertex.shader.glsl;
+  programs.pixelGlsl = pixel.shader.glsl;
+  for (const cgc::Parameter& parameter : vertex.parameters)
+    if (parameter.registerIndex >= 0)
+      programs.vertexRegisters[parameter.name] = parameter.registerIndex;
+  return true;
+}
+
+// A vertex constant register's number (c0..c255) or count at digits; -1 for anything else.
+int RegisterNumber(const char* digits, int largest) {
+  char* end = nullptr;
+  const long number = std::strtol(digits, &end, 10);
+  return end != digits && number >= 0 && number <= largest ? int(number) : -1;
+}
+
+// The uniforms' constant registers from the parameter table quenvail-shaderc appends to the
+// GLSL: rows of "//   name type variability direction semantic register referenced", where a
+// register reads c<first> or c<first>-c<last>.
+std::map<std::string, int> TableRegisters(const std::string& glsl) {
+  std::map<std::string, int> registers;
+  std::istringstream lines(glsl.substr(std::min(glsl.find("// parameters:"), glsl.size())));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string slashes, name, type, variability, direction, semantic, reg;
+    if (!(fields >> slashes >> name >> type >> variability >> direction >> semantic >> reg) ||
+        variability != "uniform" || reg[0] != 'c')
+      continue;
+    if (const int first = RegisterNumber(reg.c_str() + 1, 255); first >= 0) registers[name] = first;
+  }
+  return registers;
+}
+
+// The two GLSL files as quenvail-shaderc prints them.
+bool LoadGlsl(const Options& options, Programs& programs) {
+  programs.vertexGlsl = ReadFile(options.vertexGlsl);
+  programs.pixelGlsl = ReadFile(options.pixelGlsl);
+  if (programs.vertexGlsl.empty() || programs.pixelGlsl.empty()) {
+    std::fprintf(stderr, "cannot read %s or %s\n", options.vertexGlsl.c_str(),
+                 options.pixelGlsl.c_str());
+    return false;
+  }
+  programs.vertexRegisters = TableRegisters(programs.vertexGlsl);
+  return true;
+}
+
+// The size of the vertex program's constant array, "uniform vec4 qv_vc[N];" (0 when it has none).
+int VertexRegisterCount(const std::string& glsl) {
+  const std::string declaration = "uniform vec4 qv_vc[";
+  const std::size_t at = glsl.find(declaration);
+  if (at == std::string::npos) return 0;
+  return std::max(0, RegisterNumber(glsl.c_str() + at + declaration.size(), 256));
 }
 
 // Whether a shader compiled or a program linked; prints the driver's log when not.
@@ -86,10 +159,9 @@ GLuint CompileGlsl(GLenum kind, const std::string& text) {
   return shader;
 }
 
-int RegisterOf(const cgc::CompileResult& result, const char* name) {
-  for (const cgc::Parameter& parameter : result.parameters)
-    if (parameter.name == name) return parameter.registerIndex;
-  return -1;
+int RegisterOf(const Programs& programs, const char* name) {
+  const auto found = programs.vertexRegisters.find(name);
+  return found == programs.vertexRegisters.end() ? -1 : found->second;
 }
 
 void WriteRows(std::vector<float>& registers, int reg, const float* rows, int count) {
@@ -98,26 +170,34 @@ void WriteRows(std::vector<float>& registers, int reg, const float* rows, int co
     if (static_cast<std::size_t>(reg * 4 + i) < registers.size()) registers[reg * 4 + i] = rows[i];
 }
 
-// The model's attributes by the vertex inputs' usages: position, normal, colour (BGRA bytes).
-void SetUpAttributes(const CompiledShader& vertex) {
-  for (std::size_t i = 0; i < vertex.inputs.size(); ++i) {
-    const auto location = static_cast<GLuint>(i);
+// The model's attributes by the vertex inputs' semantics (the GLSL names them qv_in_<SEMANTIC>):
+// position, normal, colour (BGRA bytes); any other input reads the default (0, 0, 0, 1).
+void SetUpAttributes(GLuint program) {
+  GLint count = 0;
+  glGetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &count);
+  for (GLint i = 0; i < count; ++i) {
+    char name[256];
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveAttrib(program, GLuint(i), sizeof name, nullptr, &size, &type, name);
+    const GLint found = glGetAttribLocation(program, name);
+    if (found < 0) continue;  // a built-in such as gl_VertexID
+    const auto location = GLuint(found);
     const GLsizei stride = sizeof(ModelVertex);
-    switch (vertex.inputs[i].usage) {
-      case 0:  // POSITION
-        glVertexAttribPointer(location, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(ModelVertex, position));
-        glEnableVertexAttribArray(location);
-        break;
-      case 3:  // NORMAL
-        glVertexAttribPointer(location, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(ModelVertex, normal));
-        glEnableVertexAttribArray(location);
-        break;
-      case 10:  // COLOR
-        glVertexAttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, (void*)offsetof(ModelVertex, colour));
-        glEnableVertexAttribArray(location);
-        break;
-      default:
-        glVertexAttrib4f(location, 0, 0, 0, 1);
+    const std::string attribute = name, prefix = "qv_in_";
+    const std::string semantic =
+        attribute.rfind(prefix, 0) == 0 ? attribute.substr(prefix.size()) : "";
+    if (semantic == "POSITION" || semantic == "POSITION0") {
+      glVertexAttribPointer(location, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(ModelVertex, position));
+      glEnableVertexAttribArray(location);
+    } else if (semantic == "NORMAL" || semantic == "NORMAL0") {
+      glVertexAttribPointer(location, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(ModelVertex, normal));
+      glEnableVertexAttribArray(location);
+    } else if (semantic == "COLOR" || semantic == "COLOR0") {
+      glVertexAttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, (void*)offsetof(ModelVertex, colour));
+      glEnableVertexAttribArray(location);
+    } else {
+      glVertexAttrib4f(location, 0, 0, 0, 1);
     }
   }
 }
@@ -161,7 +241,8 @@ int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr,
-                 "usage: quenvail-reference [--frames N] [--dir MEDIADIR] [--out FILE.png] [--size WxH]\n");
+                 "usage: quenvail-reference [--frames N] [--dir MEDIADIR] [--out FILE.png] [--size WxH]\n"
+                 "                          [--vertex-glsl FILE --pixel-glsl FILE]\n");
     return 2;
   }
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -200,13 +281,12 @@ int main(int argc, char** argv) {
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
 
-  cgc::CompileResult vertex, pixel;
-  if (!CompileCg(options.dir + "/vertex_shader.cg", cgc::Profile::VS_3_0, vertex) ||
-      !CompileCg(options.dir + "/pixel_shader.cg", cgc::Profile::PS_3_0, pixel))
+  Programs programs;
+  if (!(options.vertexGlsl.empty() ? CompileMedia(options.dir, programs) : LoadGlsl(options, programs)))
     return 1;
   GLuint program = glCreateProgram();
-  glAttachShader(program, CompileGlsl(GL_VERTEX_SHADER, vertex.shader.glsl));
-  glAttachShader(program, CompileGlsl(GL_FRAGMENT_SHADER, pixel.shader.glsl));
+  glAttachShader(program, CompileGlsl(GL_VERTEX_SHADER, programs.vertexGlsl));
+  glAttachShader(program, CompileGlsl(GL_FRAGMENT_SHADER, programs.pixelGlsl));
   glLinkProgram(program);
   if (!Succeeded(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "link")) return 1;
   glUseProgram(program);
@@ -220,7 +300,7 @@ int main(int argc, char** argv) {
   glGenBuffers(1, &buffer);
   glBindBuffer(GL_ARRAY_BUFFER, buffer);
   glBufferData(GL_ARRAY_BUFFER, kVertexStreamBytes, stream.data(), GL_STATIC_DRAW);
-  SetUpAttributes(vertex.shader);
+  SetUpAttributes(program);
 
   const GLuint texture = LoadTexture(options.dir + "/image.bmp");
   glActiveTexture(GL_TEXTURE0);
@@ -232,7 +312,7 @@ int main(int argc, char** argv) {
   glUniform4f(glGetUniformLocation(program, "qv_target"), float(width), float(height),
               1.0f / width, 1.0f / height);
   const GLint vertexConstants = glGetUniformLocation(program, "qv_vc");
-  std::vector<float> registers(std::max<std::uint32_t>(1, vertex.shader.constantRegisterCount) * 4);
+  std::vector<float> registers(std::size_t(std::max(1, VertexRegisterCount(programs.vertexGlsl))) * 4);
 
   // The device's states: depth test, back faces culled (Direct3D's clockwise fronts), alpha
   // blending by source alpha.
@@ -247,10 +327,10 @@ int main(int argc, char** argv) {
   glClearColor(0.0f, 0x4C / 255.0f, 0x4C / 255.0f, 1.0f);
   glClearDepth(1.0);
 
-  const int wvpReg = RegisterOf(vertex, "worldViewProj");
-  const int wviReg = RegisterOf(vertex, "worldViewInv");
-  const int eyeReg = RegisterOf(vertex, "eyePosition");
-  const int lightReg = RegisterOf(vertex, "lightVector");
+  const int wvpReg = RegisterOf(programs, "worldViewProj");
+  const int wviReg = RegisterOf(programs, "worldViewInv");
+  const int eyeReg = RegisterOf(programs, "eyePosition");
+  const int lightReg = RegisterOf(programs, "lightVector");
 
   using Clock = std::chrono::steady_clock;
   frame_times::FrameTimeHistogram times;

@@ -54,6 +54,24 @@ std::vector<std::uint32_t> ReadPng(const fs::path& path, int& width, int& height
   return pixels;
 }
 
+// The demo's frame and the reference loop's of the same frame differ at most in a few pixels
+// along edges, and both show the model.
+void ExpectSamePicture(const fs::path& demoPng, const fs::path& referencePng) {
+  int demoWidth = 0, demoHeight = 0, width = 0, height = 0;
+  const std::vector<std::uint32_t> demoPixels = ReadPng(demoPng, demoWidth, demoHeight);
+  const std::vector<std::uint32_t> referencePixels = ReadPng(referencePng, width, height);
+  ASSERT_FALSE(demoPixels.empty());
+  ASSERT_EQ(demoWidth, width);
+  ASSERT_EQ(demoHeight, height);
+  std::size_t differing = 0, model = 0;
+  for (std::size_t i = 0; i < demoPixels.size(); ++i) {
+    differing += demoPixels[i] != referencePixels[i];
+    model += demoPixels[i] != kBackground;
+  }
+  EXPECT_GT(model, 20000u);
+  EXPECT_LT(differing, demoPixels.size() / 1000) << differing << " pixels differ";
+}
+
 class RenderToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -106,21 +124,39 @@ TEST_F(RenderToolTest, ReferenceLoopDrawsTheSamePicture) {
   const RunResult reference = RunProgram(QV_REFERENCE, referenceArguments, scratch_);
   ASSERT_EQ(reference.status, 0) << reference.err;
   EXPECT_NE(reference.out.find("5 frames in"), std::string::npos) << reference.out;
+  ExpectSamePicture(scratch_ / "demo.png", scratch_ / "reference.png");
+}
 
-  int demoWidth = 0, demoHeight = 0, width = 0, height = 0;
-  const std::vector<std::uint32_t> demoPixels = ReadPng(scratch_ / "demo.png", demoWidth, demoHeight);
-  const std::vector<std::uint32_t> referencePixels =
-      ReadPng(scratch_ / "reference.png", width, height);
-  ASSERT_FALSE(demoPixels.empty());
-  ASSERT_EQ(demoWidth, width);
-  ASSERT_EQ(demoHeight, height);
-  std::size_t differing = 0, model = 0;
-  for (std::size_t i = 0; i < demoPixels.size(); ++i) {
-    differing += demoPixels[i] != referencePixels[i];
-    model += demoPixels[i] != kBackground;
+// The benchmark's real-world pair: the demo compiles the Cg files, the reference loop links the
+// GLSL files quenvail-shaderc printed for them and sets the uniforms by their parameter tables.
+TEST_F(RenderToolTest, ReferenceLoopDrawsTheRealWorldPairFromShadercOutput) {
+  const fs::path pair = scratch_ / "realworld";
+  fs::create_directories(pair);
+  for (const char* name : {"vertex_shader.cg", "pixel_shader.cg"})
+    fs::copy_file(SourceDir() / "bench" / "realworld" / name, pair / name);
+  fs::copy_file(scratch_ / "media" / "image.bmp", pair / "image.bmp");
+  const std::pair<const char*, const char*> stages[] = {{"vs_3_0", "vertex"}, {"ps_3_0", "pixel"}};
+  for (const auto& [profile, name] : stages) {
+    const std::string cg = (pair / name).string() + "_shader.cg";
+    const RunResult compiled =
+        RunProgram(QV_SHADERC, std::string("-reflect -profile ") + profile + " '" + cg + "'", scratch_);
+    ASSERT_EQ(compiled.status, 0) << compiled.err;
+    WriteText(pair / (std::string(name) + ".glsl"), compiled.out);
   }
-  EXPECT_GT(model, 20000u);
-  EXPECT_LT(differing, demoPixels.size() / 1000) << differing << " pixels differ";
+  const RunResult demo = RunRender(
+      "--frames 5 --dir '" + pair.string() + "' --out '" + (scratch_ / "demo.png").string() + "'",
+      scratch_);
+  ASSERT_EQ(demo.status, 0) << demo.err;
+  EXPECT_EQ(demo.err, "");
+  const RunResult reference = RunProgram(
+      QV_REFERENCE,
+      "--frames 5 --dir '" + pair.string() + "' --vertex-glsl '" + (pair / "vertex.glsl").string() +
+          "' --pixel-glsl '" + (pair / "pixel.glsl").string() + "' --out '" +
+          (scratch_ / "reference.png").string() + "'",
+      scratch_);
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  EXPECT_EQ(reference.err, "");
+  ExpectSamePicture(scratch_ / "demo.png", scratch_ / "reference.png");
 }
 
 TEST_F(RenderToolTest, RefusesUnknownArguments) {
