@@ -259,6 +259,11 @@ float4 main(input input, varying v) : COLOR {
   float output = 2, sample = 3, filter = 4;
   return varying + input.uv.x + output * sample * filter;
 })"},
+    {"StructTagWhereAVariableHidesTheName", PS, R"(
+struct light { float4 color; };
+uniform light light;
+float4 shade(struct light l) { return l.color; }
+float4 main() : COLOR { return shade(light); })"},
     {"LocalSamplersStandForTheirSampler", PS, R"(
 float4 pick(sampler2D s, float2 uv) { sampler2D local = s; return tex2D(local, uv); }
 float4 main(float2 uv : TEXCOORD0, uniform sampler2D first, uniform sampler2D second) : COLOR {

@@ -183,10 +183,17 @@ class Generator {
     return functionNames_[std::find(fns.begin(), fns.end(), fn) - fns.begin()];
   }
 
-  // The GLSL type of a value; a struct by its (possibly prefixed) name.
+  // GLSL keeps types and variables in one namespace, where Cg lets a variable take a struct's
+  // name (`uniform light light;`): struct types get a prefix of their own.
+  void StructName(const StructType& record) {
+    *out_ += "qv_t_";
+    *out_ += record.name;
+  }
+
+  // The GLSL type of a value; a struct by its prefixed name.
   void TypeText(const Type& t) {
     if (t.isStruct() && t.record) {
-      Name(t.record->name);
+      StructName(*t.record);
     } else {
       *out_ += GlslTypeName(t);
     }
@@ -208,7 +215,7 @@ class Generator {
     for (const ast::StructDecl* s : program_.structs) {
       const StructType& record = *s->resolvedType->record;
       *out_ += "struct ";
-      Name(record.name);
+      StructName(record);
       *out_ += " {\n";
       for (const StructField& f : record.fields) {
         *out_ += "  ";
