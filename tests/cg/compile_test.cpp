@@ -259,6 +259,10 @@ float4 main(input input, varying v) : COLOR {
   float output = 2, sample = 3, filter = 4;
   return varying + input.uv.x + output * sample * filter;
 })"},
+    {"LocalStructsOfOneNameInTwoFunctions", PS, R"(
+float f() { struct T { float a; }; T t; t.a = 1; return t.a; }
+float g() { struct T { float2 b; }; T t; t.b = 2; return t.b.y; }
+float4 main() : COLOR { return f() + g(); })"},
     {"StructTagWhereAVariableHidesTheName", PS, R"(
 struct light { float4 color; };
 uniform light light;

@@ -102,6 +102,7 @@ class Generator {
 
   void Run() {
     NameFunctions();
+    NameStructs();
     shader_.stage = vertex_ ? ShaderStage::Vertex : ShaderStage::Pixel;
     shader_.constantRegisterCount = reflection_.constantRegisterCount;
     // Room for a shader of some hundred lines, so that the text grows without copies.
@@ -184,10 +185,26 @@ class Generator {
   }
 
   // GLSL keeps types and variables in one namespace, where Cg lets a variable take a struct's
-  // name (`uniform light light;`): struct types get a prefix of their own.
+  // name (`uniform light light;`): struct types get a prefix of their own. All of them are
+  // declared globally, so structs of one name in different functions get a number as well.
+  void NameStructs() {
+    for (const ast::StructDecl* s : program_.structs) {
+      const StructType* record = s->resolvedType->record;
+      std::string name = "qv_t_" + std::string(record->name);
+      int sameName = 0;
+      for (const auto& [other, text] : structNames_)
+        if (other->name == record->name) ++sameName;
+      if (sameName) name += "_" + std::to_string(sameName + 1);
+      structNames_.emplace_back(record, std::move(name));
+    }
+  }
+
   void StructName(const StructType& record) {
-    *out_ += "qv_t_";
-    *out_ += record.name;
+    for (const auto& [known, text] : structNames_)
+      if (known == &record) {
+        *out_ += text;
+        return;
+      }
   }
 
   // The GLSL type of a value; a struct by its prefixed name.
@@ -1357,6 +1374,7 @@ class Generator {
   int indent_ = 0;
   std::bitset<kHelperCount> helpers_;
   std::vector<std::string> functionNames_;  // GLSL names of program_.reachable
+  std::vector<std::pair<const StructType*, std::string>> structNames_;  // of program_.structs
 };
 
 }  // namespace
