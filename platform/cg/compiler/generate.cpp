@@ -311,14 +311,14 @@ class Generator {
   // Appends the value of a register-held type (vectors, scalars, matrices) from its registers.
   void AppendRegisterValue(std::string& s, const Type& t, int reg, int stride) const {
     if (t.isRowArray()) {
-      // Each row from its own register, as the vector it is.
+      // Each row from its own register, as the vector it is (the checker refuses arrays of
+      // these, so there is no stride).
       const Type row = Type::Vector(t.base, t.cols);
       s += GlslTypeName(t);
       s += '(';
       for (int r = 0; r < t.rows; ++r) {
         if (r) s += ", ";
-        AppendRegisterValue(s, row, reg + (stride ? 0 : r), stride);
-        if (stride) s.insert(s.rfind(']'), " + " + std::to_string(r));
+        AppendRegisterValue(s, row, reg + r, 0);
       }
       s += ')';
       return;
