@@ -277,6 +277,12 @@ float4 main(float2 uv : TEXCOORD0, uniform sampler2D first, uniform sampler2D se
   sampler2D c = b;
   return tex2D(a, uv) + pick(c, uv);
 })"},
+    {"LocalSamplerInALoopHeader", PS, R"(
+float4 main(float2 uv : TEXCOORD0, uniform sampler2D s) : COLOR {
+  float4 sum = 0;
+  for (sampler2D t = s; sum.x < 1; sum += 0.5) sum += tex2D(t, uv);
+  return sum;
+})"},
     {"StructDefinedTwiceTheSame", PS, R"(
 struct S { float4 a : COLOR0; float b; };
 struct S { float4 a : COLOR0; float b; };

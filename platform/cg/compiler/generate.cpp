@@ -549,8 +549,8 @@ class Generator {
     *out_ += "for (";
     if (fs->init && !hoist) {
       if (decls) {
-        if (decls->declarations[0]->kind == ast::DeclKind::Var)
-          LocalDecl(static_cast<const ast::VarDecl*>(decls->declarations[0]));
+        auto* var = ast::As<ast::VarDecl>(decls->declarations[0]);
+        if (var && !var->resolvedType->isSampler()) LocalDecl(var);
       } else if (auto* es = ast::As<ast::ExprStmt>(fs->init); es && es->expression) {
         Expr(es->expression, kArgument);
       }
