@@ -612,6 +612,10 @@ const Refused kRefusedPrograms[] = {
     {"LocalSamplerUsedBeforeItHoldsOne", PS,
      "float4 main(float2 uv : TEXCOORD0) : COLOR {\n  sampler2D s;\n  return tex2D(s, uv);\n}", 3,
      "sampler 's' holds no sampler yet"},
+    {"SamplerAssignedInsideAnExpression", PS,
+     "float4 main(float2 uv : TEXCOORD0, uniform sampler2D a) : COLOR {\n  sampler2D s = a;\n"
+     "  float4 c = tex2D(s = a, uv);\n  return c;\n}",
+     3, "a sampler is given only to a local sampler, by its initializer or an assignment statement"},
     {"StructFromAnExpression", PS,
      "struct S { float a; };\nfloat4 main(float4 c : COLOR0) : COLOR {\n  S s = (S)(c.x + 1);\n"
      "  return s.a;\n}",

@@ -545,6 +545,11 @@ class Checker {
 
   bool RequireLvalue(const ast::Expr* e) {
     if (IsLvalue(e)) return true;
+    if (e->type && e->type->isSampler()) {
+      diag_.Error(e->location, "a sampler is given only to a local sampler, by its initializer "
+                               "or an assignment statement");
+      return false;
+    }
     if (auto* name = ast::As<ast::NameExpr>(e); name && name->decl) {
       diag_.Error(e->location, "cannot assign to const '" + std::string(name->name) + "'");
     } else {
