@@ -634,6 +634,11 @@ const Refused kRefusedPrograms[] = {
     {"LibraryCallOnIntMatrix", PS,
      "float4 main() : COLOR {\n  int2x2 a = 1;\n  return transpose(a)[0].xyxy;\n}", 3,
      "'transpose' does not take int or bool matrices; convert them to float matrices first"},
+    {"FunctionWithoutReturn", PS, "float helper(float x) {\n  x += 1;\n}\n"
+     "float4 main() : COLOR { return helper(1); }",
+     1, "function 'helper' does not return a value"},
+    {"IntegerConstantTooLarge", PS, "float4 main() : COLOR {\n  int big = 4294967296;\n  return big;\n}",
+     2, "integer constant '4294967296' is too large"},
     {"FlatInitialiserComponentCount", PS,
      "float4 main() : COLOR {\n  float2 k[2] = { 1, 2, 3 };\n  return k[0].xyxy;\n}", 2,
      "initializer of 'float2[2]' needs 4 components"},
