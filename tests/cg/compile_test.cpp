@@ -259,6 +259,15 @@ float4 main(input input, varying v) : COLOR {
   float output = 2, sample = 3, filter = 4;
   return varying + input.uv.x + output * sample * filter;
 })"},
+    {"LocalStructsOfOneNameInTwoFunctions", PS, R"(
+float f() { struct T { float a; }; T t; t.a = 1; return t.a; }
+float g() { struct T { float2 b; }; T t; t.b = 2; return t.b.y; }
+float4 main() : COLOR { return f() + g(); })"},
+    {"StructTagWhereAVariableHidesTheName", PS, R"(
+struct light { float4 color; };
+uniform light light;
+float4 shade(struct light l) { return l.color; }
+float4 main() : COLOR { return shade(light); })"},
     {"LocalSamplersStandForTheirSampler", PS, R"(
 float4 pick(sampler2D s, float2 uv) { sampler2D local = s; return tex2D(local, uv); }
 float4 main(float2 uv : TEXCOORD0, uniform sampler2D first, uniform sampler2D second) : COLOR {
@@ -267,6 +276,12 @@ float4 main(float2 uv : TEXCOORD0, uniform sampler2D first, uniform sampler2D se
   b = second;
   sampler2D c = b;
   return tex2D(a, uv) + pick(c, uv);
+})"},
+    {"LocalSamplerInALoopHeader", PS, R"(
+float4 main(float2 uv : TEXCOORD0, uniform sampler2D s) : COLOR {
+  float4 sum = 0;
+  for (sampler2D t = s; sum.x < 1; sum += 0.5) sum += tex2D(t, uv);
+  return sum;
 })"},
     {"StructDefinedTwiceTheSame", PS, R"(
 struct S { float4 a : COLOR0; float b; };
@@ -620,6 +635,10 @@ const Refused kRefusedPrograms[] = {
     {"LocalSamplerUsedBeforeItHoldsOne", PS,
      "float4 main(float2 uv : TEXCOORD0) : COLOR {\n  sampler2D s;\n  return tex2D(s, uv);\n}", 3,
      "sampler 's' holds no sampler yet"},
+    {"SamplerAssignedInsideAnExpression", PS,
+     "float4 main(float2 uv : TEXCOORD0, uniform sampler2D a) : COLOR {\n  sampler2D s = a;\n"
+     "  float4 c = tex2D(s = a, uv);\n  return c;\n}",
+     3, "a sampler is given only to a local sampler, by its initializer or an assignment statement"},
     {"StructFromAnExpression", PS,
      "struct S { float a; };\nfloat4 main(float4 c : COLOR0) : COLOR {\n  S s = (S)(c.x + 1);\n"
      "  return s.a;\n}",
@@ -638,6 +657,11 @@ const Refused kRefusedPrograms[] = {
     {"LibraryCallOnIntMatrix", PS,
      "float4 main() : COLOR {\n  int2x2 a = 1;\n  return transpose(a)[0].xyxy;\n}", 3,
      "'transpose' does not take int or bool matrices; convert them to float matrices first"},
+    {"FunctionWithoutReturn", PS, "float helper(float x) {\n  x += 1;\n}\n"
+     "float4 main() : COLOR { return helper(1); }",
+     1, "function 'helper' does not return a value"},
+    {"IntegerConstantTooLarge", PS, "float4 main() : COLOR {\n  int big = 4294967296;\n  return big;\n}",
+     2, "integer constant '4294967296' is too large"},
     {"FlatInitialiserComponentCount", PS,
      "float4 main() : COLOR {\n  float2 k[2] = { 1, 2, 3 };\n  return k[0].xyxy;\n}", 2,
      "initializer of 'float2[2]' needs 4 components"},
@@ -657,7 +681,7 @@ const Refused kRefusedPrograms[] = {
     {"AssigningAStructSampler", PS,
      "struct L { sampler2D s; };\nfloat4 f(L a, L b) {\n  a.s = b.s;\n  return tex2D(a.s, 0);\n}\n"
      "float4 main(uniform L x, uniform L y) : COLOR { return f(x, y); }",
-     3, "cannot assign to this expression"},
+     3, "a sampler is given only to a local sampler, by its initializer or an assignment statement"},
     {"ArrayOfSamplerStructs", PS,
      "struct L { sampler2D s; };\nstruct M { L layers[2]; };\nuniform M m;\n"
      "float4 main() : COLOR { return tex2D(m.layers[0].s, 0); }",

@@ -164,7 +164,7 @@ TEST(CgReflection, StructSamplersAndUniformMembersTakeTheirOwnRegisters) {
   for (int s = 0; s < 5; ++s) EXPECT_EQ(result.shader.samplers[s], quenvail::SamplerKind::Sampler2D);
   EXPECT_EQ(result.shader.samplers[5], quenvail::SamplerKind::None);
   // The numeric members stay in the GLSL struct, the sampler goes out of it.
-  EXPECT_NE(result.shader.glsl.find("struct layer {\n  vec2 size;\n  vec2 texel;\n};"),
+  EXPECT_NE(result.shader.glsl.find("struct qv_t_layer {\n  vec2 size;\n  vec2 texel;\n};"),
             std::string::npos)
       << result.shader.glsl;
 }

@@ -420,7 +420,11 @@ class Checker {
       program_.functions.push_back(FunctionInfo{fn, {}, {}, {}, {}});
       current_ = static_cast<int>(program_.functions.size()) - 1;
       returnType_ = ret;
+      sawReturn_ = false;
       CheckBlock(fn->body);
+      // GLSL refuses a function with a result and no return statement.
+      if (!sawReturn_ && !ret.isVoid() && !ret.isError())
+        diag_.Error(fn->location, "function '" + std::string(fn->name) + "' does not return a value");
       current_ = -1;
     } else {
       declaredFunctions_.push_back(fn);
@@ -549,6 +553,11 @@ class Checker {
 
   bool RequireLvalue(const ast::Expr* e) {
     if (IsLvalue(e)) return true;
+    if (e->type && e->type->isSampler()) {
+      diag_.Error(e->location, "a sampler is given only to a local sampler, by its initializer "
+                               "or an assignment statement");
+      return false;
+    }
     if (auto* name = ast::As<ast::NameExpr>(e); name && name->decl) {
       diag_.Error(e->location, "cannot assign to const '" + std::string(name->name) + "'");
     } else {
@@ -630,7 +639,13 @@ class Checker {
 
   Type CheckLiteral(ast::LiteralExpr* lit) {
     switch (lit->literal) {
-      case ast::LiteralKind::Int: return Set(lit, Type::Scalar(BaseType::Int));
+      case ast::LiteralKind::Int:
+        // GLSL's integers have 32 bits.
+        if (static_cast<std::uint64_t>(lit->intValue) > 0xFFFFFFFFu) {
+          diag_.Error(lit->location, "integer constant '" + std::string(lit->spelling) + "' is too large");
+          return Set(lit, Type::ErrorType());
+        }
+        return Set(lit, Type::Scalar(BaseType::Int));
       case ast::LiteralKind::Float: return Set(lit, Type::Scalar(BaseType::Float));
       case ast::LiteralKind::Half: return Set(lit, Type::Scalar(BaseType::Half));
       case ast::LiteralKind::Fixed: return Set(lit, Type::Scalar(BaseType::Fixed));
@@ -1393,6 +1408,7 @@ class Checker {
         break;
       case ast::StmtKind::Return: {
         auto* rs = static_cast<ast::ReturnStmt*>(s);
+        sawReturn_ = true;
         if (rs->value) {
           Type t = CheckExpr(rs->value);
           if (returnType_.isVoid() && !t.isError()) {
@@ -1497,7 +1513,8 @@ class Checker {
   FunctionInfo alwaysUsed_;
   int currentGlobal_ = -1;
   bool memberBase_ = false;
-  bool initializingConst_ = false;  // truncation is an error, not a warning  // the expression being checked is the base of a member access
+  bool initializingConst_ = false;  // truncation is an error, not a warning
+  bool sawReturn_ = false;          // the function being checked has a return statement  // the expression being checked is the base of a member access
   std::vector<ast::CallExpr*> prototypeCalls_;
   int current_ = -1;
   int loopDepth_ = 0;

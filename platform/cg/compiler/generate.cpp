@@ -103,6 +103,7 @@ class Generator {
 
   void Run() {
     NameFunctions();
+    NameStructs();
     shader_.stage = vertex_ ? ShaderStage::Vertex : ShaderStage::Pixel;
     shader_.constantRegisterCount = reflection_.constantRegisterCount;
     // Room for a shader of some hundred lines, so that the text grows without copies.
@@ -184,10 +185,33 @@ class Generator {
     return functionNames_[std::find(fns.begin(), fns.end(), fn) - fns.begin()];
   }
 
-  // The GLSL type of a value; a struct by its (possibly prefixed) name.
+  // GLSL keeps types and variables in one namespace, where Cg lets a variable take a struct's
+  // name (`uniform light light;`): struct types get a prefix of their own. All of them are
+  // declared globally, so structs of one name in different functions get a number as well.
+  void NameStructs() {
+    for (const ast::StructDecl* s : program_.structs) {
+      const StructType* record = s->resolvedType->record;
+      std::string name = "qv_t_" + std::string(record->name);
+      int sameName = 0;
+      for (const auto& [other, text] : structNames_)
+        if (other->name == record->name) ++sameName;
+      if (sameName) name += "_" + std::to_string(sameName + 1);
+      structNames_.emplace_back(record, std::move(name));
+    }
+  }
+
+  void StructName(const StructType& record) {
+    for (const auto& [known, text] : structNames_)
+      if (known == &record) {
+        *out_ += text;
+        return;
+      }
+  }
+
+  // The GLSL type of a value; a struct by its prefixed name.
   void TypeText(const Type& t) {
     if (t.isStruct() && t.record) {
-      Name(t.record->name);
+      StructName(*t.record);
     } else {
       *out_ += GlslTypeName(t);
     }
@@ -209,7 +233,7 @@ class Generator {
     for (const ast::StructDecl* s : program_.structs) {
       const StructType& record = *s->resolvedType->record;
       *out_ += "struct ";
-      Name(record.name);
+      StructName(record);
       *out_ += " {\n";
       // Sampler members are samplers of their own (see SamplerExpr); GLSL wants one member.
       bool any = false;
@@ -299,14 +323,14 @@ class Generator {
   // Appends the value of a register-held type (vectors, scalars, matrices) from its registers.
   void AppendRegisterValue(std::string& s, const Type& t, int reg, int stride) const {
     if (t.isRowArray()) {
-      // Each row from its own register, as the vector it is.
+      // Each row from its own register, as the vector it is (the checker refuses arrays of
+      // these, so there is no stride).
       const Type row = Type::Vector(t.base, t.cols);
       s += GlslTypeName(t);
       s += '(';
       for (int r = 0; r < t.rows; ++r) {
         if (r) s += ", ";
-        AppendRegisterValue(s, row, reg + (stride ? 0 : r), stride);
-        if (stride) s.insert(s.rfind(']'), " + " + std::to_string(r));
+        AppendRegisterValue(s, row, reg + r, 0);
       }
       s += ')';
       return;
@@ -546,8 +570,8 @@ class Generator {
     *out_ += "for (";
     if (fs->init && !hoist) {
       if (decls) {
-        if (decls->declarations[0]->kind == ast::DeclKind::Var)
-          LocalDecl(static_cast<const ast::VarDecl*>(decls->declarations[0]));
+        auto* var = ast::As<ast::VarDecl>(decls->declarations[0]);
+        if (var && !var->resolvedType->isSampler()) LocalDecl(var);
       } else if (auto* es = ast::As<ast::ExprStmt>(fs->init); es && es->expression) {
         Expr(es->expression, kArgument);
       }
@@ -1437,6 +1461,7 @@ class Generator {
   int indent_ = 0;
   std::bitset<kHelperCount> helpers_;
   std::vector<std::string> functionNames_;  // GLSL names of program_.reachable
+  std::vector<std::pair<const StructType*, std::string>> structNames_;  // of program_.structs
 };
 
 }  // namespace

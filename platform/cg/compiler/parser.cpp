@@ -298,6 +298,14 @@ class Parser {
     typeNames_[name].push_back(decl);
     typeNameLog_.push_back(name);
   }
+  // `struct S` names the struct S also where a variable named S hides the bare name.
+  StructDecl* FindStructTag(std::string_view name) const {
+    auto found = typeNames_.find(name);
+    if (found == typeNames_.end()) return nullptr;
+    for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
+      if (*it) return (*it)->kind == DeclKind::Struct ? static_cast<StructDecl*>(*it) : nullptr;
+    return nullptr;
+  }
   // A variable named like a type (`input input;`) hides the type for the rest of its scope.
   void HideTypeName(std::string_view name) {
     if (FindTypeName(name)) AddTypeName(name, nullptr);
@@ -446,9 +454,7 @@ class Parser {
     }
     if (!Peek().Is(Punct::LBrace)) {
       if (name.empty()) FailExpected("a name or '{'", "after 'struct'");
-      if (Decl* known = FindTypeName(name); known && known->kind == DeclKind::Struct) {
-        return static_cast<StructDecl*>(known);
-      }
+      if (StructDecl* known = FindStructTag(name)) return known;
       auto* forward = unit_.Make<StructDecl>(at);
       forward->name = name;
       AddTypeName(name, forward);
