@@ -262,4 +262,5 @@ struct IDirect3DDevice9 : IUnknown {
 };
 
 // The one function of the runtime: accepts D3D_SDK_VERSION (32); null for any other version.
-IDirect3D9* WINAPI Direct3DCreate9(UINT sdkVersion);
+// Exported with C linkage, as the runtime's DLL exports it.
+extern "C" IDirect3D9* WINAPI Direct3DCreate9(UINT sdkVersion);

@@ -430,10 +430,10 @@ void RecordedDemoTest::SetUp() {
 
 // Direct3DCreate9, linked as a wrapper: while a recorder exists, the program's Direct3D object
 // is a recording one.
-extern "C" IDirect3D9* __real__Z15Direct3DCreate9j(UINT sdkVersion);
-extern "C" IDirect3D9* __wrap__Z15Direct3DCreate9j(UINT sdkVersion) {
+extern "C" IDirect3D9* __real_Direct3DCreate9(UINT sdkVersion);
+extern "C" IDirect3D9* __wrap_Direct3DCreate9(UINT sdkVersion) {
   demo_test::CallRecorder* recorder = demo_test::CallRecorder::Active();
   if (recorder) recorder->Record(demo_test::CallText("Direct3DCreate9", {std::to_string(sdkVersion)}));
-  IDirect3D9* real = __real__Z15Direct3DCreate9j(sdkVersion);
+  IDirect3D9* real = __real_Direct3DCreate9(sdkVersion);
   return recorder && real ? recorder->Wrap(real) : real;
 }
