@@ -49,8 +49,8 @@ bool LoadImageFile(const char* file, SizeLimit limit, DecodedImage& out) {
   const quenvail::d3dx::FileBytes read = quenvail::d3dx::ReadImageFile(file);
   std::string error = read.error;
   if (error.empty()) {
-    error = quenvail::d3dx::DecodeImage(read.bytes.data(), read.bytes.size(), Extension(file),
-                                        limit, out);
+    error = quenvail::d3dx::DecodeImage(reinterpret_cast<const std::uint8_t*>(read.bytes.data()),
+                                        read.bytes.size(), Extension(file), limit, out);
   }
   if (error.empty()) return true;
   Report(file, error);

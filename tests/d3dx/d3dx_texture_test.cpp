@@ -661,9 +661,9 @@ TEST_F(DamagedImageTest, ImageInfoOfAGoodAndOfADamagedFile) {
                      "': truncated BMP pixel data: 78 bytes needed, 59 in the file\n");
 }
 
-TEST_F(DamagedImageTest, ReadsARegularFileUpToTheLimitAndNoFurther) {
+// The reader itself is tested on its own; here, that a refusal over the limit names the limit.
+TEST_F(DamagedImageTest, AFileOverTheLimitIsRefusedNamingTheLimit) {
   const std::string path = Write("ten.bin", Bytes(10, 7));
-  EXPECT_EQ(quenvail::d3dx::ReadImageFile(path.c_str(), 10).bytes, Bytes(10, 7));
   const quenvail::d3dx::FileBytes over = quenvail::d3dx::ReadImageFile(path.c_str(), 9);
   EXPECT_EQ(over.error, "larger than 9 bytes");
   EXPECT_TRUE(over.bytes.empty());

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "device.h"
@@ -29,18 +28,6 @@ constexpr const char* kClassName = "windows_clss";
 fs::path SourceDir() {
   const char* dir = std::getenv("QV_SOURCE_DIR");
   return fs::path(dir ? dir : QV_DEMO_SOURCE_DIR);
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
 }
 
 int LineOf(const std::string& file, const std::string& text) {

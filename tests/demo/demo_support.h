@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "quenvail/d3d9_diagnostics.h"
+#include "text_files.h"
 
 namespace demo_test {
 
 constexpr std::uint32_t kBackground = 0x004C4C;  // the clear colour without its alpha
 
 std::filesystem::path SourceDir();
-std::string ReadText(const std::filesystem::path& path);
-void WriteText(const std::filesystem::path& path, const std::string& text);
+using qvtest::ReadText;
+using qvtest::WriteText;
 // The 1-based line of source file (relative to the repository) holding text; 0 when none does.
 int LineOf(const std::string& file, const std::string& text);
 

@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 extern char** environ;
 
@@ -70,17 +68,6 @@ ToolRun RunTool(const std::string& program, const ToolCall& call) {
 fs::path SourceDir() {
   const char* dir = std::getenv("QV_SOURCE_DIR");
   return dir ? fs::path(dir) : fs::path(QV_TOOLS_SOURCE_DIR);
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 std::string RegexEscape(const std::string& text) {

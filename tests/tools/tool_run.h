@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "text_files.h"
+
 namespace tools_test {
 
 struct ToolCall {
@@ -26,8 +28,8 @@ struct ToolRun {
 ToolRun RunTool(const std::string& program, const ToolCall& call);
 
 std::filesystem::path SourceDir();
-std::string ReadText(const std::filesystem::path& path);
-void WriteText(const std::filesystem::path& path, const std::string& text);
+using qvtest::ReadText;
+using qvtest::WriteText;
 
 // The text with every character that means something in a regular expression escaped.
 std::string RegexEscape(const std::string& text);

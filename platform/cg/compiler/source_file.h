@@ -1,7 +1,6 @@
-// Reading a source file without trusting what the path names: the open never blocks, anything
-// but a regular file is refused before a byte is read, a file over the size limit is refused on
-// its reported size, and at most limit + 1 bytes are ever read, so a device, a pipe or a huge
-// file costs nothing. The main file and every included file are read this way.
+// Reading a source file without trusting what the path names (see regular_file.h), with the
+// compiler's size limit and its words for a refusal. The main file and every included file are
+// read this way.
 #pragma once
 
 #include <chrono>
