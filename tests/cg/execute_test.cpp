@@ -254,7 +254,12 @@ static const float2 offsets[3] = { 0, 1, 2, 3, 4, 5 };
 bool test(float2 vpos) {
   float2x2 m[2] = { 1, 2, 3, 4, float2(5, 6), 7, 8 };
   float3 mixed[2] = { float2(1, 2), 3, 4, float2(5, 6) };
-  return near(offsets[0], float2(0, 1)) && near(offsets[2], float2(4, 5)) &&
+  float2 unsized[] = { 0, 1, 2, 3 };
+  float3 unsizedMixed[] = { float2(1, 2), 3, 4, 5, 6 };
+  float2 whole[] = { float2(7, 8), float2(9, 10), float4(11, 12, 13, 14).xy };
+  return near(unsized[1], float2(2, 3)) && near(unsizedMixed[1], float3(4, 5, 6)) &&
+         near(whole[2], float2(11, 12)) &&
+         near(offsets[0], float2(0, 1)) && near(offsets[2], float2(4, 5)) &&
          near(m[0][1], float2(3, 4)) && near(m[1]._m10_m11, float2(7, 8)) &&
          near(mixed[0], float3(1, 2, 3)) && near(mixed[1], float3(4, 5, 6));
 })", kGreen},
