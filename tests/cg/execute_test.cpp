@@ -357,19 +357,6 @@ IDirect3DTexture9* FourTexelTexture(cgtest::Device& device) {
   return texture;
 }
 
-// A 1x1 texture of one colour.
-IDirect3DTexture9* SolidTexture(cgtest::Device& device, D3DCOLOR colour) {
-  IDirect3DTexture9* texture = nullptr;
-  if (device.get()->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
-                                  nullptr) != D3D_OK)
-    return nullptr;
-  D3DLOCKED_RECT locked;
-  texture->LockRect(0, &locked, nullptr, 0);
-  *static_cast<D3DCOLOR*>(locked.pBits) = colour;
-  texture->UnlockRect(0);
-  return texture;
-}
-
 // Every lookup form must find the texel the Direct3D coordinates name.
 TEST(CgExecution, TextureLookupFormsFindTheirTexels) {
   std::string source = std::string(kCheckHelpers) + R"(
@@ -531,8 +518,8 @@ float4 main(float4 fetched : TEXCOORD0, uniform layer BASE, uniform input ORIG,
   ASSERT_NE(texture, nullptr);
   const float vertexConstants[4] = {0, 0, 0.5f, 0};                    // IN.offset
   // P.a.image in s1 is red, P.extra in s2 blue: the helper must pass each on as itself.
-  IDirect3DTexture9* red = SolidTexture(device, 0xFFFF0000);
-  IDirect3DTexture9* blue = SolidTexture(device, 0xFF0000FF);
+  IDirect3DTexture9* red = cgtest::SolidTexture(device, 0xFFFF0000);
+  IDirect3DTexture9* blue = cgtest::SolidTexture(device, 0xFF0000FF);
   ASSERT_TRUE(red && blue);
   const float pixelConstants[24] = {1, 1, 0, 0,   0, 0.5f, 0, 0,           // BASE.size, .texel
                                     3, 4, 0, 0,   0.25f, 0.5f, 0.75f, 1,   // ORIG, T.texture
