@@ -803,3 +803,51 @@ TEST(CgSignature, SemanticlessMembersTakeTheFreeTexcoordsInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A struct declared in an included file: a fault in one of its members is reported in that
+// file, at the member's line and column, whichever file declares the parameter.
+struct MemberFault {
+  const char* name;
+  Profile profile;
+  const char* header;
+  const char* main;
+  const char* expected;  // the listing's first line
+};
+
+const MemberFault kMemberFaults[] = {
+    {"VertexInputWithoutSemantic", Profile::VS_3_0,
+     "struct vin {\n  float4 pos : POSITION;\n  float2 uv;\n};\n",
+     "#include \"types.cgh\"\n"
+     "float4 main(vin IN) : POSITION { return IN.pos + IN.uv.xyxy; }",
+     "types.cgh(3,10) : error: 'IN.uv' has no semantic"},
+    {"ArrayAsVarying", Profile::VS_3_0,
+     "struct vout {\n  float4 pos : POSITION;\n  float2 tc[2] : TEXCOORD0;\n};\n",
+     "#include \"types.cgh\"\n"
+     "vout main(float4 p : POSITION) { vout o = (vout)0; o.pos = p; return o; }",
+     "types.cgh(3,10) : error: 'main().tc' of type float2[2] cannot be a varying"},
+};
+
+class MemberFaultInHeader : public ::testing::TestWithParam<MemberFault> {};
+
+TEST_P(MemberFaultInHeader, IsReportedWhereTheMemberIsDeclared) {
+  quenvail::cgc::CompileRequest request;
+  request.source = GetParam().main;
+  request.fileName = "main.cg";
+  request.profile = GetParam().profile;
+  std::string header = GetParam().header;
+  request.readFile = [&](const std::string& path) -> std::optional<std::string> {
+    if (path.ends_with("types.cgh")) return header;
+    return std::nullopt;
+  };
+  quenvail::cgc::CompileResult result = quenvail::cgc::Compile(request);
+  ASSERT_FALSE(result.ok);
+  EXPECT_EQ(result.listing.substr(0, result.listing.find('\n')), GetParam().expected)
+      << result.listing;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cg, MemberFaultInHeader, ::testing::ValuesIn(kMemberFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

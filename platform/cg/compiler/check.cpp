@@ -335,7 +335,7 @@ class Checker {
         diag_.Error(f.location, "duplicate field '" + std::string(f.name) + "'");
       record->fields.push_back(StructField{f.name, ft, f.binding.semantic,
                                            f.binding.registerName, f.qualifiers.isUniform,
-                                           static_cast<int>(f.location.line)});
+                                           f.location});
     }
     Type t = Type::Scalar(BaseType::Struct);
     t.record = record;

@@ -99,8 +99,7 @@ class SignatureBuilder {
       member.displayName += '.';
       member.displayName += f.name;
       member.read = parent.read && program_.IsFieldRead(t.record, static_cast<int>(i));
-      SourceLocation fieldAt{at.file, f.line ? static_cast<std::uint32_t>(f.line) : at.line};
-      Leaves(f.type, member, f.semantic, fieldAt, out);
+      Leaves(f.type, member, f.semantic, f.location.line ? f.location : at, out);
     }
   }
 
