@@ -665,6 +665,10 @@ const Refused kRefusedPrograms[] = {
     {"FlatInitialiserComponentCount", PS,
      "float4 main() : COLOR {\n  float2 k[2] = { 1, 2, 3 };\n  return k[0].xyxy;\n}", 2,
      "initializer of 'float2[2]' needs 4 components"},
+    {"VaryingArrayPastTheRegisters", VS,
+     "struct v2f {\n  float4 p : POSITION;\n  float4 t[12] : TEXCOORD0;\n};\n"
+     "v2f main(float4 p : POSITION) { v2f o = (v2f)0; o.p = p; return o; }",
+     3, "too many varyings: no register left for 'main().t[11]' (vs_3_0 has 12 output registers)"},
     {"UnsizedFlatInitialiserTakesWholeElements", PS,
      "float4 main() : COLOR {\n  float2 k[] = { 0, 1, 2, 3 };\n  return k[2].xyxy;\n}", 3,
      "index 2 out of range for 'float2[2]'"},
@@ -822,11 +826,11 @@ const MemberFault kMemberFaults[] = {
      "#include \"types.cgh\"\n"
      "float4 main(vin IN) : POSITION { return IN.pos + IN.uv.xyxy; }",
      "types.cgh(3,10) : error: 'IN.uv' has no semantic"},
-    {"ArrayAsVarying", Profile::VS_3_0,
-     "struct vout {\n  float4 pos : POSITION;\n  float2 tc[2] : TEXCOORD0;\n};\n",
+    {"MatrixAsVarying", Profile::VS_3_0,
+     "struct vout {\n  float4 pos : POSITION;\n  float2x2 tc : TEXCOORD0;\n};\n",
      "#include \"types.cgh\"\n"
      "vout main(float4 p : POSITION) { vout o = (vout)0; o.pos = p; return o; }",
-     "types.cgh(3,10) : error: 'main().tc' of type float2[2] cannot be a varying"},
+     "types.cgh(3,12) : error: 'main().tc' of type float2x2 cannot be a varying"},
 };
 
 class MemberFaultInHeader : public ::testing::TestWithParam<MemberFault> {};

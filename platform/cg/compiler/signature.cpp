@@ -87,6 +87,19 @@ class SignatureBuilder {
     c.leaf.type = t;
     c.written = semantic;
     c.location = at;
+    // An array of vectors takes one register per element, its semantic's index counting up.
+    if (t.isArray() && CanBeVarying(t.element())) {
+      for (int i = 0; i < t.arraySize; ++i) {
+        Candidate element = c;
+        element.leaf.type = t.element();
+        element.leaf.element = i;
+        element.displayName += '[';
+        element.displayName += std::to_string(i);
+        element.displayName += ']';
+        out.push_back(std::move(element));
+      }
+      return;
+    }
     if (!t.isStruct() || t.isArray()) {
       out.push_back(std::move(c));
       return;
@@ -114,8 +127,8 @@ class SignatureBuilder {
     int index = 0;
     for (const Candidate& c : leaves)
       if (CanonicalSemantic(c.written, canonical, name, index) && name == "TEXCOORD" &&
-          index < kTexcoordSlots)
-        taken.set(static_cast<size_t>(index));
+          index + ElementOffset(c) < kTexcoordSlots)
+        taken.set(static_cast<size_t>(index + ElementOffset(c)));
     for (Candidate& c : leaves) {
       if (!c.written.empty() || c.leaf.members.empty() || !CanBeVarying(c.leaf.type)) continue;
       int slot = 0;
@@ -131,7 +144,10 @@ class SignatureBuilder {
     }
   }
 
-  // The canonical semantic of a leaf, its own or the one AssignTexcoords gave it.
+  static int ElementOffset(const Candidate& c) { return std::max(c.leaf.element, 0); }
+
+  // The canonical semantic of a leaf, its own or the one AssignTexcoords gave it; an array's
+  // semantic names its first element.
   bool Semantic(Candidate& c, std::string& name) {
     if (!c.leaf.semantic.empty()) {
       name = "TEXCOORD";
@@ -144,6 +160,10 @@ class SignatureBuilder {
     if (!CanonicalSemantic(c.written, c.leaf.semantic, name, c.leaf.index)) {
       diag_.Error(c.location, "invalid semantic '" + std::string(c.written) + "'");
       return false;
+    }
+    if (ElementOffset(c) > 0) {
+      c.leaf.index += ElementOffset(c);
+      c.leaf.semantic = name + std::to_string(c.leaf.index);
     }
     return true;
   }
