@@ -247,6 +247,12 @@ bool test(float2 vpos) {
   clip(-1);
   return true;
 })", kClearColor},
+    {"FunctionsNamedLikeTextureTypes", R"(
+float4 texture(float4 x) { return x * 2; }
+float texture2D(float x, float y) { return x - y; }
+bool test(float2 vpos) {
+  return near(texture(float4(1, 2, 3, 4)), float4(2, 4, 6, 8)) && near(texture2D(5, 3), 2);
+})", kGreen},
     {"FailingCheckPaintsRed", R"(
 bool test(float2 vpos) { return near(1, 2); })", kRed},
     {"FlatInitialisersOfVectorAndMatrixArrays", R"(
