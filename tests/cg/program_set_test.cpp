@@ -46,6 +46,7 @@ const ProgramCase kPrograms[] = {
     {"heat_warp", 0x8060A0},      // half the texel, half the height the vertex program read
     {"sharpen_smart", 0x8040C0},  // a flat neighbourhood is left as it is
     {"shadow_mask", kAnyColour},
+    {"curved_crt", kAnyColour},
     {"box_taps", 0x402060},  // weights summing to one half, carried in varying arrays
 };
 
