@@ -669,6 +669,17 @@ const Refused kRefusedPrograms[] = {
      "struct v2f {\n  float4 p : POSITION;\n  float4 t[12] : TEXCOORD0;\n};\n"
      "v2f main(float4 p : POSITION) { v2f o = (v2f)0; o.p = p; return o; }",
      3, "too many varyings: no register left for 'main().t[11]' (vs_3_0 has 12 output registers)"},
+    {"VaryingArrayPastTheColourRegisters", VS,
+     "void main(float4 p : POSITION, out float4 o : POSITION,\n"
+     "          out float4 c[3] : COLOR0) { o = p; c[0] = p; c[1] = p; c[2] = p; }",
+     2, "semantic 'COLOR2' of 'c[2]' is not a vertex output"},
+    {"VaryingArrayPastTheLastTexcoord", VS,
+     "void main(float4 p : POSITION, out float4 o : POSITION,\n"
+     "          out float4 t[8] : TEXCOORD9) { o = p; for (int i = 0; i < 8; i++) t[i] = p; }",
+     2, "semantic 'TEXCOORD16' of 't[7]' is not a vertex output"},
+    {"InputArrayWithoutSemantic", PS,
+     "float4 main(float4 t[2] : TEXCOORD0,\n  float4 u[2]) : COLOR { return t[1] + u[0]; }", 2,
+     "'u' has no semantic"},
     {"UnsizedFlatInitialiserTakesWholeElements", PS,
      "float4 main() : COLOR {\n  float2 k[] = { 0, 1, 2, 3 };\n  return k[2].xyxy;\n}", 3,
      "index 2 out of range for 'float2[2]'"},
@@ -734,6 +745,23 @@ TEST_P(RefusedProgram, FailsAtItsLineWithItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Cg, RefusedProgram, ::testing::ValuesIn(kRefusedPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A fault in the semantic an array names is one error, not one per element.
+TEST(CgSignature, ArraySemanticFaultIsReportedOnce) {
+  constexpr const char* kSources[] = {
+      "float4 main(float4 t[3] : TEXCOORDX) : COLOR { return t[1]; }",
+      "float4 main(float4 t[3]) : COLOR { return t[1]; }",
+      "void main(float4 p : POSITION, out float4 o : POSITION, out float4 c[4] : COLOR1) {\n"
+      "  o = p; c[0] = p; c[1] = p; c[2] = p; c[3] = p;\n}",
+  };
+  for (const char* source : kSources) {
+    Profile profile = std::string_view(source).starts_with("void") ? VS : PS;
+    cgtest::CompileResult result = cgtest::Compile(source, profile);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(std::count(result.listing.begin(), result.listing.end(), '\n'), 1)
+        << source << "\n" << result.listing;
+  }
+}
 
 // A const's truncating initialiser is an error; the same initialiser of a variable stays a
 // warning.

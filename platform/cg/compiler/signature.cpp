@@ -146,6 +146,13 @@ class SignatureBuilder {
 
   static int ElementOffset(const Candidate& c) { return std::max(c.leaf.element, 0); }
 
+  // The leaf's name for messages, without the index of an array element.
+  static std::string ArrayName(const Candidate& c) {
+    std::string name = c.displayName;
+    if (c.leaf.element >= 0) name.resize(name.rfind('['));
+    return name;
+  }
+
   // The canonical semantic of a leaf, its own or the one AssignTexcoords gave it; an array's
   // semantic names its first element.
   bool Semantic(Candidate& c, std::string& name) {
@@ -153,12 +160,17 @@ class SignatureBuilder {
       name = "TEXCOORD";
       return true;
     }
+    // A fault of the semantic an array names is reported once, at its first element.
+    const bool report = c.leaf.element <= 0;
     if (c.written.empty()) {
-      diag_.Error(c.location, "'" + c.displayName + "' has no semantic");
+      std::string message = "'";
+      message += ArrayName(c);
+      message += "' has no semantic";
+      if (report) diag_.Error(c.location, message);
       return false;
     }
     if (!CanonicalSemantic(c.written, c.leaf.semantic, name, c.leaf.index)) {
-      diag_.Error(c.location, "invalid semantic '" + std::string(c.written) + "'");
+      if (report) diag_.Error(c.location, "invalid semantic '" + std::string(c.written) + "'");
       return false;
     }
     if (ElementOffset(c) > 0) {
@@ -176,7 +188,12 @@ class SignatureBuilder {
   }
 
   void BadSemantic(const Candidate& c, const char* role) {
-    std::string semantic = c.written.empty() ? c.leaf.semantic : std::string(c.written);
+    // An array element's semantic is its own, counted up from the one the array names.
+    // Only the first element of an array past what the profile allows is named.
+    std::string semantic = c.written.empty() || ElementOffset(c) > 0 ? c.leaf.semantic
+                                                                      : std::string(c.written);
+    if (c.leaf.element >= 0 && ArrayName(c) == badArray_) return;
+    if (c.leaf.element >= 0) badArray_ = ArrayName(c);
     diag_.Error(c.location, "semantic '" + semantic + "' of '" + c.displayName + "' is not " + role);
   }
 
@@ -260,6 +277,7 @@ class SignatureBuilder {
   EntrySignature& out_;
   bool vertex_;
   std::vector<std::string> registers_;  // semantics given a register between the stages
+  std::string badArray_;                // the array whose semantic was last refused
 };
 
 }  // namespace
