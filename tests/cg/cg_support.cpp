@@ -122,4 +122,16 @@ std::uint32_t Device::DrawPixel(const quenvail::CompiledShader& vertex,
   return image.At(kSize / 2, kSize / 2);
 }
 
+IDirect3DTexture9* SolidTexture(Device& device, D3DCOLOR colour) {
+  IDirect3DTexture9* texture = nullptr;
+  if (device.get()->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
+                                  nullptr) != D3D_OK)
+    return nullptr;
+  D3DLOCKED_RECT locked;
+  texture->LockRect(0, &locked, nullptr, 0);
+  *static_cast<D3DCOLOR*>(locked.pBits) = colour;
+  texture->UnlockRect(0);
+  return texture;
+}
+
 }  // namespace cgtest

@@ -45,4 +45,7 @@ class Device {
   IDirect3DVertexDeclaration9* declaration_ = nullptr;
 };
 
+// A 1x1 texture of one colour, or null when the device refuses it.
+IDirect3DTexture9* SolidTexture(Device& device, D3DCOLOR colour);
+
 }  // namespace cgtest

@@ -665,6 +665,30 @@ const Refused kRefusedPrograms[] = {
     {"FlatInitialiserComponentCount", PS,
      "float4 main() : COLOR {\n  float2 k[2] = { 1, 2, 3 };\n  return k[0].xyxy;\n}", 2,
      "initializer of 'float2[2]' needs 4 components"},
+    {"VaryingArrayPastTheRegisters", VS,
+     "struct v2f {\n  float4 p : POSITION;\n  float4 t[12] : TEXCOORD0;\n};\n"
+     "v2f main(float4 p : POSITION) { v2f o = (v2f)0; o.p = p; return o; }",
+     3, "too many varyings: no register left for 'main().t[11]' (vs_3_0 has 12 output registers)"},
+    {"VaryingArrayPastTheColourRegisters", VS,
+     "void main(float4 p : POSITION, out float4 o : POSITION,\n"
+     "          out float4 c[3] : COLOR0) { o = p; c[0] = p; c[1] = p; c[2] = p; }",
+     2, "semantic 'COLOR2' of 'c[2]' is not a vertex output"},
+    {"VaryingArrayPastTheLastTexcoord", VS,
+     "void main(float4 p : POSITION, out float4 o : POSITION,\n"
+     "          out float4 t[8] : TEXCOORD9) { o = p; for (int i = 0; i < 8; i++) t[i] = p; }",
+     2, "semantic 'TEXCOORD16' of 't[7]' is not a vertex output"},
+    {"InputArrayWithoutSemantic", PS,
+     "float4 main(float4 t[2] : TEXCOORD0,\n  float4 u[2]) : COLOR { return t[1] + u[0]; }", 2,
+     "'u' has no semantic"},
+    {"UnsizedFlatInitialiserTakesWholeElements", PS,
+     "float4 main() : COLOR {\n  float2 k[] = { 0, 1, 2, 3 };\n  return k[2].xyxy;\n}", 3,
+     "index 2 out of range for 'float2[2]'"},
+    {"UnsizedFlatInitialiserPartElement", PS,
+     "float4 main() : COLOR {\n  float3 k[] = { 0, 1, 2, 3 };\n  return k[0].xyzz;\n}", 2,
+     "initializer of 'float3[]' needs a multiple of 3 components, not 4"},
+    {"SizedFlatInitialiserFillsElementByElement", PS,
+     "float4 main() : COLOR {\n  float2 k[2] = { 0, 1 };\n  return k[0].xyxy;\n}", 2,
+     "initializer of 'float2[2]' needs 4 components, not 2"},
     {"LocalStructHoldingSamplers", PS,
      "struct L { sampler2D s; };\nuniform L u;\nfloat4 main() : COLOR {\n  L copy = u;\n"
      "  return tex2D(copy.s, 0);\n}",
@@ -721,6 +745,23 @@ TEST_P(RefusedProgram, FailsAtItsLineWithItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Cg, RefusedProgram, ::testing::ValuesIn(kRefusedPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A fault in the semantic an array names is one error, not one per element.
+TEST(CgSignature, ArraySemanticFaultIsReportedOnce) {
+  constexpr const char* kSources[] = {
+      "float4 main(float4 t[3] : TEXCOORDX) : COLOR { return t[1]; }",
+      "float4 main(float4 t[3]) : COLOR { return t[1]; }",
+      "void main(float4 p : POSITION, out float4 o : POSITION, out float4 c[4] : COLOR1) {\n"
+      "  o = p; c[0] = p; c[1] = p; c[2] = p; c[3] = p;\n}",
+  };
+  for (const char* source : kSources) {
+    Profile profile = std::string_view(source).starts_with("void") ? VS : PS;
+    cgtest::CompileResult result = cgtest::Compile(source, profile);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(std::count(result.listing.begin(), result.listing.end(), '\n'), 1)
+        << source << "\n" << result.listing;
+  }
+}
 
 // A const's truncating initialiser is an error; the same initialiser of a variable stays a
 // warning.
@@ -792,5 +833,53 @@ TEST(CgSignature, SemanticlessMembersTakeTheFreeTexcoordsInOrder) {
   // t1 and dummy are never read, so they are not declared.
   EXPECT_EQ(pixel.shader.varyings, (std::vector<std::string>{"TEXCOORD1", "TEXCOORD2", "COLOR0"}));
 }
+
+}  // namespace
+
+namespace {
+
+// A struct declared in an included file: a fault in one of its members is reported in that
+// file, at the member's line and column, whichever file declares the parameter.
+struct MemberFault {
+  const char* name;
+  Profile profile;
+  const char* header;
+  const char* main;
+  const char* expected;  // the listing's first line
+};
+
+const MemberFault kMemberFaults[] = {
+    {"VertexInputWithoutSemantic", Profile::VS_3_0,
+     "struct vin {\n  float4 pos : POSITION;\n  float2 uv;\n};\n",
+     "#include \"types.cgh\"\n"
+     "float4 main(vin IN) : POSITION { return IN.pos + IN.uv.xyxy; }",
+     "types.cgh(3,10) : error: 'IN.uv' has no semantic"},
+    {"MatrixAsVarying", Profile::VS_3_0,
+     "struct vout {\n  float4 pos : POSITION;\n  float2x2 tc : TEXCOORD0;\n};\n",
+     "#include \"types.cgh\"\n"
+     "vout main(float4 p : POSITION) { vout o = (vout)0; o.pos = p; return o; }",
+     "types.cgh(3,12) : error: 'main().tc' of type float2x2 cannot be a varying"},
+};
+
+class MemberFaultInHeader : public ::testing::TestWithParam<MemberFault> {};
+
+TEST_P(MemberFaultInHeader, IsReportedWhereTheMemberIsDeclared) {
+  quenvail::cgc::CompileRequest request;
+  request.source = GetParam().main;
+  request.fileName = "main.cg";
+  request.profile = GetParam().profile;
+  std::string header = GetParam().header;
+  request.readFile = [&](const std::string& path) -> std::optional<std::string> {
+    if (path.ends_with("types.cgh")) return header;
+    return std::nullopt;
+  };
+  quenvail::cgc::CompileResult result = quenvail::cgc::Compile(request);
+  ASSERT_FALSE(result.ok);
+  EXPECT_EQ(result.listing.substr(0, result.listing.find('\n')), GetParam().expected)
+      << result.listing;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cg, MemberFaultInHeader, ::testing::ValuesIn(kMemberFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -247,6 +247,12 @@ bool test(float2 vpos) {
   clip(-1);
   return true;
 })", kClearColor},
+    {"FunctionsNamedLikeTextureTypes", R"(
+float4 texture(float4 x) { return x * 2; }
+float texture2D(float x, float y) { return x - y; }
+bool test(float2 vpos) {
+  return near(texture(float4(1, 2, 3, 4)), float4(2, 4, 6, 8)) && near(texture2D(5, 3), 2);
+})", kGreen},
     {"FailingCheckPaintsRed", R"(
 bool test(float2 vpos) { return near(1, 2); })", kRed},
     {"FlatInitialisersOfVectorAndMatrixArrays", R"(
@@ -254,7 +260,12 @@ static const float2 offsets[3] = { 0, 1, 2, 3, 4, 5 };
 bool test(float2 vpos) {
   float2x2 m[2] = { 1, 2, 3, 4, float2(5, 6), 7, 8 };
   float3 mixed[2] = { float2(1, 2), 3, 4, float2(5, 6) };
-  return near(offsets[0], float2(0, 1)) && near(offsets[2], float2(4, 5)) &&
+  float2 unsized[] = { 0, 1, 2, 3 };
+  float3 unsizedMixed[] = { float2(1, 2), 3, 4, 5, 6 };
+  float2 whole[] = { float2(7, 8), float2(9, 10), float4(11, 12, 13, 14).xy };
+  return near(unsized[1], float2(2, 3)) && near(unsizedMixed[1], float3(4, 5, 6)) &&
+         near(whole[2], float2(11, 12)) &&
+         near(offsets[0], float2(0, 1)) && near(offsets[2], float2(4, 5)) &&
          near(m[0][1], float2(3, 4)) && near(m[1]._m10_m11, float2(7, 8)) &&
          near(mixed[0], float3(1, 2, 3)) && near(mixed[1], float3(4, 5, 6));
 })", kGreen},
@@ -348,19 +359,6 @@ IDirect3DTexture9* FourTexelTexture(cgtest::Device& device) {
     row[0] = texels[y][0];
     row[1] = texels[y][1];
   }
-  texture->UnlockRect(0);
-  return texture;
-}
-
-// A 1x1 texture of one colour.
-IDirect3DTexture9* SolidTexture(cgtest::Device& device, D3DCOLOR colour) {
-  IDirect3DTexture9* texture = nullptr;
-  if (device.get()->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
-                                  nullptr) != D3D_OK)
-    return nullptr;
-  D3DLOCKED_RECT locked;
-  texture->LockRect(0, &locked, nullptr, 0);
-  *static_cast<D3DCOLOR*>(locked.pBits) = colour;
   texture->UnlockRect(0);
   return texture;
 }
@@ -526,8 +524,8 @@ float4 main(float4 fetched : TEXCOORD0, uniform layer BASE, uniform input ORIG,
   ASSERT_NE(texture, nullptr);
   const float vertexConstants[4] = {0, 0, 0.5f, 0};                    // IN.offset
   // P.a.image in s1 is red, P.extra in s2 blue: the helper must pass each on as itself.
-  IDirect3DTexture9* red = SolidTexture(device, 0xFFFF0000);
-  IDirect3DTexture9* blue = SolidTexture(device, 0xFF0000FF);
+  IDirect3DTexture9* red = cgtest::SolidTexture(device, 0xFFFF0000);
+  IDirect3DTexture9* blue = cgtest::SolidTexture(device, 0xFF0000FF);
   ASSERT_TRUE(red && blue);
   const float pixelConstants[24] = {1, 1, 0, 0,   0, 0.5f, 0, 0,           // BASE.size, .texel
                                     3, 4, 0, 0,   0.25f, 0.5f, 0.75f, 1,   // ORIG, T.texture

@@ -335,7 +335,7 @@ class Checker {
         diag_.Error(f.location, "duplicate field '" + std::string(f.name) + "'");
       record->fields.push_back(StructField{f.name, ft, f.binding.semantic,
                                            f.binding.registerName, f.qualifiers.isUniform,
-                                           static_cast<int>(f.location.line)});
+                                           f.location});
     }
     Type t = Type::Scalar(BaseType::Struct);
     t.record = record;
@@ -1148,21 +1148,41 @@ class Checker {
     return Set(m, n == 1 ? Type::Scalar(base.base) : Type::Vector(base.base, n));
   }
 
-  // An array of vectors or matrices initialised flat, as in C (float2 k[2] = { 0, 1, 2, 3 }):
-  // the elements are grouped into one list per array element. False (nothing checked) when
-  // the list is not of that form.
-  bool RegroupFlat(ast::InitListExpr* list, const Type& target) {
+  // An array of vectors or matrices initialised from plain values: one value per element, or
+  // flat as in C (float2 k[2] = { 0, 1, 2, 3 }) when a value is narrower than an element, the
+  // values then grouped into one list per element. With `sizeFromList` the array was declared
+  // `[]` and takes the number of elements the list makes. False (nothing checked) when the
+  // list is not of that form.
+  bool CheckPlainArrayList(ast::InitListExpr* list, const Type& target, int* sizeFromList) {
     const Type element = target.element();
     const int per = element.components();
     if (!element.isNumeric() || per == 1) return false;
     for (const ast::Expr* e : list->elements)
       if (ast::As<ast::InitListExpr>(e) || ast::As<ast::SamplerStateExpr>(e)) return false;
-    std::vector<ast::Expr*> groups;
-    ast::InitListExpr* group = nullptr;
-    int filled = 0;
+    bool flat = false;
     for (ast::Expr*& e : list->elements) {
       Type t = CheckExpr(e);
       if (t.isError()) return true;
+      flat = flat || (t.isNumeric() && !t.isMatrix() && t.components() < per);
+    }
+    const size_t size = target.arraySize;
+    if (!flat) {
+      if (sizeFromList) *sizeFromList = static_cast<int>(list->elements.size());
+      else if (list->elements.size() != size) {
+        diag_.Error(list->location, "initializer of " + Quoted(target) + " needs " +
+                                        std::to_string(size) + " elements, not " +
+                                        std::to_string(list->elements.size()));
+        return true;
+      }
+      for (ast::Expr*& e : list->elements) Coerce(e, element);
+      return true;
+    }
+    std::vector<ast::Expr*> groups;
+    ast::InitListExpr* group = nullptr;
+    int filled = 0;
+    int components = 0;
+    for (ast::Expr*& e : list->elements) {
+      const Type& t = *e->type;
       if (!t.isNumeric() || t.isMatrix() || filled + t.components() > per) {
         diag_.Error(e->location, "initializer element of type " + Quoted(t) + " does not fit " +
                                      Quoted(element));
@@ -1176,23 +1196,29 @@ class Checker {
       group->elements.push_back(e);
       group->height = static_cast<std::uint16_t>(std::max<int>(group->height, e->height + 1));
       filled += t.components();
+      components += t.components();
       if (filled == per) {
         group = nullptr;
         filled = 0;
       }
     }
-    if (group || groups.size() != static_cast<size_t>(target.arraySize)) {
-      diag_.Error(list->location, "initializer of " + Quoted(target) + " needs " +
-                                      std::to_string(target.arraySize * per) + " components");
+    if (group || (!sizeFromList && groups.size() != size)) {
+      const std::string declared = sizeFromList ? "'" + TypeName(element) + "[]'" : Quoted(target);
+      const std::string needs = sizeFromList ? "a multiple of " + std::to_string(per)
+                                             : std::to_string(size * per);
+      diag_.Error(list->location, "initializer of " + declared + " needs " + needs +
+                                      " components, not " + std::to_string(components));
       return true;
     }
+    if (sizeFromList) *sizeFromList = static_cast<int>(groups.size());
     list->elements = std::move(groups);
     list->height = static_cast<std::uint16_t>(list->height + 1);
     return true;
   }
 
   // Checks an initialiser against the declared type; lists take the type's structure.
-  void CheckInitializer(ast::Expr*& slot, const Type& target) {
+  // `sizeFromList` (for an array declared `[]`) receives the number of elements the list makes.
+  void CheckInitializer(ast::Expr*& slot, const Type& target, int* sizeFromList = nullptr) {
     if (target.isError()) return;
     if (auto* state = ast::As<ast::SamplerStateExpr>(slot)) {
       if (!target.isSampler())
@@ -1213,10 +1239,10 @@ class Checker {
                                       std::to_string(list->elements.size()));
     };
     if (target.isArray()) {
-      if (list->elements.size() != static_cast<size_t>(target.arraySize)) {
-        if (RegroupFlat(list, target)) return;
+      if (CheckPlainArrayList(list, target, sizeFromList)) return;
+      if (sizeFromList) *sizeFromList = static_cast<int>(list->elements.size());
+      if (list->elements.size() != static_cast<size_t>(target.arraySize))
         return countError(target.arraySize);
-      }
       for (ast::Expr*& e : list->elements) CheckInitializer(e, target.element());
       return;
     }
@@ -1341,8 +1367,17 @@ class Checker {
       return;
     }
     initializingConst_ = isConst;
-    CheckInitializer(var->initializer, t);
+    const bool unsized = var->arraySizes.size() == 1 && !var->arraySizes[0];
+    int size = 0;
+    CheckInitializer(var->initializer, t, unsized ? &size : nullptr);
     initializingConst_ = false;
+    // `[]` took the list's length as a first guess; a flat list makes fewer elements.
+    if (unsized && size > 0 && size != t.arraySize) {
+      Type sized = t;
+      sized.arraySize = size;
+      var->resolvedType = Keep(sized);
+      Set(var->initializer, sized);
+    }
   }
 
   void CheckStmt(ast::Stmt* s) {

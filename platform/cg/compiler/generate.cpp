@@ -1282,6 +1282,11 @@ class Generator {
       path += '.';
       path += NameOf(member);
     }
+    if (leaf.element >= 0) {
+      path += '[';
+      path += std::to_string(leaf.element);
+      path += ']';
+    }
     return path;
   }
 
@@ -1400,7 +1405,7 @@ class Generator {
         leaves.push_back(&leaf);
     Indent();
     Declarator(*p->resolvedType, p->name);
-    if (leaves.size() == 1 && leaves[0]->members.empty()) {
+    if (leaves.size() == 1 && leaves[0]->members.empty() && leaves[0]->element < 0) {
       *out_ += " = ";
       *out_ += InputValue(*leaves[0]);
       *out_ += ";\n";

@@ -1012,7 +1012,7 @@ class Parser {
       return literal;
     }
     if (!IsName(token)) FailExpected("an expression");
-    if (StartsType(token) && Peek(1).Is(Punct::LParen)) {
+    if (StartsType(token) && Peek(1).Is(Punct::LParen) && !NamesTextureType(token)) {
       auto* constructor = unit_.Make<ConstructorExpr>(at);
       std::vector<Decl*> ignored;
       constructor->target = ParseType(ignored);
@@ -1029,6 +1029,13 @@ class Parser {
     auto* name = unit_.Make<NameExpr>(at);
     name->name = token.text;
     return name;
+  }
+
+  // Texture objects have no constructor: `texture(...)` calls a function of that name, as code
+  // written against a GLSL-like header does.
+  static bool NamesTextureType(const Token& token) {
+    TypeRef type;
+    return BuiltinType(token.text, type) && type.base == BaseType::Texture;
   }
 
   Expr* ParseNumberLiteral() {

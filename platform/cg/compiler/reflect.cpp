@@ -160,12 +160,12 @@ class Reflector {
     return nullptr;
   }
 
-  // Where a binding's messages point: the variable, or the member's own line.
+  // Where a binding's messages point: the variable, or the member's own declaration.
   static SourceLocation LocationOf(const UniformBinding& b) {
     const StructField* field =
         b.member.empty() ? nullptr : MemberField(*b.decl->resolvedType, b.member);
-    if (!field || field->line <= 0) return b.decl->location;
-    return SourceLocation{b.decl->location.file, static_cast<std::uint32_t>(field->line)};
+    if (!field || field->location.line == 0) return b.decl->location;
+    return field->location;
   }
 
   static std::string DisplayName(const UniformBinding& b) {

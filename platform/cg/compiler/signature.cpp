@@ -87,6 +87,19 @@ class SignatureBuilder {
     c.leaf.type = t;
     c.written = semantic;
     c.location = at;
+    // An array of vectors takes one register per element, its semantic's index counting up.
+    if (t.isArray() && CanBeVarying(t.element())) {
+      for (int i = 0; i < t.arraySize; ++i) {
+        Candidate element = c;
+        element.leaf.type = t.element();
+        element.leaf.element = i;
+        element.displayName += '[';
+        element.displayName += std::to_string(i);
+        element.displayName += ']';
+        out.push_back(std::move(element));
+      }
+      return;
+    }
     if (!t.isStruct() || t.isArray()) {
       out.push_back(std::move(c));
       return;
@@ -99,8 +112,7 @@ class SignatureBuilder {
       member.displayName += '.';
       member.displayName += f.name;
       member.read = parent.read && program_.IsFieldRead(t.record, static_cast<int>(i));
-      SourceLocation fieldAt{at.file, f.line ? static_cast<std::uint32_t>(f.line) : at.line};
-      Leaves(f.type, member, f.semantic, fieldAt, out);
+      Leaves(f.type, member, f.semantic, f.location.line ? f.location : at, out);
     }
   }
 
@@ -115,8 +127,8 @@ class SignatureBuilder {
     int index = 0;
     for (const Candidate& c : leaves)
       if (CanonicalSemantic(c.written, canonical, name, index) && name == "TEXCOORD" &&
-          index < kTexcoordSlots)
-        taken.set(static_cast<size_t>(index));
+          index + ElementOffset(c) < kTexcoordSlots)
+        taken.set(static_cast<size_t>(index + ElementOffset(c)));
     for (Candidate& c : leaves) {
       if (!c.written.empty() || c.leaf.members.empty() || !CanBeVarying(c.leaf.type)) continue;
       int slot = 0;
@@ -132,19 +144,38 @@ class SignatureBuilder {
     }
   }
 
-  // The canonical semantic of a leaf, its own or the one AssignTexcoords gave it.
+  static int ElementOffset(const Candidate& c) { return std::max(c.leaf.element, 0); }
+
+  // The leaf's name for messages, without the index of an array element.
+  static std::string ArrayName(const Candidate& c) {
+    std::string name = c.displayName;
+    if (c.leaf.element >= 0) name.resize(name.rfind('['));
+    return name;
+  }
+
+  // The canonical semantic of a leaf, its own or the one AssignTexcoords gave it; an array's
+  // semantic names its first element.
   bool Semantic(Candidate& c, std::string& name) {
     if (!c.leaf.semantic.empty()) {
       name = "TEXCOORD";
       return true;
     }
+    // A fault of the semantic an array names is reported once, at its first element.
+    const bool report = c.leaf.element <= 0;
     if (c.written.empty()) {
-      diag_.Error(c.location, "'" + c.displayName + "' has no semantic");
+      std::string message = "'";
+      message += ArrayName(c);
+      message += "' has no semantic";
+      if (report) diag_.Error(c.location, message);
       return false;
     }
     if (!CanonicalSemantic(c.written, c.leaf.semantic, name, c.leaf.index)) {
-      diag_.Error(c.location, "invalid semantic '" + std::string(c.written) + "'");
+      if (report) diag_.Error(c.location, "invalid semantic '" + std::string(c.written) + "'");
       return false;
+    }
+    if (ElementOffset(c) > 0) {
+      c.leaf.index += ElementOffset(c);
+      c.leaf.semantic = name + std::to_string(c.leaf.index);
     }
     return true;
   }
@@ -157,7 +188,12 @@ class SignatureBuilder {
   }
 
   void BadSemantic(const Candidate& c, const char* role) {
-    std::string semantic = c.written.empty() ? c.leaf.semantic : std::string(c.written);
+    // An array element's semantic is its own, counted up from the one the array names.
+    // Only the first element of an array past what the profile allows is named.
+    std::string semantic = c.written.empty() || ElementOffset(c) > 0 ? c.leaf.semantic
+                                                                      : std::string(c.written);
+    if (c.leaf.element >= 0 && ArrayName(c) == badArray_) return;
+    if (c.leaf.element >= 0) badArray_ = ArrayName(c);
     diag_.Error(c.location, "semantic '" + semantic + "' of '" + c.displayName + "' is not " + role);
   }
 
@@ -241,6 +277,7 @@ class SignatureBuilder {
   EntrySignature& out_;
   bool vertex_;
   std::vector<std::string> registers_;  // semantics given a register between the stages
+  std::string badArray_;                // the array whose semantic was last refused
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostics.h"
+
 namespace quenvail::cgc {
 
 enum class BaseType : std::uint8_t {
@@ -64,7 +66,7 @@ struct StructField {
   std::string_view semantic;      // empty when none
   std::string_view registerName;  // "s2" of register(s2); empty when none
   bool isUniform = false;         // declared uniform: a uniform member of a varying struct
-  int line = 0;
+  SourceLocation location;        // where the member is declared (its own file)
 };
 
 struct StructType {
