@@ -9,11 +9,11 @@ namespace quenvail::d3d9::gl {
 namespace {
 
 constexpr std::size_t kMaxFixedStages = 64;
-// llvmpipe keeps memory for every program a context has drawn with, deleted or not (types and
-// constants of the LLVM context it compiles in, freed only with the context): a shader given a
-// new text every frame grows the process without end. After this many links the renderer moves
-// to a fresh context sharing the old one's objects, which frees that memory; the change costs
-// a few milliseconds, once per this many new programs, and no link at all in a steady scene.
+// llvmpipe keeps memory for every program a context has drawn with, deleted or not, until the
+// context goes: a shader given a new text every frame would grow the process without end.
+// After this many links the renderer moves to a fresh context sharing the old one's objects,
+// which gives that memory back. A steady scene links nothing and never renews; for a shader
+// edited every frame the renewal is lost among the compiles before it.
 constexpr std::uint64_t kLinksPerContext = 256;
 
 GLenum PrimitiveMode(D3DPRIMITIVETYPE primitive) {
