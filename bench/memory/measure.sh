@@ -4,10 +4,12 @@
 #   new-text    a writer gives pixel_shader.cg a new text (new GLSL) about every frame
 #   alternate   a writer puts a broken and the good pixel_shader.cg in place in turn
 # Usage: bash bench/memory/measure.sh [BUILD_DIR] [FRAME_COUNTS...]   (default: build 1000 10000 100000)
-# With llvmpipe the new-text case goes on growing after the device's caches are full: the driver
-# keeps memory for every distinct shader it has compiled, objects deleted or not (the same run
-# under GALLIUM_DRIVER=softpipe stays level). A case takes as long as its frames: new-text
-# compiles in the driver every frame, tens of frames per second.
+# llvmpipe keeps memory for every distinct program a GL context has drawn with, objects deleted
+# or not, until the context goes; the device therefore moves to a fresh context sharing its
+# objects after every 256 new programs (gl/renderer.cpp), and new-text stays level past its
+# caches. A case takes as long as its frames: new-text compiles in the driver every frame, about
+# a hundred frames per second. Mesa's on-disk shader cache remembers texts from earlier runs
+# (the writer numbers its texts from 1 each time), so a repeated run compiles faster.
 # CASES="unchanged alternate" picks cases (all three by default; the comparison needs unchanged).
 # Prints one line per case and frame count: the peak resident set in MB and the frames drawn per
 # second, and at the end how far each changing case is above the unchanged one.

@@ -55,6 +55,7 @@ void CountBufferAllocation() { ++g_counters.bufferAllocations; }
 void CountVertexArraySetup() { ++g_counters.vertexArraySetups; }
 void CountDraw() { ++g_counters.draws; }
 void CountFrameShown() { ++g_counters.framesShown; }
+void CountContextRenewal() { ++g_counters.contextRenewals; }
 
 int LiveObjects(ObjectKind kind) {
   const int index = static_cast<int>(kind);

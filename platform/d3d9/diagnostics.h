@@ -23,5 +23,6 @@ void CountBufferAllocation();
 void CountVertexArraySetup();
 void CountDraw();
 void CountFrameShown();
+void CountContextRenewal();
 
 }  // namespace quenvail::d3d9

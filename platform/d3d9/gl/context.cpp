@@ -17,23 +17,15 @@ std::unique_ptr<Context> Context::Create(HWND handle, bool immediate, std::strin
     error = "no window";
     return nullptr;
   }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // depth lives in the swap chain's framebuffer
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
-
   std::unique_ptr<Context> context(new Context);
   context->handle_ = handle;
   context->window_ = window;
-  context->context_ = SDL_GL_CreateContext(window);
+  context->immediate_ = immediate;
+  context->context_ = NewContext(window, false);
   if (!context->context_) {
     error = std::string("SDL_GL_CreateContext: ") + SDL_GetError();
     return nullptr;
   }
-  SDL_GL_SetSwapInterval(immediate ? 0 : 1);
   if (epoxy_gl_version() < 33) {
     error = "OpenGL 3.3 is not available";
     return nullptr;
@@ -41,12 +33,46 @@ std::unique_ptr<Context> Context::Create(HWND handle, bool immediate, std::strin
   context->clipControl_ =
       ClipControlAllowed() &&
       (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"));
-  if (context->clipControl_) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+  context->ApplySettings();
+  return context;
+}
+
+bool Context::Renew() {
+  if (!MakeCurrent()) return false;
+  void* renewed = NewContext(window_, true);
+  if (!renewed) return false;  // the old context stays, and its memory with it
+  // Made current by its creation; the old one goes, taking its driver state along.
+  SDL_GL_DeleteContext(context_);
+  context_ = renewed;
+  ApplySettings();
+  CountContextRenewal();
+  return true;
+}
+
+// A 3.3 core context on the window, made current; sharing the current context's objects when
+// share is set.
+void* Context::NewContext(SDL_Window* window, bool share) {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // depth lives in the swap chain's framebuffer
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, share ? 1 : 0);
+  void* made = SDL_GL_CreateContext(window);
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+  return made;
+}
+
+// The context's own state every draw and upload relies on.
+void Context::ApplySettings() {
+  SDL_GL_SetSwapInterval(immediate_ ? 0 : 1);
+  if (clipControl_) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glFrontFace(GL_CW);  // Direct3D's front faces wind clockwise on screen
   CheckErrors();
-  return context;
 }
 
 Context::~Context() {

@@ -26,16 +26,24 @@ class Context {
   // exist, and SDL knows which context is current). False, with no context current, once the
   // window is gone.
   bool MakeCurrent();
+  // Replaces the driver's context by a new one that shares its objects (textures, buffers,
+  // renderbuffers, samplers, shaders, programs, fences) and has the same settings, and makes it
+  // current. Framebuffers, vertex arrays and every binding and state of the old context are
+  // gone: their owners make them again. False, the old context kept, when none can be made.
+  bool Renew();
   bool clipControl() const { return clipControl_; }
   // The window's SDL window; only while MakeCurrent answers true.
   SDL_Window* window() const { return window_; }
 
  private:
   Context() = default;
+  static void* NewContext(SDL_Window* window, bool share);
+  void ApplySettings();
 
   HWND handle_ = nullptr;
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;  // SDL_GLContext
+  bool immediate_ = true;
   bool clipControl_ = false;
   bool lost_ = false;
 };

@@ -138,6 +138,7 @@ std::shared_ptr<Program> ProgramCache::Link(const Stage& vertex, const Stage& pi
   glAttachShader(program->name, pixelObject->name);
   glLinkProgram(program->name);
   CountProgramLink();
+  ++links_;
   GLint ok = GL_FALSE;
   glGetProgramiv(program->name, GL_LINK_STATUS, &ok);
   glDetachShader(program->name, vertex.object->name);

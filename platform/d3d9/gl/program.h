@@ -56,10 +56,13 @@ class ProgramCache {
   // vertex shader does not write. Null with the driver's message on failure.
   std::shared_ptr<Program> Link(const Stage& vertex, const Stage& pixel, std::string& error);
   void Clear();
+  // Programs linked so far (found in the cache: not counted).
+  std::uint64_t links() const { return links_; }
 
  private:
   LruCache<std::string, std::shared_ptr<StageObject>> shaders_;
   LruCache<std::string, std::shared_ptr<Program>> programs_;
+  std::uint64_t links_ = 0;
 };
 
 // The text with lines inserted right after its first (the #version) line.

@@ -9,6 +9,12 @@ namespace quenvail::d3d9::gl {
 namespace {
 
 constexpr std::size_t kMaxFixedStages = 64;
+// llvmpipe keeps memory for every program a context has drawn with, deleted or not, until the
+// context goes: a shader given a new text every frame would grow the process without end.
+// After this many links the renderer moves to a fresh context sharing the old one's objects,
+// which gives that memory back. A steady scene links nothing and never renews; for a shader
+// edited every frame the renewal is lost among the compiles before it.
+constexpr std::uint64_t kLinksPerContext = 256;
 
 GLenum PrimitiveMode(D3DPRIMITIVETYPE primitive) {
   switch (primitive) {
@@ -273,6 +279,19 @@ void Renderer::SetUniforms(const DrawCall& call, bool programChanged) {
   }
 }
 
+void Renderer::RenewContext() {
+  linksAtRenewal_ = programs_.links();
+  // Vertex arrays and the shadowed bindings and states belong to the old context; textures,
+  // buffers, samplers, shaders and programs (with their uniforms) are shared and stay.
+  arrays_->Clear();
+  pipeline_.reset();
+  swapChain_->RenewContext();
+  pipeline_ = std::make_unique<PipelineState>();
+  dirty_ = kAllGroups;
+  program_.reset();
+  programVertexId_ = programPixelId_ = 0;
+}
+
 bool Renderer::Draw(const DrawCall& call, std::string& error) {
   if (!swapChain_->BeginDrawing()) {
     error = "the device is lost";
@@ -284,6 +303,7 @@ bool Renderer::Draw(const DrawCall& call, std::string& error) {
   const Stage* pixel = call.pixel ? call.pixel : FixedPixel(call, error);
   if (!vertex || !pixel) return false;
 
+  if (programs_.links() - linksAtRenewal_ >= kLinksPerContext) RenewContext();
   bool programChanged = false;
   if (!program_ || vertex->object->id != programVertexId_ || pixel->object->id != programPixelId_) {
     program_ = programs_.Link(*vertex, *pixel, error);

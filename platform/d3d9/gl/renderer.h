@@ -91,6 +91,9 @@ class Renderer {
                                           CompiledShader (*make)(const DrawCall&),
                                           const DrawCall& call, std::string& error);
   void SetUniforms(const DrawCall& call, bool programChanged);
+  // Replaces the context by a fresh one sharing its objects (kLinksPerContext, renderer.cpp);
+  // the next draw sets up everything the old context held of its own.
+  void RenewContext();
 
   std::unique_ptr<Context> context_;  // first: outlives every GL object below
   std::unique_ptr<SwapChain> swapChain_;
@@ -110,6 +113,7 @@ class Renderer {
   std::shared_ptr<Program> program_;
   std::uint64_t programVertexId_ = 0;
   std::uint64_t programPixelId_ = 0;
+  std::uint64_t linksAtRenewal_ = 0;
   GLuint userBuffer_ = 0;
   GLuint userIndexBuffer_ = 0;
 };

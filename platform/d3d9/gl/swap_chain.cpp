@@ -30,12 +30,9 @@ std::unique_ptr<SwapChain> SwapChain::Create(Context& context, const BackBufferS
 }
 
 bool SwapChain::CreateBackBuffer(std::string& error) {
-  glGenFramebuffers(1, &framebuffer_);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glGenRenderbuffers(1, &colour_);
   glBindRenderbuffer(GL_RENDERBUFFER, colour_);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, spec_.width, spec_.height);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
   if (spec_.depth) {
     glGenRenderbuffers(1, &depth_);
     glBindRenderbuffer(GL_RENDERBUFFER, depth_);
@@ -43,11 +40,8 @@ bool SwapChain::CreateBackBuffer(std::string& error) {
                           : spec_.depthBits > 16 ? GL_DEPTH_COMPONENT24
                                                  : GL_DEPTH_COMPONENT16;
     glRenderbufferStorage(GL_RENDERBUFFER, format, spec_.width, spec_.height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER,
-                              spec_.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                              GL_RENDERBUFFER, depth_);
   }
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+  if (!AttachFramebuffer()) {
     error = "the back buffer framebuffer is incomplete";
     return false;
   }
@@ -58,6 +52,30 @@ bool SwapChain::CreateBackBuffer(std::string& error) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   CheckErrors();
   return true;
+}
+
+// The framebuffer over the back buffer's renderbuffers, bound: a framebuffer belongs to one
+// context, the renderbuffers to every context sharing its objects.
+bool SwapChain::AttachFramebuffer() {
+  glGenFramebuffers(1, &framebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+  if (depth_) {
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER,
+                              spec_.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                              GL_RENDERBUFFER, depth_);
+  }
+  return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+bool SwapChain::RenewContext() {
+  if (!BeginDrawing()) return false;  // the pending frame is shown through the old framebuffer
+  glDeleteFramebuffers(1, &framebuffer_);
+  const bool renewed = context_.Renew();
+  // In the new context, or again in the old one when none could be made.
+  AttachFramebuffer();
+  CheckErrors();
+  return renewed;
 }
 
 SwapChain::~SwapChain() {

@@ -45,6 +45,10 @@ class SwapChain {
   // The back buffer as top-down rows of 0xAARRGGBB; false (pixels left as they were) once lost.
   bool ReadBackBuffer(std::vector<std::uint32_t>& pixels);
 
+  // Renews the context (Context::Renew) under the back buffer, whose contents stay; the
+  // framebuffer is made again and bound. False when the context stays as it was.
+  bool RenewContext();
+
   int width() const { return spec_.width; }
   int height() const { return spec_.height; }
 
@@ -54,6 +58,7 @@ class SwapChain {
  private:
   SwapChain(Context& context, const BackBufferSpec& spec) : context_(context), spec_(spec) {}
   bool CreateBackBuffer(std::string& error);
+  bool AttachFramebuffer();
   // Shows the pending frame, if any: at once when wait is set, else only once the driver has
   // drawn it. A lost context drops the frame.
   void ShowPendingFrame(bool wait);

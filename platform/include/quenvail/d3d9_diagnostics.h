@@ -53,6 +53,7 @@ struct WorkCounters {
   std::uint64_t vertexArraySetups = 0; // vertex array objects configured
   std::uint64_t draws = 0;             // draw calls issued
   std::uint64_t framesShown = 0;       // presented frames copied into their window and swapped
+  std::uint64_t contextRenewals = 0;   // GL contexts replaced by a fresh one sharing their objects
 };
 WorkCounters Counters();
 
