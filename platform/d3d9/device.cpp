@@ -91,17 +91,17 @@ HRESULT Device::Create(Direct3D* direct3D, UINT adapter, D3DDEVTYPE type, HWND f
   if (p.BackBufferWidth > 16384 || p.BackBufferHeight > 16384) return D3DERR_INVALIDCALL;
   if (p.BackBufferCount == 0) p.BackBufferCount = 1;
 
-  gl::BackBufferSpec spec;
-  spec.width = static_cast<int>(p.BackBufferWidth);
-  spec.height = static_cast<int>(p.BackBufferHeight);
-  spec.depth = p.EnableAutoDepthStencil != FALSE;
-  if (spec.depth && !DepthFormat(p.AutoDepthStencilFormat, spec.depthBits, spec.stencil)) {
+  gl::BackBufferDesc desc;
+  desc.width = static_cast<int>(p.BackBufferWidth);
+  desc.height = static_cast<int>(p.BackBufferHeight);
+  desc.depth = p.EnableAutoDepthStencil != FALSE;
+  if (desc.depth && !DepthFormat(p.AutoDepthStencilFormat, desc.depthBits, desc.stencil)) {
     return D3DERR_INVALIDCALL;
   }
-  spec.immediate = p.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE;
+  desc.immediate = p.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE;
 
   std::string error;
-  auto renderer = gl::Renderer::Create(window, spec, p.BackBufferFormat != D3DFMT_A8R8G8B8, error);
+  auto renderer = gl::Renderer::Create(window, desc, p.BackBufferFormat != D3DFMT_A8R8G8B8, error);
   if (!renderer) {
     SDL_LogError(SDL_LOG_CATEGORY_RENDER, "CreateDevice: %s", error.c_str());
     return D3DERR_NOTAVAILABLE;
@@ -111,7 +111,7 @@ HRESULT Device::Create(Direct3D* direct3D, UINT adapter, D3DDEVTYPE type, HWND f
   created->renderer_ = std::move(renderer);
   created->creation_ = {adapter, type, focusWindow, behaviorFlags};
   created->parameters_ = p;
-  ResetToDefaults(created->state_, p.BackBufferWidth, p.BackBufferHeight, spec.depth);
+  ResetToDefaults(created->state_, p.BackBufferWidth, p.BackBufferHeight, desc.depth);
   Surface* backBuffer = Surface::BackBuffer(created, p.BackBufferWidth, p.BackBufferHeight,
                                             p.BackBufferFormat);
   created->backBuffer_.Reset(backBuffer);

@@ -43,14 +43,14 @@ std::array<bool, 8> Textured(const DrawCall& call) {
 
 }  // namespace
 
-std::unique_ptr<Renderer> Renderer::Create(HWND window, const BackBufferSpec& spec,
+std::unique_ptr<Renderer> Renderer::Create(HWND window, const BackBufferDesc& desc,
                                            bool opaque, std::string& error) {
   std::unique_ptr<Renderer> renderer(new Renderer);
-  renderer->context_ = Context::Create(window, spec.immediate, error);
+  renderer->context_ = Context::Create(window, desc.immediate, error);
   if (!renderer->context_) return nullptr;
-  renderer->swapChain_ = SwapChain::Create(*renderer->context_, spec, error);
+  renderer->swapChain_ = SwapChain::Create(*renderer->context_, desc, error);
   if (!renderer->swapChain_) return nullptr;
-  renderer->target_ = {opaque, spec.stencil ? 24 : spec.depthBits, spec.height};
+  renderer->target_ = {opaque, desc.stencil ? 24 : desc.depthBits, desc.height};
   renderer->pipeline_ = std::make_unique<PipelineState>();
   renderer->arrays_ = std::make_unique<VertexArrayCache>(64);
   renderer->pool_ = std::make_unique<BufferPool>(32, std::size_t(64) << 20);

@@ -45,7 +45,7 @@ struct DrawCall {
 
 class Renderer {
  public:
-  static std::unique_ptr<Renderer> Create(HWND window, const BackBufferSpec& spec,
+  static std::unique_ptr<Renderer> Create(HWND window, const BackBufferDesc& desc,
                                           bool opaque, std::string& error);
   ~Renderer();
   Renderer(const Renderer&) = delete;

@@ -20,9 +20,9 @@ std::vector<SwapChain*>& SwapChains() {
 
 }  // namespace
 
-std::unique_ptr<SwapChain> SwapChain::Create(Context& context, const BackBufferSpec& spec,
+std::unique_ptr<SwapChain> SwapChain::Create(Context& context, const BackBufferDesc& desc,
                                              std::string& error) {
-  std::unique_ptr<SwapChain> chain(new SwapChain(context, spec));
+  std::unique_ptr<SwapChain> chain(new SwapChain(context, desc));
   if (!chain->CreateBackBuffer(error)) return nullptr;
   if (SwapChains().empty()) QvSetIdleHook(ShowDrawnFrames);
   SwapChains().push_back(chain.get());
@@ -32,14 +32,14 @@ std::unique_ptr<SwapChain> SwapChain::Create(Context& context, const BackBufferS
 bool SwapChain::CreateBackBuffer(std::string& error) {
   glGenRenderbuffers(1, &colour_);
   glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, spec_.width, spec_.height);
-  if (spec_.depth) {
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, desc_.width, desc_.height);
+  if (desc_.depth) {
     glGenRenderbuffers(1, &depth_);
     glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-    const GLenum format = spec_.stencil          ? GL_DEPTH24_STENCIL8
-                          : spec_.depthBits > 16 ? GL_DEPTH_COMPONENT24
+    const GLenum format = desc_.stencil          ? GL_DEPTH24_STENCIL8
+                          : desc_.depthBits > 16 ? GL_DEPTH_COMPONENT24
                                                  : GL_DEPTH_COMPONENT16;
-    glRenderbufferStorage(GL_RENDERBUFFER, format, spec_.width, spec_.height);
+    glRenderbufferStorage(GL_RENDERBUFFER, format, desc_.width, desc_.height);
   }
   if (!AttachFramebuffer()) {
     error = "the back buffer framebuffer is incomplete";
@@ -62,7 +62,7 @@ bool SwapChain::AttachFramebuffer() {
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
   if (depth_) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER,
-                              spec_.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                              desc_.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
                               GL_RENDERBUFFER, depth_);
   }
   return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -116,8 +116,8 @@ void SwapChain::ShowPendingFrame(bool wait) {
   SDL_GL_GetDrawableSize(context_.window(), &width, &height);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  const bool same = width == spec_.width && height == spec_.height;
-  glBlitFramebuffer(0, 0, spec_.width, spec_.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+  const bool same = width == desc_.width && height == desc_.height;
+  glBlitFramebuffer(0, 0, desc_.width, desc_.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                     same ? GL_NEAREST : GL_LINEAR);
   SDL_GL_SwapWindow(context_.window());
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -131,12 +131,12 @@ void SwapChain::ShowDrawnFrames() {
 
 bool SwapChain::ReadBackBuffer(std::vector<std::uint32_t>& pixels) {
   if (!context_.MakeCurrent()) return false;
-  const std::size_t w = static_cast<std::size_t>(spec_.width);
-  const std::size_t h = static_cast<std::size_t>(spec_.height);
+  const std::size_t w = static_cast<std::size_t>(desc_.width);
+  const std::size_t h = static_cast<std::size_t>(desc_.height);
   std::vector<std::uint32_t> bottomUp(w * h);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
   // BGRA bytes read as one little-endian word are 0xAARRGGBB.
-  glReadPixels(0, 0, spec_.width, spec_.height, GL_BGRA, GL_UNSIGNED_BYTE, bottomUp.data());
+  glReadPixels(0, 0, desc_.width, desc_.height, GL_BGRA, GL_UNSIGNED_BYTE, bottomUp.data());
   pixels.resize(w * h);
   for (std::size_t y = 0; y < h; ++y) {
     std::memcpy(&pixels[y * w], &bottomUp[(h - 1 - y) * w], w * 4);

@@ -19,7 +19,7 @@
 
 namespace quenvail::d3d9::gl {
 
-struct BackBufferSpec {
+struct BackBufferDesc {
   int width = 0;
   int height = 0;
   bool depth = false;    // an automatic depth buffer
@@ -31,7 +31,7 @@ struct BackBufferSpec {
 class SwapChain {
  public:
   // Null with the reason in error when the back buffer cannot be made; the context is current.
-  static std::unique_ptr<SwapChain> Create(Context& context, const BackBufferSpec& spec,
+  static std::unique_ptr<SwapChain> Create(Context& context, const BackBufferDesc& desc,
                                            std::string& error);
   ~SwapChain();
   SwapChain(const SwapChain&) = delete;
@@ -49,14 +49,14 @@ class SwapChain {
   // framebuffer is made again and bound. False when the context stays as it was.
   bool RenewContext();
 
-  int width() const { return spec_.width; }
-  int height() const { return spec_.height; }
+  int width() const { return desc_.width; }
+  int height() const { return desc_.height; }
 
   // The idle hook: shows the pending frame of every swap chain whose driver has drawn it.
   static void ShowDrawnFrames();
 
  private:
-  SwapChain(Context& context, const BackBufferSpec& spec) : context_(context), spec_(spec) {}
+  SwapChain(Context& context, const BackBufferDesc& desc) : context_(context), desc_(desc) {}
   bool CreateBackBuffer(std::string& error);
   bool AttachFramebuffer();
   // Shows the pending frame, if any: at once when wait is set, else only once the driver has
@@ -64,7 +64,7 @@ class SwapChain {
   void ShowPendingFrame(bool wait);
 
   Context& context_;
-  BackBufferSpec spec_;
+  BackBufferDesc desc_;
   GLuint framebuffer_ = 0;
   GLuint colour_ = 0;
   GLuint depth_ = 0;
