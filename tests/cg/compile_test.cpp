@@ -319,6 +319,29 @@ float4 both(pair p, float2 uv) { return look(p.a, uv) + tex2D(p.extra, uv); }
 float4 main(float2 uv : TEXCOORD0, uniform pair P, uniform layer texture) : COLOR {
   return both(P, uv) + look(texture, uv) + look(P.a, uv.yx);
 })"},
+    {"MatrixVaryingsOut", VS, R"(
+struct v2f { float4 pos : POSITION; float3x3 tbn : TEXCOORD1; half2x4 h; fixed2x2 f;
+             float1x3 single : COLOR0; };
+v2f main(float4 p : POSITION, float3 n : NORMAL, out int2x3 counts : TEXCOORD10) {
+  v2f o;
+  o.pos = p;
+  o.tbn = float3x3(n, n.yzx, n.zxy);
+  o.h = half2x4(p, p.wzyx);
+  o.f = fixed2x2(p.xy, p.zw);
+  o.single = float1x3(p.xyz);
+  counts = int2x3(1, 2, 3, 4, 5, 6);
+  return o;
+})"},
+    {"MatrixVaryingsIn", PS, R"(
+struct v2f { float4 pos : POSITION; float3x3 tbn : TEXCOORD1; half2x4 h; fixed2x2 f;
+             float1x3 single : COLOR0; };
+float4 main(v2f IN, int2x3 counts : TEXCOORD10) : COLOR {
+  return float4(mul(IN.tbn, IN.single[0]), 1) + IN.h[1] + IN.f[1].xyxy + counts[1].xyzx;
+})"},
+    {"MatrixVertexInput", VS, R"(
+float4 main(float4 p : POSITION, float4x4 world : TEXCOORD4) : POSITION { return mul(p, world); })"},
+    {"MatrixPixelOutputs", PS, R"(
+void main(float4 c : COLOR0, out float2x4 o : COLOR0) { o[0] = c; o[1] = c.wzyx; })"},
     {"VertexTextureFetchEveryKind", VS, R"(
 struct vin { float4 pos : POSITION; uniform float4x4 mvp; sampler1D ramp; };
 void main(vin IN, uniform sampler2D h, uniform sampler3D v, uniform samplerCUBE c,
@@ -624,10 +647,34 @@ const Refused kRefusedPrograms[] = {
      "struct v2f { float4 a, b, c, d, e, f, g, h, i, j;\n  float4 k; };\n"
      "float4 main(v2f IN) : COLOR {\n  float4 sum = 0;\n  v2f copy = IN;\n  return copy.a;\n}",
      2, "too many varyings: no register left for 'IN.k' (ps_3_0 has 10 input registers)"},
-    {"MatrixMemberCarriedBetweenTheStages", VS,
-     "struct v2f { float4 pos : POSITION;\n  float4x4 m; };\n"
+    {"MatrixArrayCarriedBetweenTheStages", VS,
+     "struct v2f { float4 pos : POSITION;\n  float4x4 m[2]; };\n"
      "v2f main(float4 p : POSITION) {\n  v2f o = (v2f)0;\n  return o;\n}",
-     2, "'main().m' of type float4x4 cannot be a varying"},
+     2, "'main().m' of type float4x4[2] cannot be a varying"},
+    {"MatrixRowsPastTheLastTexcoord", VS,
+     "void main(float4 p : POSITION, out float4 o : POSITION,\n"
+     "          out float4x4 m : TEXCOORD14) { o = p; m = 0; }",
+     2, "semantic 'TEXCOORD16' of 'm[2]' is not a vertex output"},
+    {"MatrixRowsPastTheColourRegisters", VS,
+     "struct v2f { float4 pos : POSITION; float2 uv : TEXCOORD0;\n  float3x4 c : COLOR0; };\n"
+     "v2f main(float4 p : POSITION) { v2f o = (v2f)0; o.pos = p; return o; }",
+     2, "semantic 'COLOR2' of 'main().c[2]' is not a vertex output"},
+    {"MatrixRowOverlapsAnotherVarying", VS,
+     "void main(float4 p : POSITION, out float4 o : POSITION, out float3x3 a : TEXCOORD0,\n"
+     "          out float4 b : TEXCOORD2) { o = p; a = 0; b = p; }",
+     2, "semantic 'TEXCOORD2' is written twice"},
+    {"MatrixRowsPastTheVertexOutputRegisters", VS,
+     "struct v2f { float4 pos : POSITION; float4x4 a; float4x4 b;\n  float4x4 c; };\n"
+     "v2f main(float4 p : POSITION) { v2f o = (v2f)0; o.pos = p; return o; }",
+     2, "too many varyings: no register left for 'main().c[3]' (vs_3_0 has 12 output registers)"},
+    {"MatrixRowsPastThePixelInputRegisters", PS,
+     "struct v2f { float4x4 a; float4x4 b;\n  float3x4 c; };\n"
+     "float4 main(v2f IN) : COLOR { return IN.a[0] + IN.b[3] + IN.c[2]; }",
+     2, "too many varyings: no register left for 'IN.c[2]' (ps_3_0 has 10 input registers)"},
+    {"SemanticlessMatrixPastTheTexcoords", PS,
+     "struct v2f { float4x4 a, b, c; float4 d : TEXCOORD15;\n  float4x4 m; };\n"
+     "float4 main(v2f IN) : COLOR { return IN.d + IN.m[0]; }",
+     2, "no TEXCOORD register left for 'IN.m[3]'"},
     {"LocalSamplerGivenTwoSamplers", PS,
      "float4 main(float2 uv : TEXCOORD0, uniform sampler2D a, uniform sampler2D b) : COLOR {\n"
      "  sampler2D s = a;\n  if (uv.x > 0)\n    s = b;\n  return tex2D(s, uv);\n}",
@@ -751,6 +798,8 @@ TEST(CgSignature, ArraySemanticFaultIsReportedOnce) {
   constexpr const char* kSources[] = {
       "float4 main(float4 t[3] : TEXCOORDX) : COLOR { return t[1]; }",
       "float4 main(float4 t[3]) : COLOR { return t[1]; }",
+      "float4 main(float3x3 m : TEXCOORDX) : COLOR { return m[1].xyzz; }",
+      "float4 main(float3x3 m) : COLOR { return m[1].xyzz; }",
       "void main(float4 p : POSITION, out float4 o : POSITION, out float4 c[4] : COLOR1) {\n"
       "  o = p; c[0] = p; c[1] = p; c[2] = p; c[3] = p;\n}",
   };
@@ -834,6 +883,29 @@ TEST(CgSignature, SemanticlessMembersTakeTheFreeTexcoordsInOrder) {
   EXPECT_EQ(pixel.shader.varyings, (std::vector<std::string>{"TEXCOORD1", "TEXCOORD2", "COLOR0"}));
 }
 
+// A matrix takes one register per row: from the semantic it names, or the free TEXCOORD slots
+// in order when it names none; each row is one vec4 varying.
+TEST(CgSignature, MatrixRowsTakeOneRegisterEach) {
+  constexpr const char* kStruct =
+      "struct v2f { float4 pos : POSITION; float2x3 m; float3x3 tbn : TEXCOORD1;\n"
+      "             float2 uv : TEXCOORD0; float4x2 k; };\n";
+  cgtest::CompileResult vertex = cgtest::Compile(
+      std::string(kStruct) + "v2f main(float4 p : POSITION) { v2f o = (v2f)0; o.pos = p; return o; }",
+      Profile::VS_3_0);
+  ASSERT_TRUE(vertex.ok) << vertex.listing;
+  EXPECT_EQ(vertex.shader.varyings,
+            (std::vector<std::string>{"TEXCOORD4", "TEXCOORD5", "TEXCOORD1", "TEXCOORD2",
+                                      "TEXCOORD3", "TEXCOORD0", "TEXCOORD6", "TEXCOORD7",
+                                      "TEXCOORD8", "TEXCOORD9"}));
+  cgtest::CompileResult pixel = cgtest::Compile(
+      std::string(kStruct) + "float4 main(v2f IN) : COLOR { return IN.k[3].xyxy + IN.tbn[2].x; }",
+      Profile::PS_3_0);
+  ASSERT_TRUE(pixel.ok) << pixel.listing;
+  EXPECT_EQ(pixel.shader.varyings,
+            (std::vector<std::string>{"TEXCOORD1", "TEXCOORD2", "TEXCOORD3", "TEXCOORD0",
+                                      "TEXCOORD6", "TEXCOORD7", "TEXCOORD8", "TEXCOORD9"}));
+}
+
 }  // namespace
 
 namespace {
@@ -854,11 +926,11 @@ const MemberFault kMemberFaults[] = {
      "#include \"types.cgh\"\n"
      "float4 main(vin IN) : POSITION { return IN.pos + IN.uv.xyxy; }",
      "types.cgh(3,10) : error: 'IN.uv' has no semantic"},
-    {"MatrixAsVarying", Profile::VS_3_0,
-     "struct vout {\n  float4 pos : POSITION;\n  float2x2 tc : TEXCOORD0;\n};\n",
+    {"MatrixRowPastTheTexcoords", Profile::VS_3_0,
+     "struct vout {\n  float4 pos : POSITION;\n  float2x2 tc : TEXCOORD15;\n};\n",
      "#include \"types.cgh\"\n"
      "vout main(float4 p : POSITION) { vout o = (vout)0; o.pos = p; return o; }",
-     "types.cgh(3,12) : error: 'main().tc' of type float2x2 cannot be a varying"},
+     "types.cgh(3,12) : error: semantic 'TEXCOORD16' of 'main().tc[1]' is not a vertex output"},
 };
 
 class MemberFaultInHeader : public ::testing::TestWithParam<MemberFault> {};

@@ -1275,7 +1275,8 @@ class Generator {
     if (convert) s += ')';
   }
 
-  // The GLSL lvalue of a leaf in main(): the parameter's local or qv_result, and its members.
+  // The GLSL lvalue of a leaf in main(): the parameter's local or qv_result, and its members;
+  // an array element or matrix row by its index (a GLSL matrix's column i holds Cg row i).
   std::string LeafPath(const SignatureLeaf& leaf) const {
     std::string path = leaf.parameter ? NameOf(leaf.parameter->name) : "qv_result";
     for (std::string_view member : leaf.members) {

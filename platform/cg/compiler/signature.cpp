@@ -87,11 +87,14 @@ class SignatureBuilder {
     c.leaf.type = t;
     c.written = semantic;
     c.location = at;
-    // An array of vectors takes one register per element, its semantic's index counting up.
-    if (t.isArray() && CanBeVarying(t.element())) {
-      for (int i = 0; i < t.arraySize; ++i) {
+    // An array of vectors takes one register per element, and a matrix one per row, its
+    // semantic's index counting up.
+    const bool vectorArray = t.isArray() && CanBeVarying(t.element());
+    if (vectorArray || (t.isNumeric() && !CanBeVarying(t))) {
+      const Type part = vectorArray ? t.element() : Type::Vector(t.base, t.cols);
+      for (int i = 0; i < (vectorArray ? t.arraySize : t.rows); ++i) {
         Candidate element = c;
-        element.leaf.type = t.element();
+        element.leaf.type = part;
         element.leaf.element = i;
         element.displayName += '[';
         element.displayName += std::to_string(i);
@@ -116,7 +119,8 @@ class SignatureBuilder {
     }
   }
 
-  static bool CanBeVarying(const Type& t) { return t.isNumeric() && !t.isMatrix(); }
+  // What one register carries: a scalar, a vector, or a matrix of one row (held as a vector).
+  static bool CanBeVarying(const Type& t) { return t.isNumeric() && t.rows <= 1; }
 
   // Struct members carried between the stages without a semantic take the free TEXCOORD
   // slots in member order, after those the others name, so that the same struct links in both
@@ -146,7 +150,7 @@ class SignatureBuilder {
 
   static int ElementOffset(const Candidate& c) { return std::max(c.leaf.element, 0); }
 
-  // The leaf's name for messages, without the index of an array element.
+  // The leaf's name for messages, without the index of an array element or matrix row.
   static std::string ArrayName(const Candidate& c) {
     std::string name = c.displayName;
     if (c.leaf.element >= 0) name.resize(name.rfind('['));
@@ -154,13 +158,13 @@ class SignatureBuilder {
   }
 
   // The canonical semantic of a leaf, its own or the one AssignTexcoords gave it; an array's
-  // semantic names its first element.
+  // semantic names its first element, a matrix's its first row.
   bool Semantic(Candidate& c, std::string& name) {
     if (!c.leaf.semantic.empty()) {
       name = "TEXCOORD";
       return true;
     }
-    // A fault of the semantic an array names is reported once, at its first element.
+    // A fault of the semantic an array or matrix names is reported once, at its first register.
     const bool report = c.leaf.element <= 0;
     if (c.written.empty()) {
       std::string message = "'";
@@ -188,8 +192,8 @@ class SignatureBuilder {
   }
 
   void BadSemantic(const Candidate& c, const char* role) {
-    // An array element's semantic is its own, counted up from the one the array names.
-    // Only the first element of an array past what the profile allows is named.
+    // An array element's (or matrix row's) semantic is its own, counted up from the one the
+    // array names. Only the first element of an array past what the profile allows is named.
     std::string semantic = c.written.empty() || ElementOffset(c) > 0 ? c.leaf.semantic
                                                                       : std::string(c.written);
     if (c.leaf.element >= 0 && ArrayName(c) == badArray_) return;

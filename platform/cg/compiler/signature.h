@@ -30,7 +30,7 @@ struct SignatureLeaf {
   Kind kind = Kind::Unread;
   const ast::VarDecl* parameter = nullptr;  // null for the entry's result
   std::vector<std::string_view> members;    // struct members below the parameter or result
-  int element = -1;      // an element of an array of vectors; -1 when not an array element
+  int element = -1;      // an element of an array of vectors or a row of a matrix; else -1
   Type type;
   std::string semantic;  // canonical: "TEXCOORD0", "COLOR1", "POSITION"
   int index = 0;         // the semantic's index
