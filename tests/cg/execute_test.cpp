@@ -485,6 +485,43 @@ TEST(CgExecution, SemanticlessVaryingsReachThePixelProgram) {
   ExpectPairPaintsGreen(vertex, pixel);
 }
 
+
+// Matrices between the stages, one register per row: a float3x3 from the semantic it names and
+// a non-square float4x2 in the free TEXCOORDs after it; every element keeps its own place.
+constexpr const char* kMatrixPair = R"(
+struct v2f {
+  float4 pos : POSITION;
+  float3x3 tbn : TEXCOORD1;
+  float2 uv : TEXCOORD0;
+  float4x2 k;
+};
+bool near(float3 a, float3 b) { return all(abs(a - b) < 0.001); }
+bool near(float2 a, float2 b) { return all(abs(a - b) < 0.001); }
+v2f main_vertex(float3 p : POSITION, uniform float4x4 m) {
+  v2f o;
+  o.pos = float4(p, 1);
+  o.tbn = float3x3(m[0].xyz, m[1].xyz, m[2].yzw);
+  o.uv = float2(0.5, 0.25);
+  o.k = float4x2(m[0].xw, m[1].yz, m[2].zx, m[3].wy);
+  return o;
+}
+float4 main_fragment(v2f IN) : COLOR {
+  bool ok = near(IN.tbn[0], float3(1, 2, 3)) && near(IN.tbn[1], float3(5, 6, 7)) &&
+            near(IN.tbn[2], float3(10, 11, 12)) && near(IN.tbn._m01_m10, float2(2, 5)) &&
+            near(mul(IN.tbn, float3(0, 1, 0)), float3(2, 6, 11)) && near(IN.uv, float2(0.5, 0.25)) &&
+            near(IN.k[0], float2(1, 4)) && near(IN.k[1], float2(6, 7)) &&
+            near(IN.k[2], float2(11, 9)) && near(IN.k[3], float2(16, 14)) &&
+            near(mul(float4(0, 0, 0, 1), IN.k), float2(16, 14)) && near(IN.k._m21_m30, float2(9, 16));
+  return ok ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);
+}
+)";
+
+TEST(CgExecution, MatrixVaryingsReachThePixelProgram) {
+  cgtest::CompileResult vertex = cgtest::Compile(kMatrixPair, Profile::VS_3_0, "main_vertex");
+  cgtest::CompileResult pixel = cgtest::Compile(kMatrixPair, Profile::PS_3_0, "main_fragment");
+  ExpectPairPaintsGreen(vertex, pixel, kCountingMatrix);
+}
+
 }  // namespace
 
 namespace {
