@@ -137,6 +137,8 @@ TEST(DiagnosticsTest, CompileListsCappedLocations) {
        "main.cg(1,65535) : error: undefined variable 'nothing'\n"},
       {"float4 main() : COLOR {\n  return nothing;" + padding + "\n}",
        "main.cg(2,10) : error: undefined variable 'nothing'\n"},
+      {"float4 main() : COLOR {\n" + padding + "return 1\n}",
+       "main.cg(2,65535) : error: expected ';' after return statement\n"},
   };
   for (const Case& c : cases) {
     CompileRequest request = testing::Request(c.source);

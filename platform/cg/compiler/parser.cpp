@@ -184,8 +184,7 @@ class Parser {
     }
     const SourceLocation& at = previous.location;
     if (at.column == 0) return at;
-    std::size_t column = std::min<std::size_t>(at.column + previous.text.size(), SourceLocation::kMaxColumn);
-    return {at.file, at.line, static_cast<std::uint32_t>(column)};
+    return {at.file, at.line, at.column + static_cast<std::uint32_t>(previous.text.size())};
   }
 
   // 'text', built by appending (GCC 12 warns wrongly about "'" + std::string).
