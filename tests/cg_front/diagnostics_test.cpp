@@ -93,6 +93,62 @@ TEST(DiagnosticsTest, CompileListsInTheRequestedStyle) {
   }
 }
 
+// A location keeps file ids and columns in 16 bits each: names past the file table's capacity
+// share one id listed by a name of its own (never another file's), and columns saturate.
+TEST(DiagnosticsTest, CapsFileIdsAndColumns) {
+  Diagnostics diagnostics;
+  for (std::size_t i = 0; i < Diagnostics::kMaxFiles; ++i) {
+    std::string name = "f";
+    name += std::to_string(i);
+    ASSERT_EQ(diagnostics.AddFile(name), i);
+  }
+  const std::uint32_t overflow = diagnostics.AddFile("late.cg");
+  EXPECT_EQ(overflow, SourceLocation::kMaxFile);
+  EXPECT_EQ(diagnostics.AddFile("later.cg"), overflow);
+  EXPECT_EQ(diagnostics.AddFile("f7"), 7u);  // known names keep their ids
+  diagnostics.Error({overflow, 4, 2}, "bad");
+  diagnostics.Error({7, 5, 100000}, "bad");
+  EXPECT_EQ(diagnostics.Listing(),
+            std::string(Diagnostics::kOverflowFileName) + "(4,2) : error: bad\n"
+            "f7(5,65535) : error: bad\n");
+}
+
+// The same caps as a user meets them: #line names past the table's capacity and an error far
+// along a very long line.
+TEST(DiagnosticsTest, CompileListsCappedLocations) {
+  // Three-letter names keep the source under the preprocessor's size limit for one file.
+  std::string manyNames;
+  for (std::size_t i = 0; i <= Diagnostics::kMaxFiles; ++i) {
+    manyNames += "#line 1\"";
+    for (std::size_t n = i, letter = 0; letter < 3; ++letter, n /= 52) {
+      manyNames += "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"[n % 52];
+    }
+    manyNames += "\"\n";
+  }
+  const std::string padding(70000, ' ');
+  struct Case {
+    std::string source;
+    std::string listing;
+  };
+  const Case cases[] = {
+      {manyNames + "float4 main() : COLOR { return nothing; }",
+       std::string(Diagnostics::kOverflowFileName) + "(1,32) : error: undefined variable 'nothing'\n"},
+      {"float4 main() : COLOR {" + padding + "return nothing; }",
+       "main.cg(1,65535) : error: undefined variable 'nothing'\n"},
+      {"float4 main() : COLOR {\n  return nothing;" + padding + "\n}",
+       "main.cg(2,10) : error: undefined variable 'nothing'\n"},
+      {"float4 main() : COLOR {\n" + padding + "return 1\n}",
+       "main.cg(2,65535) : error: expected ';' after return statement\n"},
+  };
+  for (const Case& c : cases) {
+    CompileRequest request = testing::Request(c.source);
+    request.profile = Profile::PS_3_0;
+    CompileResult result = Compile(request);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.listing, c.listing);
+  }
+}
+
 TEST(DiagnosticsTest, StopsRecordingWhenFull) {
   Diagnostics diagnostics;
   std::uint32_t file = diagnostics.AddFile("a.cg");

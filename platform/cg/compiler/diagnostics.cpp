@@ -4,14 +4,17 @@
 namespace quenvail::cgc {
 
 std::uint32_t Diagnostics::AddFile(std::string_view name) {
+  if (auto known = fileIds_.find(std::string(name)); known != fileIds_.end()) return known->second;
+  if (files_.size() >= kMaxFiles) return SourceLocation::kMaxFile;
   auto id = static_cast<std::uint32_t>(files_.size());
-  auto [entry, added] = fileIds_.try_emplace(std::string(name), id);
-  if (added) files_.emplace_back(name);
-  return entry->second;
+  fileIds_.emplace(std::string(name), id);
+  files_.emplace_back(name);
+  return id;
 }
 
 std::string_view Diagnostics::FileName(std::uint32_t file) const {
-  return file < files_.size() ? std::string_view(files_[file]) : std::string_view("<unknown>");
+  if (file < files_.size()) return files_[file];
+  return file == SourceLocation::kMaxFile ? kOverflowFileName : std::string_view("<unknown>");
 }
 
 void Diagnostics::Error(SourceLocation at, std::string message) {

@@ -6,6 +6,7 @@
 // file the location in that file, and #line renames and renumbers what follows it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,10 +16,21 @@
 
 namespace quenvail::cgc {
 
+// Eight bytes, so that a token stays 32: file ids stop at kMaxFile (Diagnostics::AddFile gives
+// every name past the table's capacity that id) and columns saturate at kMaxColumn.
 struct SourceLocation {
-  std::uint32_t file = 0;  // id from Diagnostics::AddFile; 0 is the first file added
-  std::uint32_t line = 0;  // 1-based; 0 when no line applies (command-line options)
-  std::uint32_t column = 0;  // 1-based byte in its line; 0 when no column applies
+  static constexpr std::uint32_t kMaxFile = 0xFFFF;
+  static constexpr std::uint32_t kMaxColumn = 0xFFFF;
+
+  constexpr SourceLocation() = default;
+  constexpr SourceLocation(std::uint32_t fileId, std::uint32_t lineNumber, std::uint32_t columnNumber = 0)
+      : file(static_cast<std::uint16_t>(std::min(fileId, kMaxFile))),
+        column(static_cast<std::uint16_t>(std::min(columnNumber, kMaxColumn))),
+        line(lineNumber) {}
+
+  std::uint16_t file = 0;    // id from Diagnostics::AddFile; 0 is the first file added
+  std::uint16_t column = 0;  // 1-based byte in its line; 0 when no column applies
+  std::uint32_t line = 0;    // 1-based; 0 when no line applies (command-line options)
   bool operator==(const SourceLocation&) const = default;
 };
 
@@ -41,7 +53,12 @@ class Diagnostics {
   // line says so), so that no input can make the listing, or the time spent, grow without bound.
   static constexpr std::size_t kMaxEntries = 100;
 
-  // The id of a file name; the same name always gives the same id.
+  // Ids name at most this many files; past them every new name gets SourceLocation::kMaxFile,
+  // which is listed as kOverflowFileName.
+  static constexpr std::size_t kMaxFiles = SourceLocation::kMaxFile;
+  static constexpr std::string_view kOverflowFileName = "<one of too many files>";
+
+  // The id of a file name; the same name always gives the same id (while the table has room).
   std::uint32_t AddFile(std::string_view name);
   std::string_view FileName(std::uint32_t file) const;
 

@@ -182,9 +182,9 @@ class Parser {
         next.location.line == previous.location.line) {
       return next.location;
     }
-    SourceLocation after = previous.location;
-    if (after.column != 0) after.column += static_cast<std::uint32_t>(previous.text.size());
-    return after;
+    const SourceLocation& at = previous.location;
+    if (at.column == 0) return at;
+    return {at.file, at.line, at.column + static_cast<std::uint32_t>(previous.text.size())};
   }
 
   // 'text', built by appending (GCC 12 warns wrongly about "'" + std::string).

@@ -59,6 +59,8 @@ struct Token {
   bool AtLineStart() const { return flags & kAtLineStart; }
   bool SpaceBefore() const { return flags & kSpaceBefore; }
 };
+// Token streams are copied and scanned in bulk; keep a token to half a cache line.
+static_assert(sizeof(Token) == 32);
 
 // Owns the texts that tokens and syntax-tree names point into; their addresses never change.
 class TextStore {
