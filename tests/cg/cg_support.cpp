@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -122,16 +123,23 @@ std::uint32_t Device::DrawPixel(const quenvail::CompiledShader& vertex,
   return image.At(kSize / 2, kSize / 2);
 }
 
-IDirect3DTexture9* SolidTexture(Device& device, D3DCOLOR colour) {
+IDirect3DTexture9* TexelTexture(Device& device, int width, int height, const D3DCOLOR* texels) {
   IDirect3DTexture9* texture = nullptr;
-  if (device.get()->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
+  if (device.get()->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
                                   nullptr) != D3D_OK)
     return nullptr;
   D3DLOCKED_RECT locked;
   texture->LockRect(0, &locked, nullptr, 0);
-  *static_cast<D3DCOLOR*>(locked.pBits) = colour;
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(static_cast<char*>(locked.pBits) + y * locked.Pitch, texels + y * width,
+                sizeof(D3DCOLOR) * width);
+  }
   texture->UnlockRect(0);
   return texture;
+}
+
+IDirect3DTexture9* SolidTexture(Device& device, D3DCOLOR colour) {
+  return TexelTexture(device, 1, 1, &colour);
 }
 
 }  // namespace cgtest

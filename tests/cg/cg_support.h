@@ -45,6 +45,9 @@ class Device {
   IDirect3DVertexDeclaration9* declaration_ = nullptr;
 };
 
+// A managed A8R8G8B8 texture of one level holding the texels, rows top-down; null when the
+// device refuses it.
+IDirect3DTexture9* TexelTexture(Device& device, int width, int height, const D3DCOLOR* texels);
 // A 1x1 texture of one colour, or null when the device refuses it.
 IDirect3DTexture9* SolidTexture(Device& device, D3DCOLOR colour);
 

@@ -347,20 +347,8 @@ namespace {
 
 // A 2x2 texture, rows top-down: red, green / blue, white.
 IDirect3DTexture9* FourTexelTexture(cgtest::Device& device) {
-  IDirect3DTexture9* texture = nullptr;
-  if (device.get()->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
-                                  nullptr) != D3D_OK)
-    return nullptr;
-  D3DLOCKED_RECT locked;
-  texture->LockRect(0, &locked, nullptr, 0);
-  const std::uint32_t texels[2][2] = {{0xFFFF0000, 0xFF00FF00}, {0xFF0000FF, 0xFFFFFFFF}};
-  for (int y = 0; y < 2; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<char*>(locked.pBits) + y * locked.Pitch);
-    row[0] = texels[y][0];
-    row[1] = texels[y][1];
-  }
-  texture->UnlockRect(0);
-  return texture;
+  const D3DCOLOR texels[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  return cgtest::TexelTexture(device, 2, 2, texels);
 }
 
 // Every lookup form must find the texel the Direct3D coordinates name.
