@@ -10,7 +10,7 @@ IDirect3DDevice9* g_device = nullptr;
 HRESULT g_lastError = D3D_OK;
 
 HRESULT CreateShader(Program& program, DeviceProgram& loaded) {
-  std::vector<std::uint32_t> tokens = EncodeShader(program.shader);
+  std::vector<std::uint32_t> tokens = EncodeShader(program.shader());
   const auto* function = reinterpret_cast<const DWORD*>(tokens.data());
   HRESULT hr = loaded.stage == ShaderStage::Vertex
                    ? g_device->CreateVertexShader(function, &loaded.vertexShader)
@@ -185,10 +185,10 @@ HRESULT cgD3D9LoadProgram(CGprogram handle, CGbool paramShadowing, DWORD /*assem
   if (!program) return Fail(CGD3D9ERR_INVALIDPROGRAM, CG_NO_ERROR);
   if (!g_device) return Fail(CGD3D9ERR_NODEVICE, CG_PROGRAM_LOAD_ERROR);
   auto loaded = std::unique_ptr<DeviceProgram, DeviceProgramDeleter>(new DeviceProgram);
-  loaded->stage = program->shader.stage;
+  loaded->stage = program->shader().stage;
   loaded->shadowing = paramShadowing != CG_FALSE;
-  loaded->constants.assign(program->shader.constantRegisterCount, {0, 0, 0, 0});
-  loaded->constantSet.assign(program->shader.constantRegisterCount, false);
+  loaded->constants.assign(program->shader().constantRegisterCount, {0, 0, 0, 0});
+  loaded->constantSet.assign(program->shader().constantRegisterCount, false);
   HRESULT hr = CreateShader(*program, *loaded);
   if (hr < 0) return Fail(hr, CG_PROGRAM_LOAD_ERROR);
   program->device = std::move(loaded);  // a program loaded again gives up its old shader

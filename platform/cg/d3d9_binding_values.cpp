@@ -92,14 +92,14 @@ CGbool cgD3D9ValidateVertexDeclaration(CGprogram handle, const D3DVERTEXELEMENT9
   Trace("cgD3D9ValidateVertexDeclaration");
   Program* program = FindProgram(handle);
   if (!program) return CG_FALSE;
-  if (!declaration || program->shader.stage != ShaderStage::Vertex) {
+  if (!declaration || program->shader().stage != ShaderStage::Vertex) {
     SetError(CG_INVALID_PARAMETER_ERROR);
     return CG_FALSE;
   }
   std::size_t length = 0;
   while (length <= MAXD3DDECLLENGTH && declaration[length].Stream != 0xFF) ++length;
   if (length > MAXD3DDECLLENGTH) return CG_FALSE;  // no end marker
-  for (const VertexInput& input : program->shader.inputs) {
+  for (const VertexInput& input : program->shader().inputs) {
     bool fed = false;
     for (std::size_t i = 0; i < length && !fed; ++i) {
       const D3DVERTEXELEMENT9& element = declaration[i];

@@ -62,7 +62,6 @@ CGprogram Create(Context& context, cgc::SourceFile source, const std::string& fi
   program->profile = profile;
   program->entry = std::move(key.entry);
   program->source = std::move(key.source);
-  program->shader = result->shader;
   program->parameters.reserve(result->parameters.size());
   for (const cgc::Parameter& info : result->parameters) {
     Parameter parameter;
@@ -70,6 +69,7 @@ CGprogram Create(Context& context, cgc::SourceFile source, const std::string& fi
     parameter.info = info;
     program->parameters.push_back(std::move(parameter));
   }
+  program->compiled = std::move(result);
   return HandleOf(AddProgram(std::move(program), context));
 }
 
@@ -174,7 +174,7 @@ const char* cgGetProgramString(CGprogram handle, CGenum pname) {
     case CG_PROGRAM_SOURCE: return program->source.c_str();
     case CG_PROGRAM_ENTRY: return program->entry.c_str();
     case CG_PROGRAM_PROFILE: return cgGetProfileString(program->profile);
-    case CG_COMPILED_PROGRAM: return program->shader.glsl.c_str();
+    case CG_COMPILED_PROGRAM: return program->shader().glsl.c_str();
     default: SetError(CG_INVALID_ENUMERANT_ERROR); return "";
   }
 }

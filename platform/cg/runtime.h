@@ -33,7 +33,10 @@ struct Program {
   CGprofile profile = CG_PROFILE_UNKNOWN;
   std::string entry;
   std::string source;
-  CompiledShader shader;
+  // The compile's result, shared with the compile cache: a program made again from the same
+  // inputs in every frame copies no GLSL.
+  std::shared_ptr<const cgc::CompileResult> compiled;
+  const CompiledShader& shader() const { return compiled->shader; }
   std::vector<Parameter> parameters;  // in the compiler's order
   std::unique_ptr<DeviceProgram, DeviceProgramDeleter> device;  // set by cgD3D9LoadProgram
 };
