@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Rewrites a shader file until killed, for the memory and live-edit scripts.
+"""Rewrites a shader file until killed, for the memory script (measure.sh).
 
 writer.py MODE FILE [PAUSE_SECONDS]
   new        a new text each time, changing the generated GLSL (a new constant)

@@ -31,9 +31,7 @@ HRESULT SendConstants(const DeviceProgram& loaded) {
     UINT end = start;
     while (end < count && loaded.constantSet[end]) ++end;
     const float* data = loaded.constants[start].data();
-    const HRESULT hr = loaded.stage == ShaderStage::Vertex
-                           ? g_device->SetVertexShaderConstantF(start, data, end - start)
-                           : g_device->SetPixelShaderConstantF(start, data, end - start);
+    const HRESULT hr = SetConstants(g_device, loaded, start, data, end - start);
     if (hr < 0) return hr;
     start = end;
   }
@@ -96,6 +94,12 @@ void DeviceProgram::ReleaseTextures() {
 }
 
 IDirect3DDevice9* CurrentDevice() { return g_device; }
+
+HRESULT SetConstants(IDirect3DDevice9* device, const DeviceProgram& loaded, UINT start,
+                     const float* data, UINT count) {
+  return loaded.stage == ShaderStage::Vertex ? device->SetVertexShaderConstantF(start, data, count)
+                                             : device->SetPixelShaderConstantF(start, data, count);
+}
 
 DWORD SamplerStage(const DeviceProgram& loaded, int sampler) {
   const DWORD first = loaded.stage == ShaderStage::Vertex ? D3DVERTEXTEXTURESAMPLER0 : 0;

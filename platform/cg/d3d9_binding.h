@@ -31,6 +31,10 @@ struct DeviceProgram {
 
 IDirect3DDevice9* CurrentDevice();
 
+// Sets constant registers [start, start + count) of the program's stage on the device.
+HRESULT SetConstants(IDirect3DDevice9* device, const DeviceProgram& loaded, UINT start,
+                     const float* data, UINT count);
+
 // The device sampler stage of a program's sampler register: i for pixel programs,
 // D3DVERTEXTEXTURESAMPLER0 + i for vertex programs.
 DWORD SamplerStage(const DeviceProgram& loaded, int sampler);

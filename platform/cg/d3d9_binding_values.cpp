@@ -23,11 +23,11 @@ bool IsSampler(Base base) {
 DeviceProgram* UniformTarget(Parameter& parameter, bool wantSampler) {
   DeviceProgram* loaded = LoadedProgramOf(parameter);
   if (!loaded) return nullptr;
-  if (parameter.info.variability != cgc::Variability::Uniform) {
+  if (parameter.info->variability != cgc::Variability::Uniform) {
     Fail(CGD3D9ERR_NOTUNIFORM, CG_INVALID_PARAMETER_ERROR);
     return nullptr;
   }
-  const Base base = parameter.info.type.base;
+  const Base base = parameter.info->type.base;
   if (wantSampler ? !IsSampler(base) : !IsNumeric(base)) {
     Fail(wantSampler ? CGD3D9ERR_NOTSAMPLER : CGD3D9ERR_INVALIDPARAM, CG_INVALID_PARAMETER_ERROR);
     return nullptr;
@@ -58,8 +58,7 @@ HRESULT WriteRegister(DeviceProgram& loaded, UINT reg, const float* values, int 
   }
   IDirect3DDevice9* device = CurrentDevice();
   if (!device) return CGD3D9ERR_NODEVICE;
-  return loaded.stage == ShaderStage::Vertex ? device->SetVertexShaderConstantF(reg, row.data(), 1)
-                                             : device->SetPixelShaderConstantF(reg, row.data(), 1);
+  return SetConstants(device, loaded, reg, row.data(), 1);
 }
 
 // Writes the rows in turn; stops at the first failure, which is recorded.
@@ -117,13 +116,13 @@ HRESULT cgD3D9SetUniform(CGparameter handle, const void* floats) {
   DeviceProgram* loaded = nullptr;
   if (HRESULT hr = FindUniform(handle, false, parameter, loaded); hr != D3D_OK) return hr;
   if (!floats) return Fail(CGD3D9ERR_NULLVALUE, CG_INVALID_PARAMETER_ERROR);
-  const cgc::ParameterType& type = parameter->info.type;
-  if (parameter->info.registerIndex < 0) return Succeed();  // unused: it has no registers
+  const cgc::ParameterType& type = parameter->info->type;
+  if (parameter->info->registerIndex < 0) return Succeed();  // unused: it has no registers
   const int rows = type.isMatrix ? type.rows : 1;
   const int elements = type.arraySize > 0 ? type.arraySize : 1;
   const auto* values = static_cast<const float*>(floats);
-  const UINT first = static_cast<UINT>(parameter->info.registerIndex);
-  const UINT last = first + static_cast<UINT>(parameter->info.registerCount);
+  const UINT first = static_cast<UINT>(parameter->info->registerIndex);
+  const UINT last = first + static_cast<UINT>(parameter->info->registerCount);
   const int count = std::min<int>(elements * rows, static_cast<int>(last - first));
   return WriteRows(*loaded, first, count, values, type.columns, type.columns);
 }
@@ -133,13 +132,13 @@ HRESULT cgD3D9SetUniformMatrix(CGparameter handle, const D3DMATRIX* matrix) {
   Parameter* parameter = nullptr;
   DeviceProgram* loaded = nullptr;
   if (HRESULT hr = FindUniform(handle, false, parameter, loaded); hr != D3D_OK) return hr;
-  const cgc::ParameterType& type = parameter->info.type;
+  const cgc::ParameterType& type = parameter->info->type;
   if (!type.isMatrix || type.arraySize > 0)
     return Fail(CGD3D9ERR_NOTMATRIX, CG_NOT_MATRIX_PARAM_ERROR);
   if (!matrix) return Fail(CGD3D9ERR_NULLVALUE, CG_INVALID_PARAMETER_ERROR);
-  if (parameter->info.registerIndex < 0) return Succeed();
-  const UINT first = static_cast<UINT>(parameter->info.registerIndex);
-  const int rows = std::min(type.rows, parameter->info.registerCount);
+  if (parameter->info->registerIndex < 0) return Succeed();
+  const UINT first = static_cast<UINT>(parameter->info->registerIndex);
+  const int rows = std::min(type.rows, parameter->info->registerCount);
   return WriteRows(*loaded, first, rows, &matrix->m[0][0], 4, type.columns);
 }
 
@@ -148,7 +147,7 @@ HRESULT cgD3D9SetTexture(CGparameter handle, IDirect3DBaseTexture9* texture) {
   Parameter* parameter = nullptr;
   DeviceProgram* loaded = nullptr;
   if (HRESULT hr = FindUniform(handle, true, parameter, loaded); hr != D3D_OK) return hr;
-  const int sampler = parameter->info.registerIndex;
+  const int sampler = parameter->info->registerIndex;
   if (sampler < 0) return Succeed();
   if (sampler >= kSamplerCount) return Fail(CGD3D9ERR_OUTOFRANGE, CG_INVALID_PARAMETER_ERROR);
   if (!loaded->shadowing) {

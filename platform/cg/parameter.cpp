@@ -7,7 +7,7 @@ namespace quenvail::cg {
 namespace {
 
 bool IsTopLevel(const Parameter& parameter) {
-  return parameter.info.name.find('.') == std::string::npos;
+  return parameter.info->name.find('.') == std::string::npos;
 }
 
 CGparameter NextTopLevel(const Program& program, std::size_t from) {
@@ -33,7 +33,7 @@ CGparameter cgGetNamedParameter(CGprogram handle, const char* name) {
     return nullptr;
   }
   for (const Parameter& parameter : program->parameters)
-    if (parameter.info.name == name) return HandleOf(parameter);
+    if (parameter.info->name == name) return HandleOf(parameter);
   return nullptr;  // not an error: the program simply has no such parameter
 }
 
@@ -54,9 +54,9 @@ CGparameter cgGetNextParameter(CGparameter current) {
   const std::size_t index = static_cast<std::size_t>(parameter - program.parameters.data());
   if (!IsTopLevel(*parameter)) {
     // The next leaf of the same struct, if any.
-    const std::string prefix = parameter->info.name.substr(0, parameter->info.name.rfind('.') + 1);
+    const std::string prefix = parameter->info->name.substr(0, parameter->info->name.rfind('.') + 1);
     if (index + 1 < program.parameters.size() &&
-        program.parameters[index + 1].info.name.starts_with(prefix))
+        program.parameters[index + 1].info->name.starts_with(prefix))
       return HandleOf(program.parameters[index + 1]);
     return nullptr;
   }
@@ -75,7 +75,7 @@ CGprogram cgGetParameterProgram(CGparameter handle) {
 const char* cgGetParameterName(CGparameter handle) {
   Trace("cgGetParameterName");
   Parameter* parameter = FindParameter(handle);
-  return parameter ? parameter->info.name.c_str() : nullptr;
+  return parameter ? parameter->info->name.c_str() : nullptr;
 }
 
 CGtype cgGetParameterType(CGparameter handle) {
@@ -86,13 +86,13 @@ CGtype cgGetParameterType(CGparameter handle) {
 
 const char* cgGetParameterSemantic(CGparameter handle) {
   Parameter* parameter = FindParameter(handle);
-  return parameter ? parameter->info.semantic.c_str() : nullptr;
+  return parameter ? parameter->info->semantic.c_str() : nullptr;
 }
 
 CGenum cgGetParameterVariability(CGparameter handle) {
   Parameter* parameter = FindParameter(handle);
   if (!parameter) return CG_ERROR;
-  switch (parameter->info.variability) {
+  switch (parameter->info->variability) {
     case cgc::Variability::Uniform: return CG_UNIFORM;
     case cgc::Variability::Mixed: return CG_MIXED;
     case cgc::Variability::Varying: return CG_VARYING;
@@ -103,7 +103,7 @@ CGenum cgGetParameterVariability(CGparameter handle) {
 CGenum cgGetParameterDirection(CGparameter handle) {
   Parameter* parameter = FindParameter(handle);
   if (!parameter) return CG_ERROR;
-  switch (parameter->info.direction) {
+  switch (parameter->info->direction) {
     case cgc::Direction::In: return CG_IN;
     case cgc::Direction::Out: return CG_OUT;
     case cgc::Direction::InOut: return CG_INOUT;
@@ -113,13 +113,13 @@ CGenum cgGetParameterDirection(CGparameter handle) {
 
 CGbool cgIsParameterReferenced(CGparameter handle) {
   Parameter* parameter = FindParameter(handle);
-  return parameter && parameter->info.referenced ? CG_TRUE : CG_FALSE;
+  return parameter && parameter->info->referenced ? CG_TRUE : CG_FALSE;
 }
 
 unsigned long cgGetParameterResourceIndex(CGparameter handle) {
   Parameter* parameter = FindParameter(handle);
-  if (!parameter || parameter->info.registerIndex < 0) return 0;
-  return static_cast<unsigned long>(parameter->info.registerIndex);
+  if (!parameter || parameter->info->registerIndex < 0) return 0;
+  return static_cast<unsigned long>(parameter->info->registerIndex);
 }
 
 }  // extern "C"

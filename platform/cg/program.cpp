@@ -66,7 +66,7 @@ CGprogram Create(Context& context, cgc::SourceFile source, const std::string& fi
   for (const cgc::Parameter& info : result->parameters) {
     Parameter parameter;
     parameter.type = TypeOf(info.type);
-    parameter.info = info;
+    parameter.info = &info;
     program->parameters.push_back(std::move(parameter));
   }
   program->compiled = std::move(result);

@@ -22,7 +22,7 @@ struct DeviceProgramDeleter {
 
 struct Parameter {
   std::uintptr_t id = 0;
-  cgc::Parameter info;
+  const cgc::Parameter* info = nullptr;  // in its program's compile result
   CGtype type = CG_UNKNOWN_TYPE;
   std::uintptr_t program = 0;
 };

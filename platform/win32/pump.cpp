@@ -21,7 +21,9 @@ void GatherInput() {
   MSG message;
   while (SDL_PollEvent(&event)) {
     NoteX11Event(event);
-    const HWND window = FindWindowBySDLId(SDLWindowIdOf(event));
+    const unsigned id = SDLWindowIdOf(event);
+    if (id == 0) continue;  // no message stands for it
+    const HWND window = FindWindowBySDLId(id);
     if (window != nullptr && MessageFromSDLEvent(event, window, &message)) {
       Enqueue(Lane::Input, message);
     }

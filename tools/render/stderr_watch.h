@@ -11,14 +11,13 @@ namespace render_tool {
 
 class StderrWatch {
  public:
-  // Starts watching for lines that begin with the prefix; Watching() is false when the pipe
-  // could not be set up, and standard error is then left as it was.
+  // Starts watching for lines that begin with the prefix; when the pipe cannot be set up,
+  // standard error is left as it was and no line is seen.
   explicit StderrWatch(std::string linePrefix);
   ~StderrWatch();  // Stop()
   StderrWatch(const StderrWatch&) = delete;
   StderrWatch& operator=(const StderrWatch&) = delete;
 
-  bool Watching() const { return original_ >= 0; }
   // Puts standard error back and waits until everything written so far has passed.
   void Stop();
   bool SawLine() const { return sawLine_; }

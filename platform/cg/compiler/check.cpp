@@ -1547,9 +1547,9 @@ class Checker {
   std::vector<GlobalInit> globalInits_;
   FunctionInfo alwaysUsed_;
   int currentGlobal_ = -1;
-  bool memberBase_ = false;
+  bool memberBase_ = false;         // the expression being checked is the base of a member access
   bool initializingConst_ = false;  // truncation is an error, not a warning
-  bool sawReturn_ = false;          // the function being checked has a return statement  // the expression being checked is the base of a member access
+  bool sawReturn_ = false;          // the function being checked has a return statement
   std::vector<ast::CallExpr*> prototypeCalls_;
   int current_ = -1;
   int loopDepth_ = 0;

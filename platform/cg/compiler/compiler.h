@@ -69,7 +69,6 @@ CompileResult Compile(const CompileRequest& request);
 namespace ast {
 struct TranslationUnit;
 }
-class Diagnostics;
 
 // The front end alone: preprocesses the request's source, then parses it. Always returns a
 // unit: on errors (which go to `diagnostics`) it holds what could be parsed around them, so

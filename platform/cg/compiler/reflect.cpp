@@ -73,6 +73,11 @@ Direction ReflectedDirection(ast::Direction d) {
   }
 }
 
+// A varying parameter or member: mixed when a struct of it holds members declared uniform.
+Variability VaryingVariability(const Type& t) {
+  return HoldsUniformMembers(t) && !t.isArray() ? Variability::Mixed : Variability::Varying;
+}
+
 class Reflector {
  public:
   Reflector(const CheckedProgram& program, Profile profile, Diagnostics& diagnostics,
@@ -242,9 +247,7 @@ class Reflector {
     Parameter p;
     p.name = std::string(decl->name);
     p.type = Reflected(*decl->resolvedType);
-    p.variability = HoldsUniformMembers(*decl->resolvedType) && !decl->resolvedType->isArray()
-                        ? Variability::Mixed
-                        : Variability::Varying;
+    p.variability = VaryingVariability(*decl->resolvedType);
     p.direction = ReflectedDirection(decl->qualifiers.direction);
     std::string name;
     int index = 0;
@@ -289,8 +292,7 @@ class Reflector {
           reg += p.registerCount;
         }
       } else {
-        p.variability = HoldsUniformMembers(f.type) && !f.type.isArray() ? Variability::Mixed
-                                                                          : Variability::Varying;
+        p.variability = VaryingVariability(f.type);
         std::string name;
         int index = 0;
         CanonicalSemantic(f.semantic, p.semantic, name, index);

@@ -82,7 +82,11 @@ Context::~Context() {
 }
 
 bool Context::MakeCurrent() {
-  if (lost_) return false;
+  // A lost context leaves nothing current, so no GL call meant for it lands in another device's.
+  if (lost_) {
+    if (SDL_GL_GetCurrentContext()) SDL_GL_MakeCurrent(nullptr, nullptr);
+    return false;
+  }
   // The handle is looked up afresh: the SDL window may be gone, and its address reused.
   if (QvGetSDLWindow(handle_) != window_) {
     lost_ = true;

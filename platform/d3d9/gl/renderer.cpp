@@ -282,7 +282,8 @@ void Renderer::SetUniforms(const DrawCall& call, bool programChanged) {
 void Renderer::RenewContext() {
   linksAtRenewal_ = programs_.links();
   // Vertex arrays and the shadowed bindings and states belong to the old context; textures,
-  // buffers, samplers, shaders and programs (with their uniforms) are shared and stay.
+  // buffers, shaders and programs (with their uniforms) are shared and stay. The pipeline state
+  // is made anew, its sampler objects with it.
   arrays_->Clear();
   pipeline_.reset();
   swapChain_->RenewContext();

@@ -18,12 +18,13 @@ struct RuntimeObjects {
 
 RuntimeObjects LiveRuntimeObjects();
 
-// Receives one entry per runtime call, in order: the call's name, and for a few calls the
-// argument that tells them apart, as in "cgGetNamedParameter(worldViewProj)",
-// "cgCreateProgramFromFile(vertex_shader.cg)", "cgD3D9SetDevice(null)". An empty sink stops it.
 // Shows at once the failed compiles still waiting to be stable before they are listed, as the end
 // of the process would; for tools that end a run and then sum it up.
 void ShowPendingListings();
+
+// Receives one entry per runtime call, in order: the call's name, and for a few calls the
+// argument that tells them apart, as in "cgGetNamedParameter(worldViewProj)",
+// "cgCreateProgramFromFile(vertex_shader.cg)", "cgD3D9SetDevice(null)". An empty sink stops it.
 
 using RuntimeCallSink = std::function<void(std::string_view call)>;
 void SetRuntimeCallTrace(RuntimeCallSink sink);
