@@ -499,8 +499,35 @@ class Checker {
 
   void NoteCall(const ast::FunctionDecl* fn) { AddOnce(Collecting().calls, fn); }
 
-  void NoteField(const StructType* record, int field) {
-    AddOnce(Collecting().fieldsRead, FieldRead{record, field});
+  // A read of a struct global or parameter, or of a member path below one; `e` is a whole
+  // expression (a member access that is the base of another belongs to that one).
+  void NoteRead(const ast::Expr* e) {
+    std::size_t depth = 0;
+    const ast::Expr* at = e;
+    for (;;) {
+      if (auto* m = ast::As<ast::MemberExpr>(at)) {
+        depth += m->field >= 0;  // a swizzle names no member
+        at = m->base;
+      } else if (auto* ix = ast::As<ast::IndexExpr>(at)) {
+        at = ix->base;
+      } else {
+        break;
+      }
+    }
+    auto* name = ast::As<ast::NameExpr>(at);
+    if (!name || !name->decl) return;
+    auto* var = static_cast<const ast::VarDecl*>(name->decl);
+    if (var->scope == ast::VarScope::Local || !var->resolvedType->isStruct()) return;
+    FieldRead read{var, std::vector<std::string_view>(depth)};
+    for (at = e; at != name;) {
+      if (auto* m = ast::As<ast::MemberExpr>(at)) {
+        if (m->field >= 0) read.members[--depth] = m->member;
+        at = m->base;
+      } else {
+        at = static_cast<const ast::IndexExpr*>(at)->base;
+      }
+    }
+    AddOnce(Collecting().fieldsRead, read);
   }
 
   // Something the profile lacks: an error only once the code is known to be compiled.
@@ -607,7 +634,7 @@ class Checker {
     ++expressionDepth_;
     Type t = CheckExprKind(slot);
     --expressionDepth_;
-    if (t.isStruct() && t.record && !memberBase) NoteField(t.record, -1);
+    if (!memberBase && !t.isError()) NoteRead(slot);
     return t;
   }
 
@@ -1134,7 +1161,6 @@ class Checker {
       for (size_t i = 0; i < base.record->fields.size(); ++i)
         if (base.record->fields[i].name == m->member) {
           m->field = static_cast<int>(i);
-          NoteField(base.record, m->field);
           return Set(m, base.record->fields[i].type);
         }
       diag_.Error(m->location, "'" + std::string(m->member) + "' is not a member of " + Quoted(base));
@@ -1564,9 +1590,13 @@ bool CheckedProgram::IsReferenced(const ast::VarDecl* decl) const {
   return std::find(referenced.begin(), referenced.end(), decl) != referenced.end();
 }
 
-bool CheckedProgram::IsFieldRead(const StructType* record, int field) const {
-  for (const FieldRead& f : fieldsRead)
-    if (f.record == record && (f.field == field || f.field < 0)) return true;
+bool CheckedProgram::IsFieldRead(const ast::VarDecl* root,
+                                 std::span<const std::string_view> members) const {
+  for (const FieldRead& f : fieldsRead) {
+    if (f.root != root) continue;
+    const std::size_t common = std::min(f.members.size(), members.size());
+    if (std::equal(members.begin(), members.begin() + common, f.members.begin())) return true;
+  }
   return false;
 }
 

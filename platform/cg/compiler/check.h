@@ -3,6 +3,7 @@
 // that the generator emits each node without deciding anything about Cg's rules.
 #pragma once
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -13,10 +14,11 @@
 
 namespace quenvail::cgc {
 
-// A member of a struct type that code names (field -1: the struct is used as a whole).
+// A read of a global or parameter of struct type: the whole variable (no members), or the
+// member path below it that code names ("X.inner.b": {inner, b}). An index reads every element.
 struct FieldRead {
-  const StructType* record = nullptr;
-  int field = -1;
+  const ast::VarDecl* root = nullptr;
+  std::vector<std::string_view> members;
   bool operator==(const FieldRead&) const = default;
 };
 
@@ -24,7 +26,7 @@ struct FunctionInfo {
   const ast::FunctionDecl* decl = nullptr;          // a definition (prototypes are folded in)
   std::vector<const ast::FunctionDecl*> calls;      // user functions it calls
   std::vector<const ast::VarDecl*> referenced;      // globals and own parameters it names
-  std::vector<FieldRead> fieldsRead;                 // struct members it names
+  std::vector<FieldRead> fieldsRead;                 // struct variables and members it reads
   std::vector<Diagnostic> profileErrors;             // what the profile lacks, if it is compiled
 };
 
@@ -37,12 +39,13 @@ struct CheckedProgram {
   std::vector<const ast::FunctionDecl*> reachable;
   // Globals and entry parameters named by reachable code.
   std::vector<const ast::VarDecl*> referenced;
-  // Struct members named by reachable code.
+  // Struct variables and members read by reachable code.
   std::vector<FieldRead> fieldsRead;
 
   bool IsReferenced(const ast::VarDecl* decl) const;
-  // True when reachable code names the member, or uses its struct as a whole.
-  bool IsFieldRead(const StructType* record, int field) const;
+  // True when reachable code reads the member of `root` at the path `members`, a part of it,
+  // or a value it is part of (the variable as a whole, an enclosing member).
+  bool IsFieldRead(const ast::VarDecl* root, std::span<const std::string_view> members) const;
 };
 
 // A global is a uniform parameter unless it is static or const (or of a type that holds no

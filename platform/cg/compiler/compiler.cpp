@@ -30,6 +30,7 @@ CompileResult Compile(const CompileRequest& request) {
         Reflect(program, request.profile, diagnostics, reflection) &&
         BuildSignature(program, request.profile, diagnostics, signature)) {
       Generate(program, reflection, signature, request.profile, result.shader);
+      ListGivenSemantics(signature, reflection.parameters);
       result.parameters = std::move(reflection.parameters);
     }
   }

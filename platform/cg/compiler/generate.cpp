@@ -255,6 +255,7 @@ class Generator {
     for (const UniformBinding& b : reflection_.uniforms) {
       if (!program_.IsReferenced(b.decl)) continue;
       if (b.isSampler) {
+        if (b.registerIndex < 0) continue;  // a member sampler nothing reads
         *out_ += "uniform ";
         *out_ += GlslTypeName(*b.type);
         *out_ += ' ';

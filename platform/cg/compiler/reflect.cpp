@@ -122,7 +122,21 @@ class Reflector {
     b.type = &type;
     b.isSampler = type.isSampler();
     b.registerCount = b.isSampler ? 1 : RegisterCount(type);
+    b.read = IsRead(decl, b.member);
     out_.uniforms.push_back(std::move(b));
+  }
+
+  // A variable, or a member of it by path ("layer.image"), that reachable code reads.
+  bool IsRead(const ast::VarDecl* decl, std::string_view member) const {
+    if (!program_.IsReferenced(decl)) return false;
+    if (member.empty()) return true;
+    std::vector<std::string_view> path;
+    for (std::size_t dot; (dot = member.find('.')) != std::string_view::npos;) {
+      path.push_back(member.substr(0, dot));
+      member.remove_prefix(dot + 1);
+    }
+    path.push_back(member);
+    return program_.IsFieldRead(decl, path);
   }
 
   void AddUniform(const ast::VarDecl* decl) {
@@ -193,6 +207,7 @@ class Reflector {
                     "register '" + std::string(text) + "' does not fit '" + DisplayName(b) + "'");
         continue;
       }
+      if (!b.read) continue;
       std::vector<bool>& taken = b.isSampler ? samplersTaken_ : constantsTaken_;
       int count = b.registerCount;
       if (count == 0) continue;
@@ -238,7 +253,7 @@ class Reflector {
         CanonicalSemantic(decl->binding.semantic, canonical, name, index))
       p.semantic = canonical;
     p.registerIndex = b ? b->registerIndex : -1;
-    p.registerCount = b ? b->registerCount : 0;
+    p.registerCount = b && b->registerIndex >= 0 ? b->registerCount : 0;
     p.referenced = program_.IsReferenced(decl);
     List(decl, std::move(p), *decl->resolvedType);
   }
@@ -282,6 +297,7 @@ class Reflector {
       const std::string member = p.name.substr(decl->name.size() + 1);
       if (const UniformBinding* own = out_.Find(decl, member)) {
         p.variability = Variability::Uniform;
+        p.referenced = own->read;
         p.registerIndex = own->registerIndex;
         p.registerCount = own->registerIndex >= 0 ? own->registerCount : 0;
       } else if (uniformParent) {
@@ -293,6 +309,7 @@ class Reflector {
         }
       } else {
         p.variability = VaryingVariability(f.type);
+        if (p.direction == Direction::In) p.referenced = p.referenced && IsRead(decl, member);
         std::string name;
         int index = 0;
         CanonicalSemantic(f.semantic, p.semantic, name, index);

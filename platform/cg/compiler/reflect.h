@@ -2,7 +2,9 @@
 // registers. Uniform numeric values take constant registers c0.. (one per vector, one per
 // matrix row, one per array element row) in declaration order; explicit bindings
 // (register(c4), : C4, register(s0), : TEXUNIT0) are honoured; samplers take s0.. in order,
-// those inside structs too (each its own register), s0..s3 in vertex programs.
+// those inside structs too (each its own register), s0..s3 in vertex programs. Only what the
+// entry reaches takes registers and counts against the profile's limits; the rest is listed
+// without a register.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,7 @@ struct UniformBinding {
   int registerIndex = -1;  // first c register, or the s register of a sampler
   int registerCount = 0;
   bool isSampler = false;
+  bool read = false;  // reachable code reads it; only what is read takes registers
 };
 
 struct Reflection {

@@ -38,7 +38,7 @@ struct Candidate {
   std::string_view written;  // semantic as written; empty when none
   std::string displayName;   // Cg name for messages: "IN.uv", "main()"
   SourceLocation location;
-  bool read = true;  // inputs: whether reachable code reads it
+  bool read = true;  // inputs: whether reachable code reads it; outputs are always written
 };
 
 class SignatureBuilder {
@@ -61,16 +61,19 @@ class SignatureBuilder {
       Candidate root;
       root.leaf.parameter = p;
       root.displayName = std::string(p->name);
-      root.read = program_.IsReferenced(p);
       ast::Direction d = p->qualifiers.direction;
       if (d != ast::Direction::Out)
         Leaves(*p->resolvedType, root, p->binding.semantic, p->location, inputs);
-      if (d == ast::Direction::Out || d == ast::Direction::InOut) {
-        root.read = true;
+      if (d == ast::Direction::Out || d == ast::Direction::InOut)
         Leaves(*p->resolvedType, root, p->binding.semantic, p->location, outputs);
-      }
     }
-    AssignTexcoords(vertex_ ? outputs : inputs);
+    // Whether an input is read is decided per parameter: of two parameters of one struct
+    // type, each has its own members read.
+    for (Candidate& c : inputs)
+      c.read = c.leaf.members.empty() ? program_.IsReferenced(c.leaf.parameter)
+                                      : program_.IsFieldRead(c.leaf.parameter, c.leaf.members);
+    AssignTexcoords(vertex_ ? outputs : inputs, true);
+    if (vertex_) AssignTexcoords(inputs, false);
     for (Candidate& c : inputs) Input(c);
     std::vector<std::string> written;
     for (Candidate& c : outputs) Output(c, written);
@@ -114,7 +117,6 @@ class SignatureBuilder {
       member.leaf.members.push_back(f.name);
       member.displayName += '.';
       member.displayName += f.name;
-      member.read = parent.read && program_.IsFieldRead(t.record, static_cast<int>(i));
       Leaves(f.type, member, f.semantic, f.location.line ? f.location : at, out);
     }
   }
@@ -122,10 +124,12 @@ class SignatureBuilder {
   // What one register carries: a scalar, a vector, or a matrix of one row (held as a vector).
   static bool CanBeVarying(const Type& t) { return t.isNumeric() && t.rows <= 1; }
 
-  // Struct members carried between the stages without a semantic take the free TEXCOORD
-  // slots in member order, after those the others name, so that the same struct links in both
-  // programs. Unread pixel inputs take their slot as well, for the same reason.
-  void AssignTexcoords(std::vector<Candidate>& leaves) {
+  // Parameters and struct members without a semantic (not the entry's result itself) take the
+  // free TEXCOORD slots in order, after those the others name, so that the same struct or the
+  // same parameter list links in both programs. Unread pixel inputs take their slot as well,
+  // for the same reason; a vertex input takes one only when read (`unreadTakeSlots` false): its
+  // usage, which reflection reports, is what the vertex declaration must feed.
+  void AssignTexcoords(std::vector<Candidate>& leaves, bool unreadTakeSlots) {
     std::bitset<kTexcoordSlots> taken;
     std::string canonical, name;
     int index = 0;
@@ -134,7 +138,9 @@ class SignatureBuilder {
           index + ElementOffset(c) < kTexcoordSlots)
         taken.set(static_cast<size_t>(index + ElementOffset(c)));
     for (Candidate& c : leaves) {
-      if (!c.written.empty() || c.leaf.members.empty() || !CanBeVarying(c.leaf.type)) continue;
+      if (!c.written.empty() || (!c.leaf.parameter && c.leaf.members.empty()) ||
+          !CanBeVarying(c.leaf.type) || (!c.read && !unreadTakeSlots))
+        continue;
       int slot = 0;
       while (slot < kTexcoordSlots && taken[static_cast<size_t>(slot)]) ++slot;
       if (slot == kTexcoordSlots) {
@@ -291,6 +297,21 @@ bool BuildSignature(const CheckedProgram& program, Profile profile, Diagnostics&
   std::size_t errorsBefore = diagnostics.ErrorCount();
   SignatureBuilder(program, profile, diagnostics, signature).Run();
   return diagnostics.ErrorCount() == errorsBefore;
+}
+
+void ListGivenSemantics(const EntrySignature& signature, std::vector<Parameter>& parameters) {
+  for (const auto* leaves : {&signature.inputs, &signature.outputs}) {
+    for (const SignatureLeaf& leaf : *leaves) {
+      if (!leaf.parameter || leaf.element > 0 || leaf.semantic.empty()) continue;
+      std::string name(leaf.parameter->name);
+      for (std::string_view member : leaf.members) {
+        name += '.';
+        name += member;
+      }
+      for (Parameter& p : parameters)
+        if (p.name == name && p.semantic.empty()) p.semantic = leaf.semantic;
+    }
+  }
 }
 
 }  // namespace quenvail::cgc

@@ -46,4 +46,8 @@ struct EntrySignature {
 bool BuildSignature(const CheckedProgram& program, Profile profile, Diagnostics& diagnostics,
                     EntrySignature& signature);
 
+// Gives the parameter table's leaves written without a semantic the one the signature chose
+// (an array or matrix shows the semantic of its first register).
+void ListGivenSemantics(const EntrySignature& signature, std::vector<Parameter>& parameters);
+
 }  // namespace quenvail::cgc
