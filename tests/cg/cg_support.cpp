@@ -45,6 +45,7 @@ namespace {
 
 struct ScreenVertex {
   float x, y, z;
+  float attribute[2];  // fed only with an Attribute
 };
 
 }  // namespace
@@ -90,21 +91,32 @@ bool Device::Create(const quenvail::CompiledShader& shader, IUnknown** created,
 }
 
 std::uint32_t Device::DrawPixel(const quenvail::CompiledShader& vertex,
-                                const quenvail::CompiledShader& pixel, std::string& error) {
+                                const quenvail::CompiledShader& pixel, std::string& error,
+                                const Attribute* attribute) {
   IUnknown* vs = nullptr;
   IUnknown* ps = nullptr;
   if (!Create(vertex, &vs, error) || !Create(pixel, &ps, error)) {
     if (vs) vs->Release();
     return 0;
   }
+  IDirect3DVertexDeclaration9* declaration = declaration_;
+  ScreenVertex triangle[3] = {{-1, -1, 0.5f, {}}, {-1, 3, 0.5f, {}}, {3, -1, 0.5f, {}}};
+  if (attribute) {
+    const D3DVERTEXELEMENT9 elements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, attribute->usage, attribute->usageIndex},
+        D3DDECL_END()};
+    made_.device->CreateVertexDeclaration(elements, &declaration);
+    for (ScreenVertex& v : triangle) std::memcpy(v.attribute, attribute->value, sizeof v.attribute);
+  }
   made_.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
   made_.device->BeginScene();
-  made_.device->SetVertexDeclaration(declaration_);
+  made_.device->SetVertexDeclaration(declaration);
   made_.device->SetVertexShader(static_cast<IDirect3DVertexShader9*>(vs));
   made_.device->SetPixelShader(static_cast<IDirect3DPixelShader9*>(ps));
-  const ScreenVertex triangle[3] = {{-1, -1, 0.5f}, {-1, 3, 0.5f}, {3, -1, 0.5f}};
   HRESULT drawn = made_.device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(ScreenVertex));
   made_.device->EndScene();
+  if (attribute && declaration) declaration->Release();
   made_.device->Present(nullptr, nullptr, nullptr, nullptr);
   made_.device->SetVertexShader(nullptr);
   made_.device->SetPixelShader(nullptr);

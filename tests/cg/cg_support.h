@@ -35,10 +35,19 @@ class Device {
   // Creates the shader from the compiled program; the driver's message on failure.
   bool Create(const quenvail::CompiledShader& shader, IUnknown** created, std::string& error);
 
+  // A float2 the vertex stream gives every vertex besides the position, as the element of
+  // this usage and usage index.
+  struct Attribute {
+    BYTE usage = D3DDECLUSAGE_TEXCOORD;
+    BYTE usageIndex = 0;
+    float value[2] = {};
+  };
+
   // Draws a full-screen triangle with the two programs and returns the centre pixel as
   // 0xAARRGGBB, or 0 with `error` set when a shader was refused.
   std::uint32_t DrawPixel(const quenvail::CompiledShader& vertex,
-                          const quenvail::CompiledShader& pixel, std::string& error);
+                          const quenvail::CompiledShader& pixel, std::string& error,
+                          const Attribute* attribute = nullptr);
 
  private:
   qvtest::TestDevice made_;

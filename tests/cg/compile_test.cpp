@@ -342,6 +342,32 @@ float4 main(v2f IN, int2x3 counts : TEXCOORD10) : COLOR {
 float4 main(float4 p : POSITION, float4x4 world : TEXCOORD4) : POSITION { return mul(p, world); })"},
     {"MatrixPixelOutputs", PS, R"(
 void main(float4 c : COLOR0, out float2x4 o : COLOR0) { o[0] = c; o[1] = c.wzyx; })"},
+    {"SemanticlessPixelInputParameters", PS, R"(
+float4 main(float4 c, float2 uv[2], float3x2 m, float4 named : TEXCOORD1) : COLOR {
+  return c + uv[1].xyxy + m[2].xyxy + named;
+})"},
+    {"SemanticlessVertexInputsThatAreRead", VS, R"(
+struct prev { uniform sampler2D texture; float2 tex_coord; };
+void main(float4 p : POSITION, float2 tex : TEXCOORD0, prev PREV, float4 weight,
+          out float4 op : POSITION, out float2 uv : TEXCOORD0) {
+  op = p * weight;
+  uv = PREV.tex_coord + tex;
+})"},
+    {"VertexSamplersOnlyPixelCodeReads", VS, R"(
+uniform sampler2D a, b, c, d, e;
+uniform sampler2D taken : TEXUNIT0;
+float4 pixelOnly(float2 uv) {
+  return tex2D(a, uv) + tex2D(b, uv) + tex2D(c, uv) + tex2D(d, uv) + tex2D(e, uv) + tex2D(taken, uv);
+}
+float4 main(float4 p : POSITION, uniform sampler2D h : TEXUNIT0, uniform sampler2D v : TEXUNIT9)
+    : POSITION {
+  return p + tex2Dlod(h, p);
+})"},
+    {"UnreadParameterNamingATakenUnit", PS, R"(
+float4 main(float2 uv : TEXCOORD0, uniform sampler2D a : TEXUNIT0, uniform sampler2D b : TEXUNIT0,
+            uniform float4 k : register(c0), uniform float4 unread : register(c0)) : COLOR {
+  return tex2D(a, uv) * k;
+})"},
     {"VertexTextureFetchEveryKind", VS, R"(
 struct vin { float4 pos : POSITION; uniform float4x4 mvp; sampler1D ramp; };
 void main(vin IN, uniform sampler2D h, uniform sampler3D v, uniform samplerCUBE c,
@@ -494,8 +520,8 @@ const Broken kBrokenPrograms[] = {
      "test.cg(5,10) : error: cannot convert from 'S' to 'float4'"},
     {"VoidReturnsValue", PS, "void f() {\n  return 1;\n}\nfloat4 main() : COLOR { f(); return 0; }",
      "test.cg(2,3) : error: a void function cannot return a value"},
-    {"MissingSemantic", PS, "float4 main(float4 c) : COLOR {\n  return c;\n}",
-     "test.cg(1,20) : error: 'c' has no semantic"},
+    {"MissingSemantic", PS, "float4 main(float4 c : COLOR0) {\n  return c;\n}",
+     "test.cg(1,8) : error: 'main()' has no semantic"},
     {"UnknownVertexInput", VS, "float4 main(float4 p : SHINY) : POSITION {\n  return p;\n}",
      "test.cg(1,20) : error: semantic 'SHINY' of 'p' is not a vertex input"},
     {"NotAPixelOutput", PS, "float4 main() : TEXCOORD0 {\n  return 0;\n}",
@@ -635,10 +661,10 @@ const Refused kRefusedPrograms[] = {
      "float4 unused(float2 uv) {\n  return uv.xyzw;\n}\nfloat4 main(float4 p : POSITION) : POSITION "
      "{ return p; }",
      2, "invalid swizzle '.xyzw' on 'float2'"},
-    {"ReadVertexInputMemberWithoutSemantic", VS,
-     "struct a2v { float4 pos : POSITION;\n  float4 extra; };\n"
-     "float4 main(a2v IN) : POSITION { return IN.pos + IN.extra; }",
-     2, "'IN.extra' has no semantic"},
+    {"ReadVertexInputPastTheTexcoords", VS,
+     "struct a2v { float4 pos : POSITION; float4 t[15] : TEXCOORD1; float4 u : TEXCOORD0;\n"
+     "  float4 extra; };\nfloat4 main(a2v IN) : POSITION { return IN.pos + IN.extra; }",
+     2, "no TEXCOORD register left for 'IN.extra'"},
     {"MoreVaryingsThanVertexOutputRegisters", VS,
      "struct v2f { float4 pos : POSITION; float4 a, b, c, d, e, f, g, h, i, j, k;\n  float4 l; };\n"
      "v2f main(float4 p : POSITION) {\n  v2f o = (v2f)0;\n  o.pos = p;\n  return o;\n}",
@@ -724,8 +750,8 @@ const Refused kRefusedPrograms[] = {
      "void main(float4 p : POSITION, out float4 o : POSITION,\n"
      "          out float4 t[8] : TEXCOORD9) { o = p; for (int i = 0; i < 8; i++) t[i] = p; }",
      2, "semantic 'TEXCOORD16' of 't[7]' is not a vertex output"},
-    {"InputArrayWithoutSemantic", PS,
-     "float4 main(float4 t[2] : TEXCOORD0,\n  float4 u[2]) : COLOR { return t[1] + u[0]; }", 2,
+    {"PixelOutputArrayWithoutSemantic", PS,
+     "void main(float4 t[2] : TEXCOORD0,\n  out float4 u[2]) { u[0] = t[0]; u[1] = t[1]; }", 2,
      "'u' has no semantic"},
     {"UnsizedFlatInitialiserTakesWholeElements", PS,
      "float4 main() : COLOR {\n  float2 k[] = { 0, 1, 2, 3 };\n  return k[2].xyxy;\n}", 3,
@@ -797,14 +823,14 @@ INSTANTIATE_TEST_SUITE_P(Cg, RefusedProgram, ::testing::ValuesIn(kRefusedProgram
 TEST(CgSignature, ArraySemanticFaultIsReportedOnce) {
   constexpr const char* kSources[] = {
       "float4 main(float4 t[3] : TEXCOORDX) : COLOR { return t[1]; }",
-      "float4 main(float4 t[3]) : COLOR { return t[1]; }",
+      "void main(out float4 t[3]) { t[0] = t[1] = t[2] = 0; }",
       "float4 main(float3x3 m : TEXCOORDX) : COLOR { return m[1].xyzz; }",
-      "float4 main(float3x3 m) : COLOR { return m[1].xyzz; }",
+      "void main(out float3x3 m) { m = 0; }",
       "void main(float4 p : POSITION, out float4 o : POSITION, out float4 c[4] : COLOR1) {\n"
       "  o = p; c[0] = p; c[1] = p; c[2] = p; c[3] = p;\n}",
   };
   for (const char* source : kSources) {
-    Profile profile = std::string_view(source).starts_with("void") ? VS : PS;
+    Profile profile = std::string_view(source).find("POSITION") != std::string_view::npos ? VS : PS;
     cgtest::CompileResult result = cgtest::Compile(source, profile);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(std::count(result.listing.begin(), result.listing.end(), '\n'), 1)
@@ -846,13 +872,14 @@ TEST(CgReachability, EachEntryCompilesWhatItReaches) {
   for (const char* absent : {"blur", "edges", "fragmentStatic", "fragmentOnly", "main_fragment"})
     EXPECT_EQ(vs.find(absent), std::string::npos) << absent << "\n" << vs;
   EXPECT_EQ(vertex.shader.samplers[0], quenvail::SamplerKind::None);
-  // The file's uniforms are all listed, registers in declaration order.
+  // The file's uniforms are all listed; only those the entry reads take registers.
   ASSERT_EQ(vertex.parameters.size(), 4u);
   EXPECT_EQ(vertex.parameters[0].name, "fragmentOnly");
-  EXPECT_EQ(vertex.parameters[0].registerIndex, 0);
+  EXPECT_EQ(vertex.parameters[0].registerIndex, -1);
+  EXPECT_EQ(vertex.parameters[0].registerCount, 0);
   EXPECT_FALSE(vertex.parameters[0].referenced);
   EXPECT_EQ(vertex.parameters[1].name, "mvp");
-  EXPECT_EQ(vertex.parameters[1].registerIndex, 1);
+  EXPECT_EQ(vertex.parameters[1].registerIndex, 0);
   EXPECT_TRUE(vertex.parameters[1].referenced);
   EXPECT_EQ(cgtest::GlslangErrors(vertex.shader), "");
 
@@ -906,6 +933,83 @@ TEST(CgSignature, MatrixRowsTakeOneRegisterEach) {
                                       "TEXCOORD6", "TEXCOORD7", "TEXCOORD8", "TEXCOORD9"}));
 }
 
+// The semantic a parameter or member without one was given, as the parameter table lists it.
+std::string SemanticOf(const cgtest::CompileResult& result, std::string_view name) {
+  for (const quenvail::cgc::Parameter& p : result.parameters)
+    if (p.name == name) return p.semantic;
+  return "(not listed)";
+}
+
+// Plain entry parameters without a semantic take the next free TEXCOORD by the rule of struct
+// members, so the two entries of one file agree.
+TEST(CgSignature, SemanticlessEntryParametersTakeTheNextFreeTexcoord) {
+  constexpr const char* kPair = R"(
+void main_vertex(float4 p : POSITION, out float4 op : POSITION, out float phase,
+                 out float2 named : TEXCOORD0, out float3x2 rows) {
+  op = p; phase = p.x; named = p.xy; rows = 0;
+}
+float4 main_fragment(in float phase, float3x2 rows, float2 named : TEXCOORD0) : COLOR {
+  return phase + rows[2].xyxy + named.xyxy;
+})";
+  cgtest::CompileResult vertex = cgtest::Compile(kPair, Profile::VS_3_0, "main_vertex");
+  ASSERT_TRUE(vertex.ok) << vertex.listing;
+  EXPECT_EQ(vertex.shader.varyings, (std::vector<std::string>{"TEXCOORD1", "TEXCOORD0", "TEXCOORD2",
+                                                              "TEXCOORD3", "TEXCOORD4"}));
+  EXPECT_EQ(SemanticOf(vertex, "phase"), "TEXCOORD1");
+  EXPECT_EQ(SemanticOf(vertex, "rows"), "TEXCOORD2");
+  cgtest::CompileResult pixel = cgtest::Compile(kPair, Profile::PS_3_0, "main_fragment");
+  ASSERT_TRUE(pixel.ok) << pixel.listing;
+  EXPECT_EQ(pixel.shader.varyings, (std::vector<std::string>{"TEXCOORD1", "TEXCOORD2", "TEXCOORD3",
+                                                             "TEXCOORD4", "TEXCOORD0"}));
+  EXPECT_EQ(SemanticOf(pixel, "phase"), "TEXCOORD1");
+  EXPECT_EQ(SemanticOf(pixel, "rows"), "TEXCOORD2");
+}
+
+// A vertex input without a semantic that is read takes the next free TEXCOORD usage, which the
+// parameter table reports; one that is not read takes none.
+TEST(CgSignature, ReadVertexInputsWithoutASemanticTakeTheNextFreeTexcoordUsage) {
+  cgtest::CompileResult result = cgtest::Compile(R"(
+struct prev { uniform sampler2D texture; float2 tex_coord; };
+void main(float4 p : POSITION, float2 tex : TEXCOORD1, prev PREV, prev PREV1, float4 weight,
+          out float4 op : POSITION, out float2 uv : TEXCOORD0) {
+  op = p * weight;
+  uv = PREV.tex_coord + tex;
+})", Profile::VS_3_0);
+  ASSERT_TRUE(result.ok) << result.listing;
+  const std::vector<quenvail::VertexInput> inputs = {{0, 0}, {5, 1}, {5, 0}, {5, 2}};
+  EXPECT_EQ(result.shader.inputs, inputs);
+  EXPECT_EQ(SemanticOf(result, "PREV.tex_coord"), "TEXCOORD0");
+  EXPECT_EQ(SemanticOf(result, "weight"), "TEXCOORD2");
+  EXPECT_EQ(SemanticOf(result, "PREV1.tex_coord"), "");
+  EXPECT_EQ(cgtest::GlslangErrors(result.shader), "");
+}
+
+// Whether a member is read is decided per parameter: of two parameters of one struct type, the
+// members each leaves unread take no vertex input and no pixel input register.
+TEST(CgSignature, MembersAreReadPerParameter) {
+  cgtest::CompileResult vertex = cgtest::Compile(R"(
+struct S { float4 a; float4 b; };
+float4 main(float4 p : POSITION, S X, S Y) : POSITION { return p + X.a + Y.b; })",
+                                                 Profile::VS_3_0);
+  ASSERT_TRUE(vertex.ok) << vertex.listing;
+  const std::vector<quenvail::VertexInput> inputs = {{0, 0}, {5, 0}, {5, 1}};
+  EXPECT_EQ(vertex.shader.inputs, inputs);
+  EXPECT_EQ(SemanticOf(vertex, "X.b"), "");
+  EXPECT_EQ(SemanticOf(vertex, "Y.b"), "TEXCOORD1");
+
+  // Six members read of twelve: within ps_3_0's ten input registers.
+  cgtest::CompileResult pixel = cgtest::Compile(R"(
+struct S { float4 a, b, c, d, e, f; };
+float4 main(S X, S Y) : COLOR {
+  float4 t = X.a + X.b + X.c;
+  return t + Y.d + Y.e + Y.f;
+})", Profile::PS_3_0);
+  ASSERT_TRUE(pixel.ok) << pixel.listing;
+  EXPECT_EQ(pixel.shader.varyings,
+            (std::vector<std::string>{"TEXCOORD0", "TEXCOORD1", "TEXCOORD2", "TEXCOORD9",
+                                      "TEXCOORD10", "TEXCOORD11"}));
+}
+
 }  // namespace
 
 namespace {
@@ -921,11 +1025,11 @@ struct MemberFault {
 };
 
 const MemberFault kMemberFaults[] = {
-    {"VertexInputWithoutSemantic", Profile::VS_3_0,
-     "struct vin {\n  float4 pos : POSITION;\n  float2 uv;\n};\n",
+    {"VertexInputOfNoVaryingType", Profile::VS_3_0,
+     "struct vin {\n  float4 pos : POSITION;\n  float2x2 uv[2];\n};\n",
      "#include \"types.cgh\"\n"
-     "float4 main(vin IN) : POSITION { return IN.pos + IN.uv.xyxy; }",
-     "types.cgh(3,10) : error: 'IN.uv' has no semantic"},
+     "float4 main(vin IN) : POSITION { return IN.pos + IN.uv[0][0].xyxy; }",
+     "types.cgh(3,12) : error: 'IN.uv' of type float2x2[2] cannot be a varying"},
     {"MatrixRowPastTheTexcoords", Profile::VS_3_0,
      "struct vout {\n  float4 pos : POSITION;\n  float2x2 tc : TEXCOORD15;\n};\n",
      "#include \"types.cgh\"\n"

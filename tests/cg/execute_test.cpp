@@ -474,6 +474,63 @@ TEST(CgExecution, SemanticlessVaryingsReachThePixelProgram) {
 }
 
 
+// Plain entry parameters without a semantic on both sides: each takes the next free TEXCOORD
+// in parameter order, after the one `named` names, so the pixel program reads what the vertex
+// program wrote although the two lists are in different orders around `named`.
+constexpr const char* kSemanticlessParameterPair = R"(
+bool near(float3 a, float3 b) { return all(abs(a - b) < 0.001); }
+void main_vertex(float3 p : POSITION, uniform float4x4 m, out float4 op : POSITION,
+                 out float phase, out float2 named : TEXCOORD0, out float3 column) {
+  op = float4(p, 1);
+  phase = 0.25;
+  named = float2(0.5, 0.75);
+  column = mul(m, float4(0, 1, 0, 0)).xyz / 16;  // column 1 of the counting matrix
+}
+float4 main_fragment(in float phase, float2 named : TEXCOORD0, float3 column) : COLOR {
+  bool ok = abs(phase - 0.25) < 0.001 && near(float3(named, 0), float3(0.5, 0.75, 0)) &&
+            near(column, float3(2, 6, 10) / 16);
+  return ok ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);
+}
+)";
+
+TEST(CgExecution, SemanticlessParametersReachThePixelProgram) {
+  cgtest::CompileResult vertex =
+      cgtest::Compile(kSemanticlessParameterPair, Profile::VS_3_0, "main_vertex");
+  cgtest::CompileResult pixel =
+      cgtest::Compile(kSemanticlessParameterPair, Profile::PS_3_0, "main_fragment");
+  ExpectPairPaintsGreen(vertex, pixel, kCountingMatrix);
+}
+
+// A vertex input without a semantic that is read is fed from the TEXCOORD usage that the
+// parameter table reports for it, as a runner binding attributes by name does.
+TEST(CgExecution, SemanticlessVertexInputIsFedByItsReportedUsage) {
+  cgtest::CompileResult vertex = cgtest::Compile(R"(
+struct prev { uniform sampler2D texture; float2 tex_coord; };
+void main(float3 p : POSITION, float2 tex : TEXCOORD0, prev PREV, out float4 op : POSITION,
+          out float2 uv : TEXCOORD0) {
+  op = float4(p, 1);
+  uv = PREV.tex_coord * 2 + tex;
+})", Profile::VS_3_0);
+  cgtest::CompileResult pixel = cgtest::Compile(std::string(kCheckHelpers) + R"(
+float4 main(float2 uv : TEXCOORD0) : COLOR {
+  return near(uv, float2(0.5, 0.25)) ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);
+})", Profile::PS_3_0);
+  ASSERT_TRUE(vertex.ok) << vertex.listing;
+  ASSERT_TRUE(pixel.ok) << pixel.listing;
+  std::string semantic;
+  for (const quenvail::cgc::Parameter& p : vertex.parameters)
+    if (p.name == "PREV.tex_coord") semantic = p.semantic;
+  ASSERT_EQ(semantic, "TEXCOORD1");
+  cgtest::Device device;
+  ASSERT_TRUE(device.ok());
+  // TEXCOORD0 is not fed and reads (0, 0): uv is PREV.tex_coord * 2.
+  const cgtest::Device::Attribute texCoord1{D3DDECLUSAGE_TEXCOORD, 1, {0.25f, 0.125f}};
+  std::string error;
+  std::uint32_t value = device.DrawPixel(vertex.shader, pixel.shader, error, &texCoord1);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(value & 0xFFFFFF, kGreen) << std::hex << value << "\n" << vertex.shader.glsl;
+}
+
 // Matrices between the stages, one register per row: a float3x3 from the semantic it names and
 // a non-square float4x2 in the free TEXCOORDs after it; every element keeps its own place.
 constexpr const char* kMatrixPair = R"(

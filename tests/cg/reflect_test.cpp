@@ -60,29 +60,31 @@ constexpr auto V = Variability::Varying;
 constexpr auto In = Direction::In;
 constexpr auto Out = Direction::Out;
 
+// Unreferenced uniforms are listed without registers; the others fill the registers around
+// the explicit bindings in declaration order.
 const Expected kExpected[] = {
     {"worldViewProj", "float4x4", B::Float, 4, 4, true, false, 0, U, In, "", 0, 4, true},
     {"bone", "float3x4", B::Float, 3, 4, true, false, 0, U, In, "", 4, 3, true},
-    {"unusedVector", "float4", B::Float, 1, 4, false, true, 0, U, In, "", 7, 1, false},
-    {"offset", "float2", B::Float, 1, 2, false, true, 0, U, In, "", 8, 1, true},
-    {"scale", "float", B::Float, 1, 1, false, false, 0, U, In, "", 9, 1, true},
-    {"count", "int", B::Int, 1, 1, false, false, 0, U, In, "", 10, 1, true},
-    {"enabled", "bool", B::Bool, 1, 1, false, false, 0, U, In, "", 11, 1, true},
-    {"halfColor", "half4", B::Half, 1, 4, false, true, 0, U, In, "", 12, 1, true},
-    {"palette", "float4", B::Float, 1, 4, false, true, 3, U, In, "", 13, 3, true},
+    {"unusedVector", "float4", B::Float, 1, 4, false, true, 0, U, In, "", -1, 0, false},
+    {"offset", "float2", B::Float, 1, 2, false, true, 0, U, In, "", 7, 1, true},
+    {"scale", "float", B::Float, 1, 1, false, false, 0, U, In, "", 8, 1, true},
+    {"count", "int", B::Int, 1, 1, false, false, 0, U, In, "", 9, 1, true},
+    {"enabled", "bool", B::Bool, 1, 1, false, false, 0, U, In, "", 10, 1, true},
+    {"halfColor", "half4", B::Half, 1, 4, false, true, 0, U, In, "", 11, 1, true},
+    {"palette", "float4", B::Float, 1, 4, false, true, 3, U, In, "", 12, 3, true},
     {"bound", "float4x4", B::Float, 4, 4, true, false, 0, U, In, "", 20, 4, true},
-    {"light", "Light", B::Struct, 1, 1, false, false, 0, U, In, "", 16, 2, true},
-    {"light.dir", "float3", B::Float, 1, 3, false, true, 0, U, In, "", 16, 1, true},
-    {"light.color", "float4", B::Float, 1, 4, false, true, 0, U, In, "", 17, 1, true},
+    {"light", "Light", B::Struct, 1, 1, false, false, 0, U, In, "", 15, 2, true},
+    {"light.dir", "float3", B::Float, 1, 3, false, true, 0, U, In, "", 15, 1, true},
+    {"light.color", "float4", B::Float, 1, 4, false, true, 0, U, In, "", 16, 1, true},
     {"tex", "sampler2D", B::Sampler2D, 1, 1, false, false, 0, U, In, "", 0, 1, true},
-    {"unusedCube", "samplerCUBE", B::SamplerCube, 1, 1, false, false, 0, U, In, "", 1, 1, false},
+    {"unusedCube", "samplerCUBE", B::SamplerCube, 1, 1, false, false, 0, U, In, "", -1, 0, false},
     {"volume", "sampler3D", B::Sampler3D, 1, 1, false, false, 0, U, In, "", 4, 1, true},
     {"IN", "PIn", B::Struct, 1, 1, false, false, 0, V, In, "", -1, 0, true},
     {"IN.uv", "float2", B::Float, 1, 2, false, true, 0, V, In, "TEXCOORD0", -1, 0, true},
     {"IN.tint", "float4", B::Float, 1, 4, false, true, 0, V, In, "COLOR1", -1, 0, true},
     {"color", "float4", B::Float, 1, 4, false, true, 0, V, In, "COLOR0", -1, 0, true},
-    {"extra", "float4", B::Float, 1, 4, false, true, 0, U, In, "", 18, 1, true},
-    {"unusedExtra", "float4", B::Float, 1, 4, false, true, 0, U, In, "", 19, 1, false},
+    {"extra", "float4", B::Float, 1, 4, false, true, 0, U, In, "", 17, 1, true},
+    {"unusedExtra", "float4", B::Float, 1, 4, false, true, 0, U, In, "", -1, 0, false},
     {"depth", "float", B::Float, 1, 1, false, false, 0, V, Out, "DEPTH", -1, 0, true},
 };
 
@@ -195,6 +197,72 @@ float4 main(float4 p : POSITION, uniform sampler2D a, uniform sampler2D b, unifo
   EXPECT_FALSE(five.ok);
   EXPECT_NE(five.listing.find("too many sampler registers for 'e'"), std::string::npos)
       << five.listing;
+}
+
+// Registers are counted over what the entry reads: the file's pixel samplers do not count
+// against the vertex entry's four, nor do its unread struct member samplers, and an unread
+// parameter naming a taken unit overlaps nothing. Everything stays listed.
+constexpr const char* kSamplersOfBothEntries = R"(
+uniform sampler2D a, b, c, d;
+uniform sampler2D e : TEXUNIT0;
+struct prev { uniform sampler2D texture; float2 tex_coord; };
+float4 blend(float2 uv) { return tex2D(a, uv) + tex2D(b, uv) + tex2D(c, uv) + tex2D(d, uv); }
+void main_vertex(float4 p : POSITION, prev PREV, prev PREV1, prev PREV2, prev PREV3, prev PREV4,
+                 uniform sampler2D heights : TEXUNIT0, uniform sampler2D unread : TEXUNIT0,
+                 out float4 op : POSITION, out float2 uv : TEXCOORD0) {
+  op = p + tex2Dlod(heights, p);
+  uv = PREV.tex_coord + PREV1.tex_coord + PREV2.tex_coord + PREV3.tex_coord + PREV4.tex_coord;
+}
+float4 main_fragment(float2 uv : TEXCOORD0, uniform prev PREV) : COLOR {
+  return blend(uv) + tex2D(e, uv) + tex2D(PREV.texture, uv);
+})";
+
+TEST(CgReflection, RegistersAreCountedOverWhatTheEntryReads) {
+  cgtest::CompileResult vertex =
+      cgtest::Compile(kSamplersOfBothEntries, cgtest::Profile::VS_3_0, "main_vertex");
+  ASSERT_TRUE(vertex.ok) << vertex.listing;
+  const Expected kVertex[] = {
+      {"a", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", -1, 0, false},
+      {"b", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", -1, 0, false},
+      {"c", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", -1, 0, false},
+      {"d", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", -1, 0, false},
+      {"e", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", -1, 0, false},
+  };
+  ExpectParameters(std::vector<Parameter>(vertex.parameters.begin(), vertex.parameters.begin() + 5),
+                   kVertex);
+  ASSERT_EQ(vertex.parameters.size(), 5u + 1 + 5 * 3 + 2 + 2);
+  for (int i = 0; i < 5; ++i) {
+    const Parameter& texture = vertex.parameters[6 + 3 * i + 1];
+    EXPECT_EQ(texture.name.substr(texture.name.find('.')), ".texture");
+    EXPECT_EQ(texture.registerIndex, -1) << texture.name;
+    EXPECT_FALSE(texture.referenced) << texture.name;
+  }
+  const Expected kVertexSamplers[] = {
+      {"heights", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 0, 1, true},
+      {"unread", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", -1, 0, false},
+  };
+  ExpectParameters(std::vector<Parameter>(vertex.parameters.begin() + 21,
+                                          vertex.parameters.begin() + 23), kVertexSamplers);
+  EXPECT_EQ(vertex.shader.samplers[0], quenvail::SamplerKind::Sampler2D);
+  EXPECT_EQ(vertex.shader.samplers[1], quenvail::SamplerKind::None);
+  EXPECT_EQ(vertex.shader.inputs.size(), 6u);
+
+  cgtest::CompileResult pixel =
+      cgtest::Compile(kSamplersOfBothEntries, cgtest::Profile::PS_3_0, "main_fragment");
+  ASSERT_TRUE(pixel.ok) << pixel.listing;
+  const Expected kPixel[] = {
+      {"a", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 1, 1, true},
+      {"b", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 2, 1, true},
+      {"c", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 3, 1, true},
+      {"d", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 4, 1, true},
+      {"e", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 0, 1, true},
+      {"uv", "float2", B::Float, 1, 2, false, true, 0, V, In, "TEXCOORD0", -1, 0, true},
+      {"PREV", "prev", B::Struct, 1, 1, false, false, 0, U, In, "", 0, 1, true},
+      {"PREV.texture", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 5, 1, true},
+      // The struct's numeric part keeps its register as a whole.
+      {"PREV.tex_coord", "float2", B::Float, 1, 2, false, true, 0, U, In, "", 0, 1, true},
+  };
+  ExpectParameters(pixel.parameters, kPixel);
 }
 
 // The signature the device links by: inputs in attribute order, varyings by semantic.

@@ -294,6 +294,71 @@ TEST_F(CgBindingTest, VertexProgramSamplerBindsTheVertexStage) {
   cgDestroyProgram(vertex);
 }
 
+// A uniform the entry does not read is listed without a register and is not referenced; setting
+// it succeeds and reaches no register or stage, shadowed or not.
+TEST_F(CgBindingTest, UnreadUniformsAreFoundAndSettingThemDoesNothing) {
+  ASSERT_NE(my_texture, nullptr);
+  CGprogram vertex = Compile(
+      "uniform float4 pixelTint;\nuniform sampler2D pixelImage : TEXUNIT0;\n"
+      "float4 main(float4 p : POSITION, uniform float4 offset, uniform float4x4 unusedMatrix)\n"
+      "    : POSITION { return p + offset; }\n",
+      CG_PROFILE_VS_3_0);
+  CGparameter tint = cgGetNamedParameter(vertex, "pixelTint");
+  CGparameter image = cgGetNamedParameter(vertex, "pixelImage");
+  CGparameter matrix = cgGetNamedParameter(vertex, "unusedMatrix");
+  ASSERT_TRUE(tint && image && matrix);
+  for (CGparameter unread : {tint, image, matrix})
+    EXPECT_EQ(cgIsParameterReferenced(unread), CG_FALSE) << cgGetParameterName(unread);
+  EXPECT_EQ(cgIsParameterReferenced(cgGetNamedParameter(vertex, "offset")), CG_TRUE);
+  EXPECT_EQ(RegisterOf(vertex, "offset"), 0);
+  for (CGbool shadowing : {CG_TRUE, CG_FALSE}) {
+    SCOPED_TRACE(shadowing);
+    const float marker[4] = {-1, -1, -1, -1};
+    for (int reg = 0; reg < 8; ++reg) my_D3Ddevice->SetVertexShaderConstantF(reg, marker, 1);
+    my_D3Ddevice->SetTexture(D3DVERTEXTEXTURESAMPLER0, nullptr);
+    ASSERT_EQ(cgD3D9LoadProgram(vertex, shadowing, 0), D3D_OK);
+    const float values[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    D3DMATRIX m = {};
+    EXPECT_EQ(cgD3D9SetUniform(tint, values), D3D_OK);
+    EXPECT_EQ(cgD3D9SetUniform(matrix, values), D3D_OK);
+    EXPECT_EQ(cgD3D9SetUniformMatrix(matrix, &m), D3D_OK);
+    EXPECT_EQ(cgD3D9SetTexture(image, my_texture), D3D_OK);
+    ASSERT_EQ(cgD3D9BindProgram(vertex), D3D_OK);
+    for (int reg = 0; reg < 8; ++reg)
+      EXPECT_EQ(VertexRegister(reg), (std::array<float, 4>{-1, -1, -1, -1})) << "c" << reg;
+    EXPECT_EQ(TextureOn(D3DVERTEXTEXTURESAMPLER0), nullptr);
+    EXPECT_EQ(TextureOn(0), nullptr);
+  }
+  EXPECT_EQ(cgGetError(), CG_NO_ERROR);
+  EXPECT_EQ(quenvail::cg::LiveRuntimeObjects().textureReferences, 0);
+  cgDestroyProgram(vertex);
+}
+
+// A vertex input without a semantic that is read takes the next free TEXCOORD usage: the
+// parameter reports it, and the declaration must feed it.
+TEST_F(CgBindingTest, SemanticlessVertexInputReportsTheUsageToDeclare) {
+  CGprogram vertex = Compile(
+      "struct prev { uniform sampler2D texture; float2 tex_coord; };\n"
+      "void main(float3 p : POSITION, float2 tex : TEXCOORD0, prev PREV, prev PREV1,\n"
+      "          out float4 op : POSITION, out float2 uv : TEXCOORD0) {\n"
+      "  op = float4(p, 1);\n  uv = PREV.tex_coord + tex;\n}\n",
+      CG_PROFILE_VS_3_0);
+  EXPECT_STREQ(cgGetParameterSemantic(cgGetNamedParameter(vertex, "PREV.tex_coord")), "TEXCOORD1");
+  EXPECT_STREQ(cgGetParameterSemantic(cgGetNamedParameter(vertex, "PREV1.tex_coord")), "");
+  const D3DVERTEXELEMENT9 tex0 = {0, 12, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0};
+  const D3DVERTEXELEMENT9 tex1 = {0, 20, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 1};
+  const DeclarationCase cases[] = {
+      {"position and both texture coordinates", {kPosition, tex0, tex1}, CG_TRUE},
+      {"without the reported usage", {kPosition, tex0}, CG_FALSE},
+  };
+  for (const DeclarationCase& c : cases) {
+    std::vector<D3DVERTEXELEMENT9> declaration = c.elements;
+    declaration.push_back(D3DDECL_END());
+    EXPECT_EQ(cgD3D9ValidateVertexDeclaration(vertex, declaration.data()), c.valid) << c.name;
+  }
+  cgDestroyProgram(vertex);
+}
+
 int g_callbackErrors = 0;
 
 // A device call that fails is reported: the call returns its result, cgD3D9GetLastError holds
