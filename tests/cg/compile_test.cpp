@@ -799,6 +799,11 @@ const Refused kRefusedPrograms[] = {
      "float4 main(float4 p : POSITION, uniform sampler2D s) : POSITION {\n"
      "  return p + tex2D(s, p.xy);\n}",
      2, "'tex2D' is not available in vertex programs"},
+    {"FiveSamplersAHelperOfTheVertexEntryReads", VS,
+     "uniform sampler2D a, b, c, d;\nuniform sampler2D e;\nuniform sampler2D pixelOnly;\n"
+     "float4 f(float4 p) { return tex2Dlod(a, p) + tex2Dlod(b, p) + tex2Dlod(c, p) + "
+     "tex2Dlod(d, p) + tex2Dlod(e, p); }\nfloat4 main(float4 p : POSITION) : POSITION { return f(p); }",
+     2, "too many sampler registers for 'e'"},
     {"SamplerRegisterBeyondTheVertexOnes", VS,
      "struct V { float4 p : POSITION; sampler2D s : TEXUNIT4; };\n"
      "float4 main(V IN) : POSITION {\n  return tex2Dlod(IN.s, IN.p);\n}",
