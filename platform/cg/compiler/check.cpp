@@ -518,16 +518,20 @@ class Checker {
     if (!name || !name->decl) return;
     auto* var = static_cast<const ast::VarDecl*>(name->decl);
     if (var->scope == ast::VarScope::Local || !var->resolvedType->isStruct()) return;
-    FieldRead read{var, std::vector<std::string_view>(depth)};
+    // The path is built in a buffer kept between calls: most reads repeat one already noted.
+    readPath_.resize(depth);
     for (at = e; at != name;) {
       if (auto* m = ast::As<ast::MemberExpr>(at)) {
-        if (m->field >= 0) read.members[--depth] = m->member;
+        if (m->field >= 0) readPath_[--depth] = m->member;
         at = m->base;
       } else {
         at = static_cast<const ast::IndexExpr*>(at)->base;
       }
     }
-    AddOnce(Collecting().fieldsRead, read);
+    std::vector<FieldRead>& reads = Collecting().fieldsRead;
+    for (const FieldRead& f : reads)
+      if (f.root == var && f.members == readPath_) return;
+    reads.push_back(FieldRead{var, readPath_});
   }
 
   // Something the profile lacks: an error only once the code is known to be compiled.
@@ -1574,6 +1578,7 @@ class Checker {
   FunctionInfo alwaysUsed_;
   int currentGlobal_ = -1;
   bool memberBase_ = false;         // the expression being checked is the base of a member access
+  std::vector<std::string_view> readPath_;  // NoteRead's member path
   bool initializingConst_ = false;  // truncation is an error, not a warning
   bool sawReturn_ = false;          // the function being checked has a return statement
   std::vector<ast::CallExpr*> prototypeCalls_;
