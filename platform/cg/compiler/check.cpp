@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "builtins.h"
+#include "int_division.h"
 
 namespace quenvail::cgc {
 
@@ -269,7 +270,13 @@ class Checker {
         case ast::BinaryOp::Add: v = l + r; return true;
         case ast::BinaryOp::Subtract: v = l - r; return true;
         case ast::BinaryOp::Multiply: v = l * r; return true;
-        case ast::BinaryOp::Divide: if (r == 0) return false; v = l / r; return true;
+        // |l|, |r| <= 2^24: the 32-bit forms hold them.
+        case ast::BinaryOp::Divide:
+          v = DivideInt(static_cast<std::int32_t>(l), static_cast<std::int32_t>(r));
+          return true;
+        case ast::BinaryOp::Modulo:
+          v = RemainderInt(static_cast<std::int32_t>(l), static_cast<std::int32_t>(r));
+          return true;
         default: return false;
       }
     }

@@ -1,67 +1,17 @@
 #include "generate.h"
 
 #include <algorithm>
-#include <array>
 #include <bitset>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "builtins.h"
+#include "glsl_names.h"
+#include "int_division.h"
 
 namespace quenvail::cgc {
 
 namespace {
-
-// GLSL keywords, reserved words and built-in functions: a Cg name among them gets a prefix.
-constexpr std::string_view kReservedWords[] = {
-    "EmitVertex", "EndPrimitive", "abs", "acos", "acosh", "active", "all", "any", "asin",
-    "asinh", "asm", "atan", "atanh", "attribute", "bool", "break", "bvec2", "bvec3", "bvec4",
-    "case", "cast", "ceil", "centroid", "clamp", "class", "common", "const", "continue", "cos",
-    "cosh", "cross", "dFdx", "dFdy", "default", "degrees", "determinant", "discard", "distance",
-    "do", "dot", "double", "dvec2", "dvec3", "dvec4", "else", "enum", "equal", "exp", "exp2",
-    "extern", "external", "faceforward", "false", "filter", "fixed", "flat", "float",
-    "floatBitsToInt", "floatBitsToUint", "floor", "for", "fract", "fvec2", "fvec3", "fvec4",
-    "fwidth", "goto", "greaterThan", "greaterThanEqual", "half", "highp", "hvec2", "hvec3",
-    "hvec4", "if", "image1D", "image2D", "image3D", "in", "inline", "inout", "input", "int",
-    "intBitsToFloat", "interface", "inverse", "inversesqrt", "invariant", "isinf", "isnan",
-    "ivec2", "ivec3", "ivec4", "layout", "length", "lessThan", "lessThanEqual", "log", "log2",
-    "long", "lowp", "main", "mat2", "mat2x2", "mat2x3", "mat2x4", "mat3", "mat3x2", "mat3x3",
-    "mat3x4", "mat4", "mat4x2", "mat4x3", "mat4x4", "matrixCompMult", "max", "mediump", "min",
-    "mix", "mod", "modf", "namespace", "noinline", "noise1", "noise2", "noise3", "noise4",
-    "normalize", "not", "notEqual", "noperspective", "out", "outerProduct", "output", "packed",
-    "partition", "patch", "pow", "precision", "public", "radians", "reflect", "refract",
-    "return", "round", "roundEven", "row_major", "sample", "sampler1D", "sampler1DArray",
-    "sampler1DArrayShadow", "sampler1DShadow", "sampler2D", "sampler2DArray",
-    "sampler2DArrayShadow", "sampler2DMS", "sampler2DMSArray", "sampler2DRect",
-    "sampler2DRectShadow", "sampler2DShadow", "sampler3D", "sampler3DRect", "samplerBuffer",
-    "samplerCube", "samplerCubeShadow", "short", "sign", "sin", "sinh", "sizeof", "smooth",
-    "smoothstep", "sqrt", "static", "step", "struct", "subroutine", "superp", "switch", "tan",
-    "tanh", "template", "texelFetch", "texelFetchOffset", "texture", "textureGrad",
-    "textureGradOffset", "textureLod", "textureLodOffset", "textureOffset", "textureProj",
-    "textureProjGrad", "textureProjGradOffset", "textureProjLod", "textureProjLodOffset",
-    "textureProjOffset", "textureSize", "this", "transpose", "true", "trunc", "typedef",
-    "uint", "uintBitsToFloat", "uniform", "union", "unsigned", "using", "uvec2", "uvec3",
-    "uvec4", "varying", "vec2", "vec3", "vec4", "void", "volatile", "while",
-};
-
-bool IsReserved(std::string_view name) {
-  static const std::unordered_set<std::string_view> words(std::begin(kReservedWords),
-                                                          std::end(kReservedWords));
-  // Most names share first letter and length with no reserved word: a bit per length under
-  // each first letter settles them without hashing.
-  static const auto lengths = [] {
-    std::array<std::uint32_t, 128> bits{};
-    for (std::string_view w : kReservedWords) bits[w[0] & 127] |= 1u << std::min<size_t>(w.size(), 31);
-    return bits;
-  }();
-  if (name.substr(0, 3) == "gl_" || name.substr(0, 3) == "qv_" ||
-      name.find("__") != std::string_view::npos)
-    return true;
-  if (name.empty() || !(lengths[name[0] & 127] & (1u << std::min<size_t>(name.size(), 31))))
-    return false;
-  return words.count(name) != 0;
-}
 
 // A matrix with a single row or column, which GLSL holds as a vector (or a float).
 bool IsVectorMatrix(const Type& t) { return t.isMatrix() && (t.rows == 1 || t.cols == 1); }
@@ -133,6 +83,7 @@ class Generator {
     Globals();
     for (int h = 0; h < kHelperCount; ++h)
       if (helpers_[h]) g += HelperText(h);
+    if (intDivision_) g += IntDivisionHelpers();
     g += functions;
     g += main;
   }
@@ -140,21 +91,15 @@ class Generator {
  private:
   // ---- names and types -----------------------------------------------------------------------
 
-  void Name(std::string_view name) {
-    if (IsReserved(name)) *out_ += "cg_";
-    *out_ += name;
-  }
+  void Name(std::string_view name) { AppendGlslName(*out_, name); }
 
-  std::string NameOf(std::string_view name) const {
-    return IsReserved(name) ? "cg_" + std::string(name) : std::string(name);
-  }
+  std::string NameOf(std::string_view name) const { return GlslName(name); }
 
   // Overloads that Cg tells apart but GLSL would not (half and float are both float there)
   // get their position among the same-named functions as a suffix.
   void NameFunctions() {
     const auto& fns = program_.reachable;
     for (size_t i = 0; i < fns.size(); ++i) {
-      std::string name = NameOf(fns[i]->name);
       int sameName = 0;
       bool clash = false;
       for (size_t j = 0; j < fns.size(); ++j) {
@@ -162,11 +107,8 @@ class Generator {
         if (j < i) ++sameName;
         if (j != i && SameGlslParameters(fns[i], fns[j])) clash = true;
       }
-      if (clash) {
-        name += '_';
-        name += std::to_string(sameName + 1);
-      }
-      functionNames_.push_back(std::move(name));
+      functionNames_.push_back(clash ? GeneratedName("f", sameName + 1, fns[i]->name)
+                                     : NameOf(fns[i]->name));
     }
   }
 
@@ -191,12 +133,10 @@ class Generator {
   void NameStructs() {
     for (const ast::StructDecl* s : program_.structs) {
       const StructType* record = s->resolvedType->record;
-      std::string name = "qv_t_" + std::string(record->name);
       int sameName = 0;
       for (const auto& [other, text] : structNames_)
         if (other->name == record->name) ++sameName;
-      if (sameName) name += "_" + std::to_string(sameName + 1);
-      structNames_.emplace_back(record, std::move(name));
+      structNames_.emplace_back(record, GeneratedName("t", sameName ? sameName + 1 : -1, record->name));
     }
   }
 
@@ -656,7 +596,7 @@ class Generator {
   // A helper's parameter of a struct type holding samplers takes each sampler as a parameter
   // of its own after it; i counts the struct's samplers in declaration order.
   std::string FlatSamplerName(const ast::VarDecl* parameter, std::size_t i) const {
-    return "qv_" + NameOf(parameter->name) + "_" + std::to_string(i);
+    return GeneratedName("p", static_cast<int>(i), parameter->name);
   }
 
   // The GLSL sampler that `path` (a variable or a member path, as the checker demands), then
@@ -726,6 +666,12 @@ class Generator {
     *out_ += ')';
   }
 
+  // Integer / and % through the helpers that define every quotient (see int_division.h).
+  void IntDivision(std::string_view function, const ast::Expr* a, const ast::Expr* b) {
+    intDivision_ = true;
+    CallText(function, a, b);
+  }
+
   void Binary(const ast::BinaryExpr* b, int prec) {
     using B = ast::BinaryOp;
     const Type& operands = *b->left->type;
@@ -736,12 +682,13 @@ class Generator {
             IsMatrixValue(b->right))
           return CallText("matrixCompMult", b->left, b->right);
         break;
-      case B::Modulo:
-        if (operands.base != BaseType::Int) {
-          helpers_.set(kHelperFmod);
-          return CallText("qv_fmod", b->left, b->right);
-        }
+      case B::Divide:
+        if (operands.base == BaseType::Int) return IntDivision("qv_idiv", b->left, b->right);
         break;
+      case B::Modulo:
+        if (operands.base == BaseType::Int) return IntDivision("qv_imod", b->left, b->right);
+        helpers_.set(kHelperFmod);
+        return CallText("qv_fmod", b->left, b->right);
       case B::Less: if (vector) return CallText("lessThan", b->left, b->right); break;
       case B::Greater: if (vector) return CallText("greaterThan", b->left, b->right); break;
       case B::LessEqual: if (vector) return CallText("lessThanEqual", b->left, b->right); break;
@@ -856,6 +803,11 @@ class Generator {
   void Assign(const ast::AssignExpr* a, int prec) {
     using A = ast::AssignOp;
     const Type& target = *a->target->type;
+    if ((a->op == A::Divide || a->op == A::Modulo) && target.base == BaseType::Int) {
+      // The helper takes the target inout, so that it is evaluated once.
+      return IntDivision(a->op == A::Divide ? "qv_idivAssign" : "qv_imodAssign", a->target,
+                         a->value);
+    }
     bool paren = prec > kArgument;
     if (paren) *out_ += '(';
     Expr(a->target, kPrefix);
@@ -1466,6 +1418,7 @@ class Generator {
   std::string* out_ = nullptr;
   int indent_ = 0;
   std::bitset<kHelperCount> helpers_;
+  bool intDivision_ = false;  // the program divides integers: IntDivisionHelpers() are emitted
   std::vector<std::string> functionNames_;  // GLSL names of program_.reachable
   std::vector<std::pair<const StructType*, std::string>> structNames_;  // of program_.structs
 };
