@@ -4,6 +4,7 @@
 #include <bitset>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "builtins.h"
 #include "glsl_names.h"
@@ -54,6 +55,7 @@ class Generator {
   void Run() {
     NameFunctions();
     NameStructs();
+    MoveUniformParameters();
     shader_.stage = vertex_ ? ShaderStage::Vertex : ShaderStage::Pixel;
     shader_.constantRegisterCount = reflection_.constantRegisterCount;
     // Room for a shader of some hundred lines, so that the text grows without copies.
@@ -207,7 +209,11 @@ class Generator {
         continue;
       }
       if (!b.member.empty()) continue;  // a member of an entry parameter, loaded in main()
-      Declarator(*b.decl->resolvedType, b.decl->name);
+      const Type& type = *b.decl->resolvedType;
+      TypeText(type);
+      *out_ += ' ';
+      *out_ += UniformName(b.decl);
+      if (type.isArray()) AppendIndex(*out_, type.arraySize);
       *out_ += b.registerIndex >= 0 ? ";  // c" + std::to_string(b.registerIndex) + "\n" : ";\n";
     }
     for (const ast::VarDecl* g : program_.globals) {
@@ -225,7 +231,7 @@ class Generator {
   void LoadUniforms() {
     for (const UniformBinding& b : reflection_.uniforms) {
       if (b.isSampler || !b.member.empty() || !program_.IsReferenced(b.decl)) continue;
-      LoadFromRegisters(*b.decl->resolvedType, NameOf(b.decl->name), b.registerIndex);
+      LoadFromRegisters(*b.decl->resolvedType, UniformName(b.decl), b.registerIndex);
     }
     for (const ast::VarDecl* g : program_.globals) {
       if (!IsCompiledStatic(g) || !g->initializer) continue;
@@ -588,6 +594,10 @@ class Generator {
     auto* var = static_cast<const ast::VarDecl*>(name->decl);
     if (var && var->resolvedType->isSampler()) {
       SamplerExpr(name, "");
+      return;
+    }
+    if (var && movedParameters_.count(var)) {
+      *out_ += MovedParameterName(var);
       return;
     }
     Name(name->name);
@@ -1230,7 +1240,7 @@ class Generator {
   // The GLSL lvalue of a leaf in main(): the parameter's local or qv_result, and its members;
   // an array element or matrix row by its index (a GLSL matrix's column i holds Cg row i).
   std::string LeafPath(const SignatureLeaf& leaf) const {
-    std::string path = leaf.parameter ? NameOf(leaf.parameter->name) : "qv_result";
+    std::string path = leaf.parameter ? ParameterLocal(leaf.parameter) : "qv_result";
     for (std::string_view member : leaf.members) {
       path += '.';
       path += NameOf(member);
@@ -1350,6 +1360,28 @@ class Generator {
     return path;
   }
 
+  // The entry's uniform parameters are GLSL globals: one whose name a global variable or a
+  // function has already is moved out of their way.
+  void MoveUniformParameters() {
+    std::unordered_set<std::string> taken(functionNames_.begin(), functionNames_.end());
+    for (const ast::VarDecl* g : program_.globals) taken.insert(NameOf(g->name));
+    for (const ast::VarDecl* p : program_.entry->parameters)
+      if (IsUniformParameter(*p) && taken.count(NameOf(p->name))) movedParameters_.insert(p);
+  }
+  std::string MovedParameterName(const ast::VarDecl* p) const {
+    return GeneratedName("a", -1, p->name);
+  }
+  std::string UniformName(const ast::VarDecl* decl) const {
+    return movedParameters_.count(decl) ? MovedParameterName(decl) : NameOf(decl->name);
+  }
+
+  // main()'s local for an entry parameter: the parameter's name, unless that would hide the
+  // entry function main() calls.
+  std::string ParameterLocal(const ast::VarDecl* p) const {
+    std::string name = NameOf(p->name);
+    return name == FunctionName(program_.entry) ? GeneratedName("a", -1, p->name) : name;
+  }
+
   // Declares the local of a varying parameter and gives it the values of its input leaves.
   void LoadParameter(const ast::VarDecl* p) {
     std::vector<const SignatureLeaf*> leaves;
@@ -1357,7 +1389,10 @@ class Generator {
       if (leaf.parameter == p && leaf.kind != SignatureLeaf::Kind::Unread)
         leaves.push_back(&leaf);
     Indent();
-    Declarator(*p->resolvedType, p->name);
+    TypeText(*p->resolvedType);
+    *out_ += ' ';
+    *out_ += ParameterLocal(p);
+    if (p->resolvedType->isArray()) AppendIndex(*out_, p->resolvedType->arraySize);
     if (leaves.size() == 1 && leaves[0]->members.empty() && leaves[0]->element < 0) {
       *out_ += " = ";
       *out_ += InputValue(*leaves[0]);
@@ -1375,7 +1410,7 @@ class Generator {
     // Members declared uniform inside a varying struct come from their registers.
     for (const UniformBinding& b : reflection_.uniforms)
       if (b.decl == p && !b.member.empty() && !b.isSampler && b.registerIndex >= 0)
-        LoadFromRegisters(*b.type, NameOf(p->name) + "." + MemberPath(b.member), b.registerIndex);
+        LoadFromRegisters(*b.type, ParameterLocal(p) + "." + MemberPath(b.member), b.registerIndex);
   }
 
   void Main() {
@@ -1391,7 +1426,7 @@ class Generator {
       LoadParameter(p);
       if (!first) call += ", ";
       first = false;
-      call += NameOf(p->name);
+      call += ParameterLocal(p);
     }
     call += ")";
     Indent();
@@ -1420,6 +1455,7 @@ class Generator {
   std::bitset<kHelperCount> helpers_;
   bool intDivision_ = false;  // the program divides integers: IntDivisionHelpers() are emitted
   std::vector<std::string> functionNames_;  // GLSL names of program_.reachable
+  std::unordered_set<const ast::VarDecl*> movedParameters_;  // see MoveUniformParameters
   std::vector<std::pair<const StructType*, std::string>> structNames_;  // of program_.structs
 };
 
