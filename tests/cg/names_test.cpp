@@ -148,28 +148,138 @@ std::string UseName(Use use) {
   return kNames[static_cast<int>(use)];
 }
 
-class ReservedWord : public ::testing::TestWithParam<Use> {};
-
-TEST_P(ReservedWord, CompilesToGlslThatGlslangAndTheDriverAccept) {
-  std::string source = ProgramUsing(GetParam());
-  cgtest::CompileResult pixel = cgtest::Compile(source, Profile::PS_3_0);
-  ASSERT_TRUE(pixel.ok) << pixel.listing;
-  EXPECT_EQ(cgtest::GlslangErrors(pixel.shader), "");
-  cgtest::CompileResult vertex = cgtest::Compile(
-      "void main(float4 p : POSITION, out float4 o : POSITION, out float4 c : COLOR0,\n"
-      "          out float2 uv : TEXCOORD0) { o = p; c = p; uv = p.xy; }",
-      Profile::VS_3_0);
-  ASSERT_TRUE(vertex.ok) << vertex.listing;
+// Compiles the program, and has glslangValidator and the driver (with a partner program of the
+// other stage that passes COLOR0 and TEXCOORD0 on) accept its GLSL.
+void ExpectAccepted(const std::string& source, Profile profile) {
+  cgtest::CompileResult result = cgtest::Compile(source, profile);
+  ASSERT_TRUE(result.ok) << result.listing;
+  EXPECT_EQ(cgtest::GlslangErrors(result.shader), "");
+  bool vertex = profile == Profile::VS_3_0;
+  cgtest::CompileResult partner = cgtest::Compile(
+      vertex ? "float4 main(float4 c : COLOR0, float2 uv : TEXCOORD0) : COLOR { return c + uv.x; }"
+             : "void main(float4 p : POSITION, out float4 o : POSITION, out float4 c : COLOR0,\n"
+               "          out float2 uv : TEXCOORD0) { o = p; c = p; uv = p.xy; }",
+      vertex ? Profile::PS_3_0 : Profile::VS_3_0);
+  ASSERT_TRUE(partner.ok) << partner.listing;
   cgtest::Device device;
   ASSERT_TRUE(device.ok());
   std::string error;
-  device.DrawPixel(vertex.shader, pixel.shader, error);
+  device.DrawPixel(vertex ? result.shader : partner.shader, vertex ? partner.shader : result.shader,
+                   error);
   EXPECT_EQ(error, "");
+}
+
+class ReservedWord : public ::testing::TestWithParam<Use> {};
+
+TEST_P(ReservedWord, CompilesToGlslThatGlslangAndTheDriverAccept) {
+  ExpectAccepted(ProgramUsing(GetParam()), Profile::PS_3_0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cg, ReservedWord,
                          ::testing::Values(Use::Variable, Use::Function, Use::Struct, Use::Member,
                                            Use::Parameter, Use::Global),
                          [](const auto& info) { return UseName(info.param); });
+
+
+struct Program {
+  const char* name;
+  Profile profile;
+  const char* source;
+};
+
+// User names that look like the generator's, or that the generator's names were once made of.
+const Program kGeneratedLookingNames[] = {
+    {"UserNamesInTheGeneratedSpaces", Profile::PS_3_0, R"(
+uniform float cg_main;
+uniform float4 qv_pc, qv_vc;
+static float qv_result = 1, qv_i = 2, gl_Position = 3, GL_core_profile = 4;
+static float QV_UNWRITTEN_COLOR0 = 5, a__b = 6, _x = 7, x_ = 8, cg_cg0_0main = 9, cg_a0_0_0b = 10;
+float4 main(float4 c : COLOR0) : COLOR {
+  return c * cg_main + qv_pc + qv_vc + qv_result + qv_i + gl_Position + GL_core_profile +
+         QV_UNWRITTEN_COLOR0 + a__b + _x + x_ + cg_cg0_0main + cg_a0_0_0b;
+})"},
+    {"NumberedStructsAndOverloadsBesideNamesWithNumbers", Profile::PS_3_0, R"(
+struct S_2 { float b; };
+float f(float x) { return x; }
+float f(half x) { return x * 2; }
+float f_1(float x) { return x * 3; }
+float f_2(float x) { return x * 4; }
+float g() { struct S { float a; }; S s; s.a = 1; return s.a; }
+float h() { struct S { float c; }; S s; s.c = 2; S_2 t; t.b = 3; return s.c + t.b; }
+float4 main(float4 c : COLOR0) : COLOR {
+  half y = c.y;
+  return f(c.x) + f(y) + f_1(c.z) + f_2(c.w) + g() + h();
+})"},
+    {"EntryParametersNamedLikeTheEntryAndAGlobal", Profile::PS_3_0, R"(
+uniform float4 x;
+float4 g() { return x; }
+float4 main(float4 main : COLOR0, uniform float4 x) : COLOR { return main * x + g(); })"},
+    {"UniformEntryParameterNamedLikeAFunction", Profile::VS_3_0, R"(
+float4 scale(float4 v) { return v * 2; }
+float4 grow(float4 v) { return scale(v); }
+float4 main(float4 p : POSITION, uniform float4 scale) : POSITION { return grow(p) + scale; })"},
+};
+
+class GeneratedLookingName : public ::testing::TestWithParam<Program> {};
+
+TEST_P(GeneratedLookingName, CompilesToGlslThatGlslangAndTheDriverAccept) {
+  ExpectAccepted(GetParam().source, GetParam().profile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cg, GeneratedLookingName, ::testing::ValuesIn(kGeneratedLookingNames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct Refusal {
+  const char* name;
+  const char* source;
+  const char* diagnostic;  // a whole line of the listing
+};
+
+// Scopes as in C: parameters share the function's outermost block; a call names what the
+// innermost declaration of its name is.
+const Refusal kScopeRefusals[] = {
+    {"LocalRedeclaresAParameter",
+     "float4 main(float4 color : COLOR0) : COLOR {\n  float color = 0.5;\n  return color * color;\n}",
+     "test.cg(2,9) : error: declaration of 'color' shadows a parameter"},
+    {"CallThroughAParameterThatHidesTheFunction",
+     "float color(float x) { return x; }\nfloat4 main(float4 color : COLOR0) : COLOR {\n"
+     "  return color * color(0.5);\n}",
+     "test.cg(3,18) : error: 'color' is a variable here, not a function"},
+    {"CallThroughALocalThatHidesALibraryFunction",
+     "float4 main(float4 c : COLOR0) : COLOR {\n  float dot = 1;\n  {\n    return dot(c, c) * dot;\n  }\n}",
+     "test.cg(4,12) : error: 'dot' is a variable here, not a function"},
+    {"FunctionAfterAGlobalOfItsName",
+     "uniform float f;\nfloat f(float x) { return x; }\nfloat4 main() : COLOR { return f; }",
+     "test.cg(2,7) : error: 'f' redeclared as a different kind of symbol"},
+    {"GlobalAfterAFunctionOfItsName",
+     "float f(float x) { return x; }\nfloat4 main() : COLOR { return f(1); }\nuniform float f;",
+     "test.cg(3,15) : error: 'f' redeclared as a different kind of symbol"},
+};
+
+class ScopeRefusal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(ScopeRefusal, IsReportedAtItsLineAndColumn) {
+  cgtest::CompileResult result = cgtest::Compile(GetParam().source, Profile::PS_3_0);
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.listing.find(std::string(GetParam().diagnostic) + "\n"), std::string::npos)
+      << result.listing;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cg, ScopeRefusal, ::testing::ValuesIn(kScopeRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What C allows stays allowed: a parameter hidden in a nested block or a for statement, and a
+// local that hides a function it does not call.
+TEST(CgScopes, InnerBlocksMayHideParametersAndFunctions) {
+  ExpectAccepted(R"(
+float color(float x) { return x; }
+float4 main(float4 c : COLOR0) : COLOR {
+  float4 sum = color(c.x);
+  { float c = 0.5; sum += c; }
+  for (int c = 0; c < 2; c++) sum += c;
+  float color = 2;
+  return sum * color;
+})", Profile::PS_3_0);
+}
 
 }  // namespace
