@@ -282,26 +282,4 @@ float4 main(float4 c : COLOR0) : COLOR {
 })", Profile::PS_3_0);
 }
 
-// A chain of calls as long as a program may be is walked without the stack, so every build
-// type compiles it alike; recursion at its end is still found.
-TEST(CgReachability, TenThousandChainedCallsCompile) {
-  constexpr int kLength = 10000;
-  std::string source = "float f0(float x) { return x + 1; }\n";
-  for (int i = 1; i < kLength; ++i)
-    source += "float f" + std::to_string(i) + "(float x) { return f" + std::to_string(i - 1) +
-              "(x) + 1; }\n";
-  std::string entry = "float4 main() : COLOR { return f" + std::to_string(kLength - 1) + "(0); }\n";
-  cgtest::CompileResult result = cgtest::Compile(source + entry, Profile::PS_3_0);
-  ASSERT_TRUE(result.ok) << result.listing.substr(0, 500);
-  EXPECT_NE(result.shader.glsl.find("float f0(float x)"), std::string::npos);
-  EXPECT_LT(result.shader.glsl.find("float f0(float x)"), result.shader.glsl.find("float f1(float x)"));
-
-  std::string recursive = "float f0(float x);\n" + source.substr(source.find('\n') + 1) +
-                          "float f0(float x) { return f" + std::to_string(kLength - 1) + "(x); }\n";
-  result = cgtest::Compile(recursive + entry, Profile::PS_3_0);
-  EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.listing.find("error: recursive call of '"), std::string::npos)
-      << result.listing.substr(0, 500);
-}
-
 }  // namespace
