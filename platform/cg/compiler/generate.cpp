@@ -98,7 +98,7 @@ class Generator {
   std::string NameOf(std::string_view name) const { return GlslName(name); }
 
   // Overloads that Cg tells apart but GLSL would not (half and float are both float there)
-  // get their position among the same-named functions as a suffix.
+  // get a generated name holding their position among the same-named functions (glsl_names.h).
   void NameFunctions() {
     const auto& fns = program_.reachable;
     for (size_t i = 0; i < fns.size(); ++i) {
@@ -130,15 +130,16 @@ class Generator {
   }
 
   // GLSL keeps types and variables in one namespace, where Cg lets a variable take a struct's
-  // name (`uniform light light;`): struct types get a prefix of their own. All of them are
-  // declared globally, so structs of one name in different functions get a number as well.
+  // name (`uniform light light;`): struct types get generated names (glsl_names.h). All of them
+  // are declared globally, so structs of one name in different functions get a number as well.
   void NameStructs() {
     for (const ast::StructDecl* s : program_.structs) {
       const StructType* record = s->resolvedType->record;
       int sameName = 0;
       for (const auto& [other, text] : structNames_)
         if (other->name == record->name) ++sameName;
-      structNames_.emplace_back(record, GeneratedName("t", sameName ? sameName + 1 : -1, record->name));
+      int number = sameName ? sameName + 1 : -1;
+      structNames_.emplace_back(record, GeneratedName("t", number, record->name));
     }
   }
 

@@ -1,7 +1,8 @@
 // Integer division and remainder with a result for every pair of operands. C (and a driver's
 // constant folder, which runs on the CPU) traps on x / 0 and INT_MIN / -1; the vs_3_0 / ps_3_0
 // targets define neither, so we do, keeping a == (a / b) * b + a % b:
-//   a / 0 = 0, a % 0 = a; INT_MIN / -1 = INT_MIN (wrapping, as 32-bit negation does), INT_MIN % -1 = 0.
+//   a / 0 = 0, a % 0 = a;
+//   INT_MIN / -1 = INT_MIN (wrapping, as 32-bit negation does), INT_MIN % -1 = 0.
 // Otherwise the quotient is truncated toward zero and the remainder has the sign of a, as in C.
 #pragma once
 
