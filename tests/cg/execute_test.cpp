@@ -34,6 +34,34 @@ float4 main(float2 vpos : VPOS) : COLOR {
 }
 )";
 
+// Integer / and % where C traps (INT_MIN / -1, a zero divisor) have the results int_division.h
+// defines, in every form that reaches the driver as a constant (a driver that folds them the
+// C way dies of SIGFPE) and computed at run time; `vpos` is never beyond 1e6.
+constexpr const char* kIntegerDivision = R"(
+const int kMin = -2147483647 - 1;
+static const int kZero = 0;
+bool test(float2 vpos) {
+  int zero = vpos.x > 1e6 ? 1 : 0;
+  int compound = kMin, byZero = 9;
+  compound /= -1;
+  bool ok = compound == kMin;
+  compound %= -1;
+  byZero /= kZero;
+  int3 v = int3(kMin, 9, -7);
+  v %= int3(-1, 0, 2);
+  int2 w = int2(kMin, 9);
+  w /= int2(-1, 0);
+  return ok && compound == 0 && byZero == 0 && all(v == int3(0, 9, -1)) && all(w == int2(kMin, 0)) &&
+         -2147483648 / -1 == kMin && -2147483648 % -1 == 0 && 7 / 0 == 0 && 7 % 0 == 7 &&
+         -7 / 2 == -3 && -7 % 2 == -1 && kMin / -1 == kMin && kMin % -1 == 0 &&
+         5 / kZero == 0 && 5 % kZero == 5 && -kMin / -1 == kMin && -(kMin) % -(1) == 0 &&
+         (-2147483647 - 1) / -1 == kMin && - -2147483648 / - 1 == kMin &&
+         all(int2(kMin, 9) / int2(-1, 0) == int2(kMin, 0)) &&
+         all(int2(kMin, 9) % int2(-1, 0) == int2(0, 9)) &&
+         (kMin + zero) / (zero - 1) == kMin && (kMin + zero) % (zero - 1) == 0 &&
+         (9 + zero) / zero == 0 && (9 + zero) % zero == 9 && (-7 + zero) / (2 + zero) == -3;
+})";
+
 struct Case {
   const char* name;
   const char* source;      // defines bool test(float2 vpos)
@@ -57,6 +85,7 @@ bool test(float2 vpos) {
          near(-mul(v, m).yx, float2(-2, -1)) && near(mul(m, mul(m, v)).x, 90) &&
          near(2 / mul(v, m).y, 1);
 })", kGreen},
+    {"IntegerDivisionHasAResultForEveryOperand", kIntegerDivision, kGreen},
     {"MulMatrixMatrix", R"(
 bool test(float2 vpos) {
   float2x2 a = { 1, 2, 3, 4 };
@@ -406,6 +435,18 @@ void ExpectPairPaintsGreen(const cgtest::CompileResult& vertex, const cgtest::Co
   ASSERT_EQ(error, "");
   EXPECT_EQ(value & 0xFFFFFF, kGreen) << std::hex << value << "\n"
                                       << vertex.shader.glsl << pixel.shader.glsl;
+}
+
+// The same integer divisions in a vertex program, whose verdict reaches the pixel as a colour.
+TEST(CgExecution, IntegerDivisionHasAResultForEveryOperandInAVertexProgram) {
+  cgtest::CompileResult vertex = cgtest::Compile(std::string(kIntegerDivision) + R"(
+void main(float4 p : POSITION, out float4 o : POSITION, out float4 c : COLOR0) {
+  o = p;
+  c = test(p.xy) ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);
+})", Profile::VS_3_0);
+  cgtest::CompileResult pixel = cgtest::Compile(
+      "float4 main(float4 c : COLOR0) : COLOR { return c; }", Profile::PS_3_0);
+  ExpectPairPaintsGreen(vertex, pixel);
 }
 
 // The vertex stage: its constant registers, matrix layout and varyings reach the pixel stage;

@@ -384,13 +384,14 @@ TEST(ParserTest, StopsAtNestingTooDeep) {
   // The inner chain heads the outer one's deepest operand: 1200 levels, no chain over 600.
   std::string nestedSums =
       "float f() { return ((1" + Repeat(" + 1", 600) + ")" + Repeat(" + 1", 600) + "); }";
-  for (const std::string& source :
-       {parens, blocks, unary, ifs, sum, members, commas, nestedSums}) {
+  for (const std::string& source : {blocks, unary, ifs, sum, members, commas, nestedSums}) {
     auto parsed = RunParser(Request(source));
     EXPECT_THAT(parsed.listing,
                 ::testing::MatchesRegex("main\\.cg\\(1,[0-9]+\\) : error: program nested too deeply\n"))
         << source.substr(0, 40);
   }
+  EXPECT_EQ(RunParser(Request(parens)).listing,
+            "main.cg(1,148) : error: expression nested too deeply: more than 128 levels of parentheses\n");
 }
 
 TEST(ParserTest, AcceptsLongChainsWithinTheDepthLimit) {

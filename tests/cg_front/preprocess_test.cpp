@@ -284,7 +284,7 @@ TEST(PreprocessTest, StopsAtItsLimits) {
       {stringizing, "main.cg(2,1) : error: macro expansion too large\n"},
       {parameters, "main.cg(1,1) : error: too many parameters in macro 'F'\n"},
       {std::string(PreprocessLimits::kMaxFileBytes + 1, ' '),
-       "main.cg(0) : error: source file 'main.cg' is too large\n"},
+       "main.cg(1) : error: source file 'main.cg' is too large: a file holds at most 1048576 bytes\n"},
   };
   for (const LimitCase& c : cases) {
     auto result = RunPreprocessor(Request(c.source));

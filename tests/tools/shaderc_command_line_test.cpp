@@ -46,7 +46,8 @@ const ShadercCase kCases[] = {
      "^quenvail-shaderc: cannot read '{dir}/absent\\.cg': No such file or directory\n$"},
     // An endless file ends at the size the compiler takes.
     {"EndlessInput", {"-profile", "ps_3_0", "{dir}/zero.cg"}, 1, "^$",
-     "^{dir}/zero\\.cg\\(0\\) : error: source file '{dir}/zero\\.cg' is too large\n$"},
+     "^{dir}/zero\\.cg\\(1\\) : error: source file '{dir}/zero\\.cg' is too large: a file holds at most "
+     "1048576 bytes\n$"},
     {"DirectoryAsInput", {"-profile", "ps_3_0", "{dir}"}, 1, "^$", "^quenvail-shaderc: '{dir}' is a directory\n$"},
     {"OutputInAbsentFolder", {"-profile", "ps_3_0", "-o", "{dir}/no/out.glsl", "{dir}/good.cg"}, 1, "^$",
      "^quenvail-shaderc: cannot write '{dir}/no/out\\.glsl': No such file or directory\n$"},

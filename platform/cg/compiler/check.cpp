@@ -5,9 +5,12 @@
 #include <memory_resource>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "builtins.h"
+#include "int_division.h"
+#include "reachability.h"
 
 namespace quenvail::cgc {
 
@@ -269,7 +272,13 @@ class Checker {
         case ast::BinaryOp::Add: v = l + r; return true;
         case ast::BinaryOp::Subtract: v = l - r; return true;
         case ast::BinaryOp::Multiply: v = l * r; return true;
-        case ast::BinaryOp::Divide: if (r == 0) return false; v = l / r; return true;
+        // |l|, |r| <= 2^24: the 32-bit forms hold them.
+        case ast::BinaryOp::Divide:
+          v = DivideInt(static_cast<std::int32_t>(l), static_cast<std::int32_t>(r));
+          return true;
+        case ast::BinaryOp::Modulo:
+          v = RemainderInt(static_cast<std::int32_t>(l), static_cast<std::int32_t>(r));
+          return true;
         default: return false;
       }
     }
@@ -388,10 +397,18 @@ class Checker {
     if (HoldsSamplers(t) && t.isArray())
       diag_.Error(var->location, "arrays of samplers are not supported");
     program_.globals.push_back(var);
+    if (functionNames_.count(var->name)) RedeclaredAsOtherKind(var->location, var->name);
     AddSymbol(var);
   }
 
+  // A global variable and a function of one name: C allows neither order, nor does GLSL.
+  void RedeclaredAsOtherKind(SourceLocation at, std::string_view name) {
+    diag_.Error(at, "'" + std::string(name) + "' redeclared as a different kind of symbol");
+  }
+
   void DeclareFunction(ast::FunctionDecl* fn) {
+    if (Lookup(fn->name)) RedeclaredAsOtherKind(fn->location, fn->name);
+    functionNames_.insert(fn->name);
     Type ret = Resolve(fn->returnType);
     fn->resolvedType = Keep(ret);
     if (HoldsSamplers(ret))
@@ -472,6 +489,10 @@ class Checker {
     Visible& slot = visible_[var->name];
     if (slot.decl && slot.depth == depth)
       diag_.Error(var->location, "'" + std::string(var->name) + "' redeclared");
+    // Parameters and the function's outermost block share one scope, as in C.
+    if (slot.decl && slot.decl->scope == ast::VarScope::Parameter && depth == slot.depth + 1 &&
+        var->scope == ast::VarScope::Local)
+      diag_.Error(var->location, "declaration of '" + std::string(var->name) + "' shadows a parameter");
     shadowed_.push_back(Shadowed{var->name, slot});
     slot = Visible{var, depth};
   }
@@ -1015,6 +1036,11 @@ class Checker {
     for (ast::Expr*& arg : call->arguments)
       if (CheckExpr(arg).isError()) argsOk = false;
     if (!argsOk) return Set(call, Type::ErrorType());
+    if (Lookup(call->callee)) {
+      // As in C, the innermost declaration of the name is what is called.
+      diag_.Error(call->location, "'" + std::string(call->callee) + "' is a variable here, not a function");
+      return Set(call, Type::ErrorType());
+    }
     if (count > kMaxArguments) {
       diag_.Error(call->location, "too many arguments in the call of '" + std::string(call->callee) + "'");
       return Set(call, Type::ErrorType());
@@ -1495,34 +1521,24 @@ class Checker {
 
   // ---- reachability --------------------------------------------------------------------------
 
-  FunctionInfo* InfoOf(const ast::FunctionDecl* fn) {
-    for (FunctionInfo& f : program_.functions)
-      if (f.decl == fn) return &f;
-    return nullptr;
-  }
-
   // Post-order walk: callees land before their callers; a call back into an open function
   // is recursion, which the profiles cannot run.
-  void Visit(const ast::FunctionDecl* fn, std::vector<const ast::FunctionDecl*>& open) {
-    if (std::find(program_.reachable.begin(), program_.reachable.end(), fn) !=
-        program_.reachable.end())
-      return;
-    if (std::find(open.begin(), open.end(), fn) != open.end()) {
-      diag_.Error(fn->location, "recursive call of '" + std::string(fn->name) + "'");
-      return;
-    }
-    FunctionInfo* info = InfoOf(fn);
-    if (!info) return;
-    open.push_back(fn);
-    for (const ast::FunctionDecl* callee : info->calls) Visit(callee, open);
-    open.pop_back();
-    program_.reachable.push_back(fn);
-    Use(*info);
+  void Visit(const ast::FunctionDecl* fn, Reachability& walk) {
+    walk.Walk(
+        fn,
+        [&](const FunctionInfo& info) {
+          program_.reachable.push_back(info.decl);
+          Use(info);
+        },
+        [&](const ast::FunctionDecl* callee) {
+          diag_.Error(callee->location, "recursive call of '" + std::string(callee->name) + "'");
+        });
   }
 
   // Takes in what compiled code uses; profile restrictions hold from here on.
   void Use(const FunctionInfo& uses) {
-    for (const ast::VarDecl* v : uses.referenced) AddOnce(program_.referenced, v);
+    for (const ast::VarDecl* v : uses.referenced)
+      if (referenced_.insert(v).second) program_.referenced.push_back(v);
     for (const FieldRead& f : uses.fieldsRead) AddOnce(program_.fieldsRead, f);
     for (const Diagnostic& d : uses.profileErrors) diag_.Error(d.location, d.message);
   }
@@ -1530,23 +1546,23 @@ class Checker {
   // The entry and what it calls, and the initialisers of the globals they name (and of the
   // globals those name), are compiled; the rest of the file is only checked.
   void CollectReachable() {
-    std::vector<const ast::FunctionDecl*> open;
+    Reachability walk(program_.functions);
     Use(alwaysUsed_);
-    for (const ast::FunctionDecl* fn : alwaysUsed_.calls) Visit(fn, open);
-    Visit(program_.entry, open);
-    std::vector<bool> taken(globalInits_.size(), false);
-    for (bool more = true; more;) {
-      more = false;
-      for (size_t i = 0; i < globalInits_.size(); ++i) {
-        if (taken[i] || !program_.IsReferenced(globalInits_[i].var)) continue;
-        taken[i] = more = true;
-        for (const ast::FunctionDecl* fn : globalInits_[i].uses.calls) {
-          if (fn == program_.entry)
-            diag_.Error(globalInits_[i].var->location, "the entry function cannot be called");
-          Visit(fn, open);
-        }
-        Use(globalInits_[i].uses);
+    for (const ast::FunctionDecl* fn : alwaysUsed_.calls) Visit(fn, walk);
+    Visit(program_.entry, walk);
+    // Each global named so far, and each one named by what that brings in, once.
+    std::unordered_map<const ast::VarDecl*, const GlobalInit*> initOf;
+    for (const GlobalInit& g : globalInits_) initOf.emplace(g.var, &g);
+    for (std::size_t next = 0; next < program_.referenced.size(); ++next) {
+      auto it = initOf.find(program_.referenced[next]);
+      if (it == initOf.end()) continue;
+      const GlobalInit& g = *it->second;
+      for (const ast::FunctionDecl* fn : g.uses.calls) {
+        if (fn == program_.entry)
+          diag_.Error(g.var->location, "the entry function cannot be called");
+        Visit(fn, walk);
       }
+      Use(g.uses);
     }
   }
 
@@ -1570,11 +1586,13 @@ class Checker {
   std::pmr::vector<Shadowed> shadowed_{&scopeArena_};
   std::pmr::vector<size_t> scopes_{&scopeArena_};
   std::vector<const ast::FunctionDecl*> declaredFunctions_;
+  std::unordered_set<std::string_view> functionNames_;  // of declaredFunctions_
   struct GlobalInit {
     const ast::VarDecl* var = nullptr;
     FunctionInfo uses;  // of its initialiser
   };
   std::vector<GlobalInit> globalInits_;
+  std::unordered_set<const ast::VarDecl*> referenced_;  // of program_.referenced
   FunctionInfo alwaysUsed_;
   int currentGlobal_ = -1;
   bool memberBase_ = false;         // the expression being checked is the base of a member access

@@ -1,67 +1,18 @@
 #include "generate.h"
 
 #include <algorithm>
-#include <array>
 #include <bitset>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 
 #include "builtins.h"
+#include "glsl_names.h"
+#include "int_division.h"
 
 namespace quenvail::cgc {
 
 namespace {
-
-// GLSL keywords, reserved words and built-in functions: a Cg name among them gets a prefix.
-constexpr std::string_view kReservedWords[] = {
-    "EmitVertex", "EndPrimitive", "abs", "acos", "acosh", "active", "all", "any", "asin",
-    "asinh", "asm", "atan", "atanh", "attribute", "bool", "break", "bvec2", "bvec3", "bvec4",
-    "case", "cast", "ceil", "centroid", "clamp", "class", "common", "const", "continue", "cos",
-    "cosh", "cross", "dFdx", "dFdy", "default", "degrees", "determinant", "discard", "distance",
-    "do", "dot", "double", "dvec2", "dvec3", "dvec4", "else", "enum", "equal", "exp", "exp2",
-    "extern", "external", "faceforward", "false", "filter", "fixed", "flat", "float",
-    "floatBitsToInt", "floatBitsToUint", "floor", "for", "fract", "fvec2", "fvec3", "fvec4",
-    "fwidth", "goto", "greaterThan", "greaterThanEqual", "half", "highp", "hvec2", "hvec3",
-    "hvec4", "if", "image1D", "image2D", "image3D", "in", "inline", "inout", "input", "int",
-    "intBitsToFloat", "interface", "inverse", "inversesqrt", "invariant", "isinf", "isnan",
-    "ivec2", "ivec3", "ivec4", "layout", "length", "lessThan", "lessThanEqual", "log", "log2",
-    "long", "lowp", "main", "mat2", "mat2x2", "mat2x3", "mat2x4", "mat3", "mat3x2", "mat3x3",
-    "mat3x4", "mat4", "mat4x2", "mat4x3", "mat4x4", "matrixCompMult", "max", "mediump", "min",
-    "mix", "mod", "modf", "namespace", "noinline", "noise1", "noise2", "noise3", "noise4",
-    "normalize", "not", "notEqual", "noperspective", "out", "outerProduct", "output", "packed",
-    "partition", "patch", "pow", "precision", "public", "radians", "reflect", "refract",
-    "return", "round", "roundEven", "row_major", "sample", "sampler1D", "sampler1DArray",
-    "sampler1DArrayShadow", "sampler1DShadow", "sampler2D", "sampler2DArray",
-    "sampler2DArrayShadow", "sampler2DMS", "sampler2DMSArray", "sampler2DRect",
-    "sampler2DRectShadow", "sampler2DShadow", "sampler3D", "sampler3DRect", "samplerBuffer",
-    "samplerCube", "samplerCubeShadow", "short", "sign", "sin", "sinh", "sizeof", "smooth",
-    "smoothstep", "sqrt", "static", "step", "struct", "subroutine", "superp", "switch", "tan",
-    "tanh", "template", "texelFetch", "texelFetchOffset", "texture", "textureGrad",
-    "textureGradOffset", "textureLod", "textureLodOffset", "textureOffset", "textureProj",
-    "textureProjGrad", "textureProjGradOffset", "textureProjLod", "textureProjLodOffset",
-    "textureProjOffset", "textureSize", "this", "transpose", "true", "trunc", "typedef",
-    "uint", "uintBitsToFloat", "uniform", "union", "unsigned", "using", "uvec2", "uvec3",
-    "uvec4", "varying", "vec2", "vec3", "vec4", "void", "volatile", "while",
-};
-
-bool IsReserved(std::string_view name) {
-  static const std::unordered_set<std::string_view> words(std::begin(kReservedWords),
-                                                          std::end(kReservedWords));
-  // Most names share first letter and length with no reserved word: a bit per length under
-  // each first letter settles them without hashing.
-  static const auto lengths = [] {
-    std::array<std::uint32_t, 128> bits{};
-    for (std::string_view w : kReservedWords) bits[w[0] & 127] |= 1u << std::min<size_t>(w.size(), 31);
-    return bits;
-  }();
-  if (name.substr(0, 3) == "gl_" || name.substr(0, 3) == "qv_" ||
-      name.find("__") != std::string_view::npos)
-    return true;
-  if (name.empty() || !(lengths[name[0] & 127] & (1u << std::min<size_t>(name.size(), 31))))
-    return false;
-  return words.count(name) != 0;
-}
 
 // A matrix with a single row or column, which GLSL holds as a vector (or a float).
 bool IsVectorMatrix(const Type& t) { return t.isMatrix() && (t.rows == 1 || t.cols == 1); }
@@ -104,6 +55,7 @@ class Generator {
   void Run() {
     NameFunctions();
     NameStructs();
+    MoveUniformParameters();
     shader_.stage = vertex_ ? ShaderStage::Vertex : ShaderStage::Pixel;
     shader_.constantRegisterCount = reflection_.constantRegisterCount;
     // Room for a shader of some hundred lines, so that the text grows without copies.
@@ -133,6 +85,7 @@ class Generator {
     Globals();
     for (int h = 0; h < kHelperCount; ++h)
       if (helpers_[h]) g += HelperText(h);
+    if (intDivision_) g += IntDivisionHelpers();
     g += functions;
     g += main;
   }
@@ -140,21 +93,15 @@ class Generator {
  private:
   // ---- names and types -----------------------------------------------------------------------
 
-  void Name(std::string_view name) {
-    if (IsReserved(name)) *out_ += "cg_";
-    *out_ += name;
-  }
+  void Name(std::string_view name) { AppendGlslName(*out_, name); }
 
-  std::string NameOf(std::string_view name) const {
-    return IsReserved(name) ? "cg_" + std::string(name) : std::string(name);
-  }
+  std::string NameOf(std::string_view name) const { return GlslName(name); }
 
   // Overloads that Cg tells apart but GLSL would not (half and float are both float there)
-  // get their position among the same-named functions as a suffix.
+  // get a generated name holding their position among the same-named functions (glsl_names.h).
   void NameFunctions() {
     const auto& fns = program_.reachable;
     for (size_t i = 0; i < fns.size(); ++i) {
-      std::string name = NameOf(fns[i]->name);
       int sameName = 0;
       bool clash = false;
       for (size_t j = 0; j < fns.size(); ++j) {
@@ -162,11 +109,8 @@ class Generator {
         if (j < i) ++sameName;
         if (j != i && SameGlslParameters(fns[i], fns[j])) clash = true;
       }
-      if (clash) {
-        name += '_';
-        name += std::to_string(sameName + 1);
-      }
-      functionNames_.push_back(std::move(name));
+      functionNames_.push_back(clash ? GeneratedName("f", sameName + 1, fns[i]->name)
+                                     : NameOf(fns[i]->name));
     }
   }
 
@@ -186,17 +130,16 @@ class Generator {
   }
 
   // GLSL keeps types and variables in one namespace, where Cg lets a variable take a struct's
-  // name (`uniform light light;`): struct types get a prefix of their own. All of them are
-  // declared globally, so structs of one name in different functions get a number as well.
+  // name (`uniform light light;`): struct types get generated names (glsl_names.h). All of them
+  // are declared globally, so structs of one name in different functions get a number as well.
   void NameStructs() {
     for (const ast::StructDecl* s : program_.structs) {
       const StructType* record = s->resolvedType->record;
-      std::string name = "qv_t_" + std::string(record->name);
       int sameName = 0;
       for (const auto& [other, text] : structNames_)
         if (other->name == record->name) ++sameName;
-      if (sameName) name += "_" + std::to_string(sameName + 1);
-      structNames_.emplace_back(record, std::move(name));
+      int number = sameName ? sameName + 1 : -1;
+      structNames_.emplace_back(record, GeneratedName("t", number, record->name));
     }
   }
 
@@ -268,7 +211,11 @@ class Generator {
         continue;
       }
       if (!b.member.empty()) continue;  // a member of an entry parameter, loaded in main()
-      Declarator(*b.decl->resolvedType, b.decl->name);
+      const Type& type = *b.decl->resolvedType;
+      TypeText(type);
+      *out_ += ' ';
+      *out_ += UniformName(b.decl);
+      if (type.isArray()) AppendIndex(*out_, type.arraySize);
       *out_ += b.registerIndex >= 0 ? ";  // c" + std::to_string(b.registerIndex) + "\n" : ";\n";
     }
     for (const ast::VarDecl* g : program_.globals) {
@@ -286,7 +233,7 @@ class Generator {
   void LoadUniforms() {
     for (const UniformBinding& b : reflection_.uniforms) {
       if (b.isSampler || !b.member.empty() || !program_.IsReferenced(b.decl)) continue;
-      LoadFromRegisters(*b.decl->resolvedType, NameOf(b.decl->name), b.registerIndex);
+      LoadFromRegisters(*b.decl->resolvedType, UniformName(b.decl), b.registerIndex);
     }
     for (const ast::VarDecl* g : program_.globals) {
       if (!IsCompiledStatic(g) || !g->initializer) continue;
@@ -651,13 +598,17 @@ class Generator {
       SamplerExpr(name, "");
       return;
     }
+    if (var && movedParameters_.count(var)) {
+      *out_ += MovedParameterName(var);
+      return;
+    }
     Name(name->name);
   }
 
   // A helper's parameter of a struct type holding samplers takes each sampler as a parameter
   // of its own after it; i counts the struct's samplers in declaration order.
   std::string FlatSamplerName(const ast::VarDecl* parameter, std::size_t i) const {
-    return "qv_" + NameOf(parameter->name) + "_" + std::to_string(i);
+    return GeneratedName("p", static_cast<int>(i), parameter->name);
   }
 
   // The GLSL sampler that `path` (a variable or a member path, as the checker demands), then
@@ -727,6 +678,12 @@ class Generator {
     *out_ += ')';
   }
 
+  // Integer / and % through the helpers that define every quotient (see int_division.h).
+  void IntDivision(std::string_view function, const ast::Expr* a, const ast::Expr* b) {
+    intDivision_ = true;
+    CallText(function, a, b);
+  }
+
   void Binary(const ast::BinaryExpr* b, int prec) {
     using B = ast::BinaryOp;
     const Type& operands = *b->left->type;
@@ -737,12 +694,13 @@ class Generator {
             IsMatrixValue(b->right))
           return CallText("matrixCompMult", b->left, b->right);
         break;
-      case B::Modulo:
-        if (operands.base != BaseType::Int) {
-          helpers_.set(kHelperFmod);
-          return CallText("qv_fmod", b->left, b->right);
-        }
+      case B::Divide:
+        if (operands.base == BaseType::Int) return IntDivision("qv_idiv", b->left, b->right);
         break;
+      case B::Modulo:
+        if (operands.base == BaseType::Int) return IntDivision("qv_imod", b->left, b->right);
+        helpers_.set(kHelperFmod);
+        return CallText("qv_fmod", b->left, b->right);
       case B::Less: if (vector) return CallText("lessThan", b->left, b->right); break;
       case B::Greater: if (vector) return CallText("greaterThan", b->left, b->right); break;
       case B::LessEqual: if (vector) return CallText("lessThanEqual", b->left, b->right); break;
@@ -857,6 +815,11 @@ class Generator {
   void Assign(const ast::AssignExpr* a, int prec) {
     using A = ast::AssignOp;
     const Type& target = *a->target->type;
+    if ((a->op == A::Divide || a->op == A::Modulo) && target.base == BaseType::Int) {
+      // The helper takes the target inout, so that it is evaluated once.
+      return IntDivision(a->op == A::Divide ? "qv_idivAssign" : "qv_imodAssign", a->target,
+                         a->value);
+    }
     bool paren = prec > kArgument;
     if (paren) *out_ += '(';
     Expr(a->target, kPrefix);
@@ -1279,7 +1242,7 @@ class Generator {
   // The GLSL lvalue of a leaf in main(): the parameter's local or qv_result, and its members;
   // an array element or matrix row by its index (a GLSL matrix's column i holds Cg row i).
   std::string LeafPath(const SignatureLeaf& leaf) const {
-    std::string path = leaf.parameter ? NameOf(leaf.parameter->name) : "qv_result";
+    std::string path = leaf.parameter ? ParameterLocal(leaf.parameter) : "qv_result";
     for (std::string_view member : leaf.members) {
       path += '.';
       path += NameOf(member);
@@ -1399,6 +1362,28 @@ class Generator {
     return path;
   }
 
+  // The entry's uniform parameters are GLSL globals: one whose name a global variable or a
+  // function has already is moved out of their way.
+  void MoveUniformParameters() {
+    std::unordered_set<std::string> taken(functionNames_.begin(), functionNames_.end());
+    for (const ast::VarDecl* g : program_.globals) taken.insert(NameOf(g->name));
+    for (const ast::VarDecl* p : program_.entry->parameters)
+      if (IsUniformParameter(*p) && taken.count(NameOf(p->name))) movedParameters_.insert(p);
+  }
+  std::string MovedParameterName(const ast::VarDecl* p) const {
+    return GeneratedName("a", -1, p->name);
+  }
+  std::string UniformName(const ast::VarDecl* decl) const {
+    return movedParameters_.count(decl) ? MovedParameterName(decl) : NameOf(decl->name);
+  }
+
+  // main()'s local for an entry parameter: the parameter's name, unless that would hide the
+  // entry function main() calls.
+  std::string ParameterLocal(const ast::VarDecl* p) const {
+    std::string name = NameOf(p->name);
+    return name == FunctionName(program_.entry) ? GeneratedName("a", -1, p->name) : name;
+  }
+
   // Declares the local of a varying parameter and gives it the values of its input leaves.
   void LoadParameter(const ast::VarDecl* p) {
     std::vector<const SignatureLeaf*> leaves;
@@ -1406,7 +1391,10 @@ class Generator {
       if (leaf.parameter == p && leaf.kind != SignatureLeaf::Kind::Unread)
         leaves.push_back(&leaf);
     Indent();
-    Declarator(*p->resolvedType, p->name);
+    TypeText(*p->resolvedType);
+    *out_ += ' ';
+    *out_ += ParameterLocal(p);
+    if (p->resolvedType->isArray()) AppendIndex(*out_, p->resolvedType->arraySize);
     if (leaves.size() == 1 && leaves[0]->members.empty() && leaves[0]->element < 0) {
       *out_ += " = ";
       *out_ += InputValue(*leaves[0]);
@@ -1424,7 +1412,7 @@ class Generator {
     // Members declared uniform inside a varying struct come from their registers.
     for (const UniformBinding& b : reflection_.uniforms)
       if (b.decl == p && !b.member.empty() && !b.isSampler && b.registerIndex >= 0)
-        LoadFromRegisters(*b.type, NameOf(p->name) + "." + MemberPath(b.member), b.registerIndex);
+        LoadFromRegisters(*b.type, ParameterLocal(p) + "." + MemberPath(b.member), b.registerIndex);
   }
 
   void Main() {
@@ -1440,7 +1428,7 @@ class Generator {
       LoadParameter(p);
       if (!first) call += ", ";
       first = false;
-      call += NameOf(p->name);
+      call += ParameterLocal(p);
     }
     call += ")";
     Indent();
@@ -1467,7 +1455,9 @@ class Generator {
   std::string* out_ = nullptr;
   int indent_ = 0;
   std::bitset<kHelperCount> helpers_;
+  bool intDivision_ = false;  // the program divides integers: IntDivisionHelpers() are emitted
   std::vector<std::string> functionNames_;  // GLSL names of program_.reachable
+  std::unordered_set<const ast::VarDecl*> movedParameters_;  // see MoveUniformParameters
   std::vector<std::pair<const StructType*, std::string>> structNames_;  // of program_.structs
 };
 

@@ -18,8 +18,10 @@ struct SyntaxError {};
 struct AbortParse {};
 
 // Nesting of statements and expressions the parser follows; deeper input is an error, so that
-// no input can exhaust the stack.
-constexpr int kMaxNesting = 200;
+// no input can exhaust the stack. A level of parentheses takes three (expression, assignment,
+// unary), so the bound on parentheses is met first.
+constexpr int kMaxNesting = 600;
+constexpr int kMaxParentheses = 128;  // nested '(' of groups and calls
 // Height of an expression tree. Operator chains (a + b + c ..., a.x.y ..., a, b, ...) grow it
 // without recursion in the parser; the stages after the parser walk it recursively, so it is
 // bounded as well.
@@ -265,6 +267,23 @@ class Parser {
     ~NestingGuard() { --parser.nesting_; }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
+  };
+
+  // One level of parentheses, bounded with a message that says so.
+  struct ParenthesesGuard {
+    Parser& parser;
+    explicit ParenthesesGuard(Parser& p) : parser(p) {
+      if (parser.parentheses_ >= kMaxParentheses) {
+        parser.diagnostics_.Error(parser.Peek().location,
+                                  "expression nested too deeply: more than " +
+                                      std::to_string(kMaxParentheses) + " levels of parentheses");
+        throw AbortParse{};
+      }
+      ++parser.parentheses_;
+    }
+    ~ParenthesesGuard() { --parser.parentheses_; }
+    ParenthesesGuard(const ParenthesesGuard&) = delete;
+    ParenthesesGuard& operator=(const ParenthesesGuard&) = delete;
   };
 
   // `node` one level above its children (null ones count as nothing).
@@ -971,6 +990,7 @@ class Parser {
 
   // arguments := '(' [assignment {',' assignment}] ')'
   std::vector<Expr*> ParseArguments() {
+    ParenthesesGuard guard(*this);
     Expect(Punct::LParen);
     if (Accept(Punct::RParen)) return {};
     PendingList<Expr*> arguments(argumentStack_);
@@ -987,6 +1007,7 @@ class Parser {
     const Token& token = Peek();
     SourceLocation at = token.location;
     if (token.Is(Punct::LParen)) {
+      ParenthesesGuard guard(*this);
       Advance();
       Expr* inner = ParseExpression();
       Expect(Punct::RParen);
@@ -1085,6 +1106,7 @@ class Parser {
   std::size_t position_ = 0;
   std::size_t lastErrorAt_ = SIZE_MAX;
   int nesting_ = 0;  // NestingGuards alive
+  int parentheses_ = 0;  // ParenthesesGuards alive
   // Struct and typedef names in scope, each with its declarations, innermost last; the log
   // lists the names in the order they came, so that a scope's end removes its own.
   std::unordered_map<std::string_view, std::vector<Decl*>> typeNames_;

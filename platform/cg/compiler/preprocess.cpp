@@ -211,7 +211,9 @@ std::vector<Token> Preprocessor::ReadLine() {
 
 void Preprocessor::Emit(const Token& token) {
   if (output_.size() >= Limits::kMaxOutputTokens) {
-    Fail(token.location, "program too large after preprocessing");
+    Fail(token.location, "program too large after preprocessing: more than " +
+                             std::to_string(Limits::kMaxOutputTokens) +
+                             " tokens with its included files and macro expansions");
     return;
   }
   output_.push_back(token);
@@ -234,10 +236,16 @@ void Preprocessor::Fail(SourceLocation at, std::string message) {
 
 bool Preprocessor::EnterFile(std::string path, std::string content, SourceLocation includedAt) {
   std::uint32_t file = diagnostics_.AddFile(path);
-  if (files_.empty()) includedAt = {file, 0};
+  if (files_.empty()) includedAt = {file, 1};  // the whole file: its first line, no column
   totalBytes_ += content.size();
-  if (content.size() > Limits::kMaxFileBytes || totalBytes_ > Limits::kMaxTotalBytes) {
-    Fail(includedAt, "source file '" + path + "' is too large");
+  if (content.size() > Limits::kMaxFileBytes) {
+    Fail(includedAt, "source file '" + path + "' is too large: a file holds at most " +
+                         std::to_string(Limits::kMaxFileBytes) + " bytes");
+    return false;
+  }
+  if (totalBytes_ > Limits::kMaxTotalBytes) {
+    Fail(includedAt, "source file '" + path + "' is too large: the files of one compile hold at most " +
+                         std::to_string(Limits::kMaxTotalBytes) + " bytes");
     return false;
   }
   FileLevel& level = files_.emplace_back();
@@ -281,6 +289,8 @@ PreprocessedSource Preprocessor::Run() {
       if (diagnostics_.Full()) break;
     }
   }
+  // Past a limit the text was cut anywhere: parsing what came before would only add errors.
+  if (failed_) output_.clear();
   Token end;
   end.kind = TokenKind::End;
   end.location = output_.empty() ? SourceLocation{} : output_.back().location;

@@ -22,7 +22,9 @@ struct PreprocessLimits {
   static constexpr int kMaxConditionalDepth = 256;            // nested #if
   static constexpr int kMaxExpansionDepth = 64;               // macro arguments within arguments
   static constexpr int kMaxMacroParameters = 256;
-  static constexpr std::size_t kMaxOutputTokens = 1 << 18;
+  // A token takes a byte at least, so a file of kMaxFileBytes never meets this bound alone;
+  // included files and macro expansions can.
+  static constexpr std::size_t kMaxOutputTokens = kMaxFileBytes;
   static constexpr std::size_t kMaxExpansionWork = 1 << 21;   // tokens made by expansions
 };
 
