@@ -16,6 +16,7 @@
 #include "compile_cache.h"
 #include "demo_support.h"
 #include "frame.h"
+#include "at_rest.h"
 #include "listing_log.h"
 
 namespace demo_test {
