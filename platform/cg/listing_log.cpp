@@ -32,7 +32,7 @@ struct Shown {
 };
 
 struct FileLog {
-  Shown failures;  // since the last good compile
+  Shown failures;  // since the last good compile; never pending
   Shown warnings;
 };
 
@@ -48,8 +48,8 @@ void Print(const std::string& text) {
   std::fflush(stderr);
 }
 
-// The logs by file name; a listing still pending when the process ends is shown then, so a run
-// that reads a broken file only once still says why it failed.
+// The logs by file name; warnings still pending when the process ends are shown then, so a run
+// that ends right after a save still shows them.
 struct Logs {
   std::unordered_map<std::string, FileLog> files;
   ~Logs() { ShowPendingListings(); }
@@ -92,13 +92,12 @@ void Report(const std::string& name, Shown& shown, Listing listing, bool atRest)
 
 void ShowPendingListings() {
   for (auto& [name, log] : TheLogs().files)
-    for (Shown* shown : {&log.failures, &log.warnings})
-      if (shown->pending) Show(name, *shown, shown->pending->listing);
+    if (log.warnings.pending) Show(name, log.warnings, log.warnings.pending->listing);
 }
 
 void ReportFailedCompile(const std::string& name, const std::string& source,
-                         const std::string& listing, bool atRest) {
-  Report(name, LogOf(name).failures, Listing{source, listing}, atRest);
+                         const std::string& listing) {
+  Report(name, LogOf(name).failures, Listing{source, listing}, true);
 }
 
 bool WasListed(const std::string& name, const std::string& source, const std::string& listing) {

@@ -183,9 +183,9 @@ CGprogram Create(Context& context, cgc::SourceFile source, const std::string& fi
     if (fromFile) KeepAsLastGood(request, attempt);
     return MakeProgram(context, request, std::move(*attempt.read.text), std::move(attempt.result));
   }
-  if (settled.atRest || !IsTorn(attempt.read))
-    ReportFailedCompile(fileName, attempt.source(), attempt.listing(), settled.atRest);
-  if (!settled.atRest) {
+  if (settled.atRest) {
+    ReportFailedCompile(fileName, attempt.source(), attempt.listing());
+  } else {
     if (const LastGood* kept = LastGoodFor(request))
       return MakeProgram(context, request, kept->source, kept->result);
   }

@@ -18,8 +18,9 @@ struct RuntimeObjects {
 
 RuntimeObjects LiveRuntimeObjects();
 
-// Shows at once the failed compiles still waiting to be stable before they are listed, as the end
-// of the process would; for tools that end a run and then sum it up.
+// Shows at once the warnings of good compiles still waiting for their text to be at rest before
+// they are listed, as the end of the process would; for tools that end a run and sum it up.
+// (A failed compile waits for its text to be at rest itself, so none is ever left waiting.)
 void ShowPendingListings();
 
 // Receives one entry per runtime call, in order: the call's name, and for a few calls the
