@@ -29,12 +29,15 @@ struct Pending {
 struct Shown {
   std::deque<Listing> recent;  // most recent first
   std::optional<Pending> pending;
+  bool ofWarnings = false;
 };
 
 struct FileLog {
   Shown failures;  // since the last good compile; never pending
-  Shown warnings;
+  Shown warnings{{}, {}, true};
 };
+
+std::uint64_t warningListingsShown = 0;
 
 // Listings remembered per file name, and for all programs given as text together.
 constexpr std::size_t kShownPerFile = 8;
@@ -70,6 +73,7 @@ FileLog& LogOf(const std::string& name) {
 void Show(const std::string& name, Shown& shown, Listing listing) {
   shown.pending.reset();
   Print(listing.listing);
+  warningListingsShown += shown.ofWarnings;
   shown.recent.push_front(std::move(listing));
   if (shown.recent.size() > (name.empty() ? kShownOfTexts : kShownPerFile)) shown.recent.pop_back();
 }
@@ -94,6 +98,8 @@ void ShowPendingListings() {
   for (auto& [name, log] : TheLogs().files)
     if (log.warnings.pending) Show(name, log.warnings, log.warnings.pending->listing);
 }
+
+std::uint64_t WarningListingsShown() { return warningListingsShown; }
 
 void ReportFailedCompile(const std::string& name, const std::string& source,
                          const std::string& listing) {

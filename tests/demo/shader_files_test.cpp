@@ -67,6 +67,7 @@ class TestClock final : public quenvail::cg::RestClock {
     slept_ += time;
     if (onSleep) onSleep();
   }
+  void Advance(std::chrono::milliseconds time) { now_ += time; }
   std::chrono::milliseconds slept() const { return slept_; }
   std::function<void()> onSleep;
 
@@ -128,8 +129,9 @@ TEST_F(ListingTest, AJustSavedFailureIsListedBeforeTheCompileReturns) {
   EXPECT_GE(clock_.slept(), quenvail::cg::kAtRestAfter);
   EXPECT_LE(clock_.slept(), quenvail::cg::kAtRestAfter + quenvail::cg::kRereadEvery);
   const auto sleptOnce = clock_.slept();
+  StderrCapture later;
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(Compiles());
-  EXPECT_EQ(ListingsAt(capture.Text(), name_, 1), 1) << capture.Text();
+  EXPECT_EQ(later.Text(), "");
   EXPECT_EQ(clock_.slept(), sleptOnce) << "a failure already listed is not waited on again";
 }
 
@@ -142,6 +144,33 @@ TEST_F(ListingTest, AFailureReadUnchangedForTheMomentOfRestIsListedWhateverItsTi
   EXPECT_FALSE(Compiles());
   EXPECT_EQ(ListingsAt(capture.Text(), name_, 1), 1) << capture.Text();
   EXPECT_LT(clock_.slept(), quenvail::cg::kSettleWithin);
+}
+
+// A program that compiles with warnings draws at once; its warnings are listed in the form of
+// errors, once per distinct text, once the text is at rest.
+TEST_F(ListingTest, WarningsAreListedOncePerTextOnceItIsAtRest) {
+  UseTestClock();
+  const std::string warns =
+      "float4 main(float4 color : COLOR0) : COLOR {\n  float2 unused = color; return color; }\n";
+  const std::string warnsToo = "// edited\n" + warns;
+  SaveNow(warns);
+  {
+    StderrCapture justSaved;
+    EXPECT_TRUE(Compiles());
+    EXPECT_EQ(justSaved.Text(), "") << "just saved: maybe not the text the person saves";
+  }
+  StderrCapture capture;
+  clock_.Advance(quenvail::cg::kAtRestAfter);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Compiles());
+  SaveNow(warnsToo);
+  clock_.Advance(quenvail::cg::kAtRestAfter);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Compiles());
+  const std::string printed = capture.Text();
+  EXPECT_EQ(Occurrences(printed, name_ + "(2,19) : warning: implicit truncation of 'float4' to 'float2'\n"), 1)
+      << printed;
+  EXPECT_EQ(Occurrences(printed, name_ + "(3,19) : warning: implicit truncation of 'float4' to 'float2'\n"), 1)
+      << printed;
+  EXPECT_EQ(Occurrences(printed, "\n"), 2) << printed;
 }
 
 // Saves caught part-way, as editors leave a file while they save: none is listed, none makes
