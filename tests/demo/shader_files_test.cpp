@@ -402,13 +402,6 @@ class HostileFileTest : public DemoTest, public ::testing::WithParamInterface<Ho
     for (int i = 0; i < count; ++i) image = RenderAndRead();
     return {image, capture.Text()};
   }
-  // Frames for a while, for a test that races a writer against them.
-  std::pair<Image, std::string> FramesFor(std::chrono::milliseconds time) {
-    StderrCapture capture;
-    Image image;
-    for (const auto end = Clock::now() + time; Clock::now() < end;) image = RenderAndRead();
-    return {image, capture.Text()};
-  }
 };
 
 int PixelsOf(const Image& image, std::uint32_t rgb) {
@@ -475,13 +468,19 @@ TEST_F(HostileFileTest, AFileRewrittenWhileFramesReadItIsNeverListed) {
       std::this_thread::sleep_for(std::chrono::microseconds(700));
     }
   });
-  auto [image, errors] = FramesFor(std::chrono::milliseconds(400));
+  // Frames until the writer has saved a good many times, however slowly the machine lets it.
+  std::string errors;
+  Image image;
+  {
+    StderrCapture capture;
+    for (int frames = 0; frames < 20 || saves < 50; ++frames) image = RenderAndRead();
+    errors = capture.Text();
+  }
   stop = true;
   writer.join();
   if (Clock::duration(longestSave.load()) >= quenvail::cg::kAtRestAfter) {
     GTEST_SKIP() << "a save was stalled for as long as a file at rest";
   }
-  EXPECT_GT(saves.load(), 20);
   EXPECT_EQ(errors, "");
   ASSERT_GT(image.width, 0u);
   EXPECT_EQ(Rgb(image.At(0, 0)), kBackground);
