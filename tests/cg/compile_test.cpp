@@ -467,6 +467,8 @@ TEST_P(GoodProgram, RealDriverCompilesAndLinksIt) {
   EXPECT_EQ(error, "");
 }
 
+void PrintTo(const Program& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(Cg, GoodProgram, ::testing::ValuesIn(kGoodPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -565,6 +567,8 @@ TEST_P(BrokenProgram, FailsWithItsDiagnostic) {
   EXPECT_NE(result.listing.find(b.diagnostic), std::string::npos)
       << "expected: " << b.diagnostic << "\nlisting:\n" << result.listing;
 }
+
+void PrintTo(const Broken& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Cg, BrokenProgram, ::testing::ValuesIn(kBrokenPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -821,6 +825,8 @@ TEST_P(RefusedProgram, FailsAtItsLineWithItsMessage) {
       << "expected at line " << r.line << ": " << r.message << "\nlisting:\n" << result.listing;
 }
 
+void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(Cg, RefusedProgram, ::testing::ValuesIn(kRefusedPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -1059,6 +1065,8 @@ TEST_P(MemberFaultInHeader, IsReportedWhereTheMemberIsDeclared) {
   EXPECT_EQ(result.listing.substr(0, result.listing.find('\n')), GetParam().expected)
       << result.listing;
 }
+
+void PrintTo(const MemberFault& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Cg, MemberFaultInHeader, ::testing::ValuesIn(kMemberFaults),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -367,6 +367,8 @@ TEST_P(Execution, PixelProgramComputesTheExpectedValues) {
                                                << pixel.shader.glsl;
 }
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(Cg, Execution, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -302,6 +302,8 @@ TEST_P(HostileIncludeTest, EndsTheCompileAtOnceWithOneError) {
   EXPECT_EQ(Occurrences(printed, "error"), 1) << printed;
 }
 
+void PrintTo(const HostileInclude& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Files, HostileIncludeTest,
     ::testing::Values(
@@ -441,6 +443,8 @@ TEST_P(HostileFileTest, IsRefusedWithOneLineAndTheLastGoodPictureStays) {
   EXPECT_EQ(fixedErrors, std::string(c.file) + ": compiled again\n");
   ExpectSanePicture(fixed, 0xFF0000, 1000);
 }
+
+void PrintTo(const HostileFile& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, ::testing::ValuesIn(kHostileFiles),
                          [](const auto& info) { return std::string(info.param.name); });

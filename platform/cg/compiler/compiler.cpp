@@ -36,6 +36,7 @@ CompileResult Compile(const CompileRequest& request) {
   }
   result.ok = !diagnostics.HasErrors();
   result.listing = diagnostics.Listing(request.diagnosticStyle);
+  result.diagnostics = std::move(diagnostics);
   if (!result.ok) {
     result.shader = CompiledShader{};
     result.parameters.clear();

@@ -49,8 +49,8 @@ class Generator {
             const EntrySignature& signature, Profile profile, CompiledShader& shader)
       : program_(program), reflection_(reflection), signature_(signature), shader_(shader),
         vertex_(profile == Profile::VS_3_0),
-        registers_(profile == Profile::VS_3_0 ? "qv_vc" : "qv_pc"),
-        samplers_(profile == Profile::VS_3_0 ? "qv_vs" : "qv_s") {}
+        registers_(profile == Profile::VS_3_0 ? kVertexConstantsName : kPixelConstantsName),
+        samplers_(profile == Profile::VS_3_0 ? kVertexSamplerPrefix : kPixelSamplerPrefix) {}
 
   void Run() {
     NameFunctions();
