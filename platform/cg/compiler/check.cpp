@@ -1,6 +1,7 @@
 #include "check.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <memory_resource>
 #include <string>
@@ -417,7 +418,7 @@ class Checker {
         if (SameSignature(other.decl, fn))
           diag_.Error(fn->location, "function '" + std::string(fn->name) + "' redefined");
       declaredFunctions_.push_back(fn);
-      program_.functions.push_back(FunctionInfo{fn, {}, {}, {}, {}});
+      program_.functions.push_back(FunctionInfo{fn, {}, {}, {}, {}, {}});
       current_ = static_cast<int>(program_.functions.size()) - 1;
       returnType_ = ret;
       sawReturn_ = false;
@@ -508,6 +509,12 @@ class Checker {
     Collecting().profileErrors.push_back(Diagnostic{Severity::Error, at, std::move(message)});
   }
 
+  // A warning is listed only once the code is known to be compiled: a function no entry
+  // reaches (say, of an included header) adds nothing to the listing.
+  void Warning(SourceLocation at, std::string message) {
+    Collecting().warnings.push_back(Diagnostic{Severity::Warning, at, std::move(message)});
+  }
+
   // ---- conversions ---------------------------------------------------------------------------
 
   void Wrap(ast::Expr*& slot, const Type& to) {
@@ -532,7 +539,7 @@ class Checker {
       if (initializingConst_) {
         diag_.Error(slot->location, message + " in the initializer of a const");
       } else {
-        diag_.Warning(slot->location, message);
+        Warning(slot->location, message);
       }
     }
     Wrap(slot, to);
@@ -732,7 +739,7 @@ class Checker {
       return false;
     }
     if (truncated)
-      diag_.Warning(at, "implicit truncation of operands of '" + std::string(BinaryOpText(op)) +
+      Warning(at, "implicit truncation of operands of '" + std::string(BinaryOpText(op)) +
                             "' to " + Quoted(operands));
     if (IsArithmetic(op)) {
       if (operands.base == BaseType::Bool) operands = operands.withBase(BaseType::Int);
@@ -913,7 +920,7 @@ class Checker {
           only.cols >= target.cols)
         return Set(ctor, target);
       if (target.isScalarLike() && only.isVector()) {
-        diag_.Warning(ctor->location, "implicit truncation of " + Quoted(only) + " to " + Quoted(target));
+        Warning(ctor->location, "implicit truncation of " + Quoted(only) + " to " + Quoted(target));
         return Set(ctor, target);
       }
     }
@@ -1073,9 +1080,6 @@ class Checker {
     const BuiltinInfo& info = GetBuiltin(match.id);
     if (info.pixelOnly && profile_ == Profile::VS_3_0)
       ProfileError(call->location, "'" + std::string(info.name) + "' is not available in vertex programs");
-    if (info.glsl.empty())
-      ProfileError(call->location, "this form of '" + std::string(info.name) + "' is not available in " +
-                                       (profile_ == Profile::VS_3_0 ? "vs_3_0" : "ps_3_0"));
     call->intrinsic = match.id;
     bool rowArray = match.result.isRowArray();
     for (int i = 0; i < match.paramCount; ++i) rowArray = rowArray || match.params[i].isRowArray();
@@ -1090,8 +1094,137 @@ class Checker {
       } else {
         Coerce(call->arguments[i], match.params[i]);
       }
+      if (ReadsTwice(info.glsl, i) && !EvaluatesOnce(call->arguments[i]))
+        diag_.Error(call->arguments[i]->location,
+                    "this form of '" + std::string(info.name) +
+                        "' reads this argument twice; it cannot change anything (assign it to a "
+                        "variable first)");
     }
+    if (info.offsetArg >= 0) FoldTexelOffset(call->arguments[info.offsetArg], info.name);
     return Set(call, match.result);
+  }
+
+  // Whether a library function's GLSL text names argument `arg` more than once.
+  static bool ReadsTwice(std::string_view glsl, int arg) {
+    int reads = 0;
+    for (size_t i = 0; i + 1 < glsl.size(); ++i)
+      if ((glsl[i] == '$' || glsl[i] == '@' || glsl[i] == '#') && glsl[i + 1] - '0' == arg) ++reads;
+    return reads > 1;
+  }
+
+  // True when evaluating `e` twice does what evaluating it once does: no assignment, increment
+  // or call of a program's function (which may write its out parameters or statics).
+  static bool EvaluatesOnce(const ast::Expr* e) {
+    switch (e->kind) {
+      case ast::ExprKind::Literal:
+      case ast::ExprKind::Name:
+      case ast::ExprKind::SamplerState: return true;
+      case ast::ExprKind::Unary: {
+        auto* u = static_cast<const ast::UnaryExpr*>(e);
+        return u->op != ast::UnaryOp::PreIncrement && u->op != ast::UnaryOp::PreDecrement &&
+               u->op != ast::UnaryOp::PostIncrement && u->op != ast::UnaryOp::PostDecrement &&
+               EvaluatesOnce(u->operand);
+      }
+      case ast::ExprKind::Binary: {
+        auto* b = static_cast<const ast::BinaryExpr*>(e);
+        return EvaluatesOnce(b->left) && EvaluatesOnce(b->right);
+      }
+      case ast::ExprKind::Assign: return false;
+      case ast::ExprKind::Conditional: {
+        auto* c = static_cast<const ast::ConditionalExpr*>(e);
+        return EvaluatesOnce(c->condition) && EvaluatesOnce(c->whenTrue) &&
+               EvaluatesOnce(c->whenFalse);
+      }
+      case ast::ExprKind::Cast: return EvaluatesOnce(static_cast<const ast::CastExpr*>(e)->operand);
+      case ast::ExprKind::Constructor: return AllOnce(static_cast<const ast::ConstructorExpr*>(e)->arguments);
+      case ast::ExprKind::Call: {
+        auto* call = static_cast<const ast::CallExpr*>(e);
+        return !call->function && AllOnce(call->arguments);
+      }
+      case ast::ExprKind::Index: {
+        auto* ix = static_cast<const ast::IndexExpr*>(e);
+        return EvaluatesOnce(ix->base) && EvaluatesOnce(ix->index);
+      }
+      case ast::ExprKind::Member: return EvaluatesOnce(static_cast<const ast::MemberExpr*>(e)->base);
+      case ast::ExprKind::InitList: return AllOnce(static_cast<const ast::InitListExpr*>(e)->elements);
+    }
+    return false;
+  }
+
+  static bool AllOnce(const std::vector<ast::Expr*>& list) {
+    return std::all_of(list.begin(), list.end(), [](const ast::Expr* e) { return EvaluatesOnce(e); });
+  }
+
+  // The components of a constant integer scalar or vector (literals, const variables,
+  // constructors and conversions of them); false when `e` is not one.
+  bool ConstIntComponents(const ast::Expr* e, std::array<std::int64_t, 4>& out, int depth = 0) {
+    if (!e || depth > kMaxConstantDepth || e->type->base != BaseType::Int || e->type->isArray())
+      return false;
+    const int n = e->type->components();
+    if (n > 4) return false;
+    if (n == 1 && ConstInt(e, out[0])) return true;
+    if (auto* cast = ast::As<ast::CastExpr>(e)) {
+      std::array<std::int64_t, 4> inner{};
+      if (!ConstIntComponents(cast->operand, inner, depth + 1)) return false;
+      int from = cast->operand->type->components();
+      if (from != 1 && from < n) return false;
+      for (int k = 0; k < n; ++k) out[k] = inner[from == 1 ? 0 : k];
+      return true;
+    }
+    if (auto* ctor = ast::As<ast::ConstructorExpr>(e)) {
+      int count = 0;
+      for (const ast::Expr* arg : ctor->arguments) {
+        std::array<std::int64_t, 4> part{};
+        if (!ConstIntComponents(arg, part, depth + 1)) return false;
+        int m = arg->type->components();
+        for (int k = 0; k < m; ++k) {
+          if (count == n) return false;
+          out[count++] = part[k];
+        }
+      }
+      return count == n;
+    }
+    if (auto* name = ast::As<ast::NameExpr>(e)) {
+      const ast::VarDecl* var = Lookup(name->name);
+      return var && var->qualifiers.isConst && ConstIntComponents(var->initializer, out, depth + 1);
+    }
+    return false;
+  }
+
+  // GLSL takes only a constant expression as a texel offset, so the offset is folded to one
+  // (literals in a constructor), within the range every GL driver supports.
+  void FoldTexelOffset(ast::Expr*& slot, std::string_view function) {
+    std::array<std::int64_t, 4> value{};
+    if (slot->type->isError()) return;
+    if (!ConstIntComponents(slot, value)) {
+      diag_.Error(slot->location, "the texel offset of '" + std::string(function) +
+                                      "' must be a constant integer expression");
+      return;
+    }
+    const int n = slot->type->components();
+    for (int k = 0; k < n; ++k)
+      if (value[k] < kMinTexelOffset || value[k] > kMaxTexelOffset) {
+        diag_.Error(slot->location, "texel offset " + std::to_string(value[k]) + " of '" +
+                                        std::string(function) + "' is outside " +
+                                        std::to_string(kMinTexelOffset) + ".." +
+                                        std::to_string(kMaxTexelOffset));
+        return;
+      }
+    auto literal = [&](std::int64_t v) {
+      auto* lit = unit_.Make<ast::LiteralExpr>(slot->location);
+      lit->literal = ast::LiteralKind::Int;
+      lit->intValue = v;
+      lit->type = Keep(Type::Scalar(BaseType::Int));
+      return lit;
+    };
+    if (n == 1) {
+      slot = literal(value[0]);
+      return;
+    }
+    auto* ctor = unit_.Make<ast::ConstructorExpr>(slot->location);
+    for (int k = 0; k < n; ++k) ctor->arguments.push_back(literal(value[k]));
+    ctor->type = slot->type;
+    slot = ctor;
   }
 
   Type CheckIndex(ast::IndexExpr* ix) {
@@ -1495,6 +1628,7 @@ class Checker {
     for (const ast::VarDecl* v : uses.referenced) AddOnce(program_.referenced, v);
     for (const FieldRead& f : uses.fieldsRead) AddOnce(program_.fieldsRead, f);
     for (const Diagnostic& d : uses.profileErrors) diag_.Error(d.location, d.message);
+    for (const Diagnostic& d : uses.warnings) diag_.Warning(d.location, d.message);
   }
 
   // The entry and what it calls, and the initialisers of the globals they name (and of the

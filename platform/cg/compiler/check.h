@@ -26,6 +26,7 @@ struct FunctionInfo {
   std::vector<const ast::VarDecl*> referenced;      // globals and own parameters it names
   std::vector<FieldRead> fieldsRead;                 // struct members it names
   std::vector<Diagnostic> profileErrors;             // what the profile lacks, if it is compiled
+  std::vector<Diagnostic> warnings;                  // listed only if it is compiled
 };
 
 struct CheckedProgram {

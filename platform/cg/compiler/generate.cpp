@@ -1119,8 +1119,9 @@ class Generator {
         info.special == BuiltinSpecial::Mul && prec > BinaryPrecedence(ast::BinaryOp::Multiply);
     if (paren) *out_ += '(';
     for (size_t i = 0; i < t.size(); ++i) {
-      if ((t[i] == '$' || t[i] == '@') && i + 1 < t.size()) {
-        Expr(call->arguments[t[i + 1] - '0'], t[i] == '$' ? kArgument : kPrefix);
+      if ((t[i] == '$' || t[i] == '@' || t[i] == '#') && i + 1 < t.size()) {
+        int argPrec = t[i] == '$' ? kArgument : t[i] == '@' ? kPrefix : kPostfix;
+        Expr(call->arguments[t[i + 1] - '0'], argPrec);
         ++i;
       } else {
         *out_ += t[i];
