@@ -687,10 +687,6 @@ const Refused kRefusedPrograms[] = {
      "float4 main(float4 p : POSITION, uniform sampler2D s) : POSITION {\n"
      "  return p + tex2D(s, p.xy, int2(1, 0));\n}",
      2, "'tex2D' is not available in vertex programs"},
-    {"LookupArgumentReadTwiceWithASideEffect", VS,
-     "float4 main(float4 p : POSITION, uniform sampler2D s) : POSITION {\n  float4 c = p;\n"
-     "  return tex2Dlod(s, c++, int2(1, 0));\n}",
-     3, "this form of 'tex2Dlod' reads this argument twice"},
     {"PixelOnlyFunctionInAHelperTheVertexEntryCalls", VS,
      "float4 edge(float4 v) {\n  return ddx(v);\n}\nfloat4 main(float4 p : POSITION) : POSITION "
      "{ return edge(p); }",

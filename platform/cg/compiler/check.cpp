@@ -1094,65 +1094,9 @@ class Checker {
       } else {
         Coerce(call->arguments[i], match.params[i]);
       }
-      if (ReadsTwice(info.glsl, i) && !EvaluatesOnce(call->arguments[i]))
-        diag_.Error(call->arguments[i]->location,
-                    "this form of '" + std::string(info.name) +
-                        "' reads this argument twice; it cannot change anything (assign it to a "
-                        "variable first)");
     }
     if (info.offsetArg >= 0) FoldTexelOffset(call->arguments[info.offsetArg], info.name);
     return Set(call, match.result);
-  }
-
-  // Whether a library function's GLSL text names argument `arg` more than once.
-  static bool ReadsTwice(std::string_view glsl, int arg) {
-    int reads = 0;
-    for (size_t i = 0; i + 1 < glsl.size(); ++i)
-      if ((glsl[i] == '$' || glsl[i] == '@' || glsl[i] == '#') && glsl[i + 1] - '0' == arg) ++reads;
-    return reads > 1;
-  }
-
-  // True when evaluating `e` twice does what evaluating it once does: no assignment, increment
-  // or call of a program's function (which may write its out parameters or statics).
-  static bool EvaluatesOnce(const ast::Expr* e) {
-    switch (e->kind) {
-      case ast::ExprKind::Literal:
-      case ast::ExprKind::Name:
-      case ast::ExprKind::SamplerState: return true;
-      case ast::ExprKind::Unary: {
-        auto* u = static_cast<const ast::UnaryExpr*>(e);
-        return u->op != ast::UnaryOp::PreIncrement && u->op != ast::UnaryOp::PreDecrement &&
-               u->op != ast::UnaryOp::PostIncrement && u->op != ast::UnaryOp::PostDecrement &&
-               EvaluatesOnce(u->operand);
-      }
-      case ast::ExprKind::Binary: {
-        auto* b = static_cast<const ast::BinaryExpr*>(e);
-        return EvaluatesOnce(b->left) && EvaluatesOnce(b->right);
-      }
-      case ast::ExprKind::Assign: return false;
-      case ast::ExprKind::Conditional: {
-        auto* c = static_cast<const ast::ConditionalExpr*>(e);
-        return EvaluatesOnce(c->condition) && EvaluatesOnce(c->whenTrue) &&
-               EvaluatesOnce(c->whenFalse);
-      }
-      case ast::ExprKind::Cast: return EvaluatesOnce(static_cast<const ast::CastExpr*>(e)->operand);
-      case ast::ExprKind::Constructor: return AllOnce(static_cast<const ast::ConstructorExpr*>(e)->arguments);
-      case ast::ExprKind::Call: {
-        auto* call = static_cast<const ast::CallExpr*>(e);
-        return !call->function && AllOnce(call->arguments);
-      }
-      case ast::ExprKind::Index: {
-        auto* ix = static_cast<const ast::IndexExpr*>(e);
-        return EvaluatesOnce(ix->base) && EvaluatesOnce(ix->index);
-      }
-      case ast::ExprKind::Member: return EvaluatesOnce(static_cast<const ast::MemberExpr*>(e)->base);
-      case ast::ExprKind::InitList: return AllOnce(static_cast<const ast::InitListExpr*>(e)->elements);
-    }
-    return false;
-  }
-
-  static bool AllOnce(const std::vector<ast::Expr*>& list) {
-    return std::all_of(list.begin(), list.end(), [](const ast::Expr* e) { return EvaluatesOnce(e); });
   }
 
   // The components of a constant integer scalar or vector (literals, const variables,
