@@ -609,6 +609,27 @@ TEST(CgDiagnostics, TruncationIsAWarningAndStillCompiles) {
       << result.listing;
 }
 
+// A header's wrappers that nothing calls add no warnings; the code the entry reaches keeps its
+// own, and an error in an unreached function is still listed.
+TEST(CgDiagnostics, WarningsComeOnlyFromCodeTheEntryReaches) {
+  const char* header =
+      "float3 unused(float4 c) { return c; }\n"
+      "float2 used(float4 c) { return c; }\n"
+      "float4 main(float4 c : COLOR0) : COLOR {\n  float3 t = c;\n  return used(c).xyxy + t.x;\n}\n";
+  cgtest::CompileResult result = cgtest::Compile(header, Profile::PS_3_0);
+  EXPECT_TRUE(result.ok) << result.listing;
+  EXPECT_EQ(result.listing,
+            "test.cg(2,32) : warning: implicit truncation of 'float4' to 'float2'\n"
+            "test.cg(4,14) : warning: implicit truncation of 'float4' to 'float3'\n");
+  cgtest::CompileResult broken = cgtest::Compile(
+      std::string(header) + "float4 alsoUnused(float2 uv) { float3 t = uv.xyxy; return uv.z; }\n",
+      Profile::PS_3_0);
+  EXPECT_FALSE(broken.ok);
+  EXPECT_EQ(broken.listing.find("7,44) : warning"), std::string::npos) << broken.listing;
+  EXPECT_NE(broken.listing.find("test.cg(7,"), std::string::npos) << broken.listing;
+  EXPECT_NE(broken.listing.find("error: invalid swizzle '.z'"), std::string::npos) << broken.listing;
+}
+
 }  // namespace
 
 namespace {
