@@ -740,7 +740,7 @@ class Checker {
     }
     if (truncated)
       Warning(at, "implicit truncation of operands of '" + std::string(BinaryOpText(op)) +
-                            "' to " + Quoted(operands));
+                      "' to " + Quoted(operands));
     if (IsArithmetic(op)) {
       if (operands.base == BaseType::Bool) operands = operands.withBase(BaseType::Int);
       if (op == ast::BinaryOp::Modulo && operands.isMatrix()) return invalid();
