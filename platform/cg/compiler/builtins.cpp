@@ -154,7 +154,10 @@ const std::vector<Entry>& Table() {
       // offset, proj, bias) are pixel-only; vertex programs have the lod, gradient, fetch and
       // size forms. A coordinate with one component more than the texture's dimensions holds
       // the depth of a shadow comparison, which a colour texture ignores. Rectangle textures
-      // are GLSL 2D textures addressed in texels, hence the divisions by the size.
+      // are GLSL 2D textures addressed in texels, hence the divisions by the size. A texel
+      // offset has a component per dimension; Cg's reference writes it `int` throughout, and a
+      // scalar offset is splatted, as any scalar argument. A size is (width, height, depth),
+      // 0 where the texture has no such dimension.
       Pixel(Fixed("tex1D", "texture($0, $1)", -1, F4, {S1, F})),
       Pixel(Fixed("tex1D", "texture($0, #1.x)", -1, F4, {S1, F2})),
       Pixel(Offset(Fixed("tex1D", "textureOffset($0, $1, $2)", -1, F4, {S1, F, I}))),
