@@ -700,6 +700,10 @@ const Refused kRefusedPrograms[] = {
      "float4 main(float2 uv : TEXCOORD0, uniform sampler2D s) : COLOR {\n"
      "  const int2 o = int2(1, 8);\n  return tex2Dlod(s, float4(uv, 0, 0), o);\n}",
      3, "texel offset 8 of 'tex2Dlod' is outside -8..7"},
+    {"TexelOffsetOutOfRangeOnceComputed", PS,
+     "float4 main(float2 uv : TEXCOORD0, uniform sampler2D s) : COLOR {\n"
+     "  const int2 o = int2(1, -3);\n  return tex2D(s, uv, 3 * o);\n}",
+     3, "texel offset -9 of 'tex2D' is outside -8..7"},
     {"TexelOffsetOfAFunctionNothingCalls", PS,
      "float4 unused(sampler2D s, float2 uv, int k) {\n  return tex2D(s, uv, int2(k, 0));\n}\n"
      "float4 main() : COLOR { return 0; }",

@@ -95,7 +95,9 @@ bool test(float2 vpos) {
          near(tex2D(t2, float3(c2(3, 0), 0.7)), texel(0, 3, 0)) &&
          near(tex2D(t2, c2(1, 2), int2(1, -1)), texel(0, 2, 1)) &&
          near(tex2D(t2, float3(c2(1, 2), 0.2), int2(-1, 1)), texel(0, 0, 3)) &&
-         near(tex2D(t2, c2(0, 0), 1), texel(0, 1, 1));
+         near(tex2D(t2, c2(0, 0), 1), texel(0, 1, 1)) &&
+         near(tex2D(t2, c2(1, 2), -int2(1, -1)), texel(0, 0, 3)) &&
+         near(tex2D(t2, c2(1, 3), 2 * int2(1, -1) - 1), texel(0, 2, 0));
 })"},
     {"Derivatives2D", Stage::Pixel, R"(
 bool test(float2 vpos) {

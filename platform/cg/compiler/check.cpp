@@ -1100,13 +1100,39 @@ class Checker {
   }
 
   // The components of a constant integer scalar or vector (literals, const variables,
-  // constructors and conversions of them); false when `e` is not one.
+  // constructors, conversions, negation, sums and products of them); false when `e` is not one.
   bool ConstIntComponents(const ast::Expr* e, std::array<std::int64_t, 4>& out, int depth = 0) {
     if (!e || depth > kMaxConstantDepth || e->type->base != BaseType::Int || e->type->isArray())
       return false;
     const int n = e->type->components();
     if (n > 4) return false;
     if (n == 1 && ConstInt(e, out[0])) return true;
+    // An operand's components, a scalar splatted.
+    auto operand = [&](const ast::Expr* x, std::array<std::int64_t, 4>& v) {
+      if (!ConstIntComponents(x, v, depth + 1)) return false;
+      if (x->type->components() == 1) v.fill(v[0]);
+      return x->type->components() == 1 || x->type->components() >= n;
+    };
+    if (auto* u = ast::As<ast::UnaryExpr>(e)) {
+      if (u->op != ast::UnaryOp::Minus && u->op != ast::UnaryOp::Plus) return false;
+      if (!operand(u->operand, out)) return false;
+      if (u->op == ast::UnaryOp::Minus)
+        for (int k = 0; k < n; ++k) out[k] = -out[k];
+      return true;
+    }
+    if (auto* b = ast::As<ast::BinaryExpr>(e)) {
+      std::array<std::int64_t, 4> l{}, r{};
+      if (!operand(b->left, l) || !operand(b->right, r)) return false;
+      constexpr std::int64_t kLimit = 1 << 24;  // no overflow below; offsets are far smaller
+      for (int k = 0; k < n; ++k) {
+        if (l[k] > kLimit || l[k] < -kLimit || r[k] > kLimit || r[k] < -kLimit) return false;
+        if (b->op == ast::BinaryOp::Add) out[k] = l[k] + r[k];
+        else if (b->op == ast::BinaryOp::Subtract) out[k] = l[k] - r[k];
+        else if (b->op == ast::BinaryOp::Multiply) out[k] = l[k] * r[k];
+        else return false;
+      }
+      return true;
+    }
     if (auto* cast = ast::As<ast::CastExpr>(e)) {
       std::array<std::int64_t, 4> inner{};
       if (!ConstIntComponents(cast->operand, inner, depth + 1)) return false;
