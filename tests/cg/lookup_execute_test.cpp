@@ -126,6 +126,10 @@ bool test(float2 vpos) {
          near(tex2Dbias(t2, float4(c2(2, 2) + ramp, 0, 0)), texel(0, 2, 2)) &&
          near(tex2Dbias(t2, float4(c2(2, 2) + ramp, 0, 1)), texel(1, 1, 1)) &&
          near(tex2Dbias(t2, float4(c2(2, 2) + ramp, 0, 1), int2(-1, 0)), texel(1, 0, 1)) &&
+         near(tex2Dcmplod(t2, float4(c2(3, 3), 0.5, 1)), texel(1, 1, 1)) &&
+         near(tex2Dcmplod(t2, float4(c2(0, 0), 0.5, 1), int2(1, 0)), texel(1, 1, 0)) &&
+         near(tex2Dcmpbias(t2, float4(c2(2, 2) + ramp, 0.5, 1)), texel(1, 1, 1)) &&
+         near(tex2Dcmpbias(t2, float4(c2(2, 2) + ramp, 0.5, 1), int2(-1, 0)), texel(1, 0, 1)) &&
          near(tex2Dfetch(t2, int4(3, 1, 0, 0)), texel(0, 3, 1)) &&
          near(tex2Dfetch(t2, int4(1, 0, 0, 1)), texel(1, 1, 0)) &&
          near(tex2Dfetch(t2, int4(0, 0, 0, 2)), texel(2, 0, 0)) &&
@@ -162,6 +166,10 @@ bool test(float2 vpos) {
          near(tex1Dlod(t1, float4(c1(0), 0, 0, 2)), texel(2, 0)) &&
          near(tex1Dbias(t1, float4(c1(1) + ramp, 0, 0, 2)), texel(2, 0)) &&
          near(tex1Dbias(t1, float4(c1(1) + ramp, 0, 0, 1), 1), texel(1, 1)) &&
+         near(tex1Dcmpbias(t1, float4(c1(1) + ramp, 0.5, 0, 2)), texel(2, 0)) &&
+         near(tex1Dcmpbias(t1, float4(c1(1) + ramp, 0.5, 0, 1), 1), texel(1, 1)) &&
+         near(tex1Dcmplod(t1, float4(c1(3), 0.5, 0, 1)), texel(1, 1)) &&
+         near(tex1Dcmplod(t1, float4(c1(0), 0.5, 0, 1), 1), texel(1, 1)) &&
          near(tex1Dgrad(t1, c1(1), 1.0, 0.0), texel(2, 0)) &&
          near(tex1Dfetch(t1, int4(2, 0, 0, 0)), texel(0, 2)) &&
          near(tex1Dfetch(t1, int4(1, 0, 0, 1)), texel(1, 1)) &&
@@ -241,8 +249,9 @@ bool test() {
          near(tex2Dgrad(t2, c2(2, 1), float2(0.5, 0), float2(0, 0.5)), texel(1, 1, 0)) &&
          near(tex2Dfetch(t2, int4(3, 1, 0, 0)), texel(0, 3, 1)) &&
          near(tex2Dfetch(t2, int4(0, 1, 0, 1), int2(1, -1)), texel(1, 1, 0)) &&
-         same(tex2Dsize(t2, 1), int3(2, 2, 0)) &&
+         same(tex2Dsize(t2, 1), int3(2, 2, 0)) && near(tex2Dcmplod(t2, float4(c2(3, 3), 0, 1)), texel(1, 1, 1)) &&
          near(tex1Dlod(t1, float4(c1(0), 0, 0, 1), 1), texel(1, 1)) &&
+         near(tex1Dcmplod(t1, float4(c1(0), 0.5, 0, 1), 1), texel(1, 1)) &&
          near(tex1D(t1, c1(0), 0.5, 0.0, 1), texel(1, 1)) &&
          near(tex1Dfetch(t1, int4(0, 0, 0, 0), 3), texel(0, 3)) && same(tex1Dsize(t1, 0), int3(4, 0, 0)) &&
          near(tex3Dlod(t3, float4(c3(1, 1, 0), 0), int3(-1, 0, 1)), texel(0, 0, 1, 1)) &&

@@ -35,8 +35,9 @@ vec4 qv_lookup0(sampler1D a0, vec4 a1) { return textureOffset(a0, a1.x, 1, a1.w)
 vec4 qv_lookup1(sampler2D a0, vec4 a1) { return textureOffset(a0, a1.xy, ivec2(1, 0), a1.w); }
 vec4 qv_lookup2(sampler3D a0, vec4 a1) { return textureOffset(a0, a1.xyz, ivec3(0, 1, 0), a1.w); }
 vec4 qv_lookup3(sampler2D a0, vec4 a1) { return textureOffset(a0, a1.xy / vec2(textureSize(a0, 0)), ivec2(1, 1), a1.w); }
+vec4 qv_lookup4(sampler2D a0, vec4 a1) { return textureOffset(a0, a1.xy, ivec2(0, 1), a1.w); }
 vec4 cg_main(vec4 t) {
-  return qv_texbias(qv_s0, t) + qv_lookup0(qv_s0, t) + qv_texbias(qv_s1, t) + qv_lookup1(qv_s1, t) + qv_texbias(qv_s2, t) + qv_lookup2(qv_s2, t) + qv_texbias(qv_s3, t) + qv_texrectbias(qv_s4, t) + qv_lookup3(qv_s4, t);
+  return qv_texbias(qv_s0, t) + qv_lookup0(qv_s0, t) + qv_texbias(qv_s1, t) + qv_lookup1(qv_s1, t) + qv_texbias(qv_s2, t) + qv_lookup2(qv_s2, t) + qv_texbias(qv_s3, t) + qv_texrectbias(qv_s4, t) + qv_lookup3(qv_s4, t) + qv_texbias(qv_s0, t) + qv_lookup4(qv_s1, t);
 }
 void main() {
   vec4 t = qv_v_TEXCOORD0;

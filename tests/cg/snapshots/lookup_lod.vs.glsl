@@ -24,7 +24,7 @@ vec4 qv_lookup1(sampler2D a0, vec4 a1) { return textureLodOffset(a0, a1.xy, a1.w
 vec4 qv_lookup2(sampler3D a0, vec4 a1) { return textureLodOffset(a0, a1.xyz, a1.w, ivec3(-1, -1, -1)); }
 vec4 qv_lookup3(sampler2D a0, vec4 a1) { return textureLodOffset(a0, a1.xy / vec2(textureSize(a0, 0)), a1.w, ivec2(0, 2)); }
 vec4 cg_main(vec4 p, out vec4 r) {
-  r = qv_texlod(qv_vs0, p) + qv_lookup0(qv_vs0, p) + qv_texlod(qv_vs1, p) + qv_lookup1(qv_vs1, p) + qv_texlod(qv_vs2, p) + qv_lookup2(qv_vs2, p) + qv_texrectlod(qv_vs3, p) + qv_lookup3(qv_vs3, p);
+  r = qv_texlod(qv_vs0, p) + qv_lookup0(qv_vs0, p) + qv_texlod(qv_vs1, p) + qv_lookup1(qv_vs1, p) + qv_texlod(qv_vs2, p) + qv_lookup2(qv_vs2, p) + qv_texrectlod(qv_vs3, p) + qv_lookup3(qv_vs3, p) + qv_lookup0(qv_vs0, p) + qv_texlod(qv_vs1, p);
   return p;
 }
 void main() {
