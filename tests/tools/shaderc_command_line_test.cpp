@@ -171,12 +171,13 @@ const ShadercCase kCases[] = {
     {"NoColourNoCaret", {"-profile", "ps_3_0", "-fno-diagnostics-color", "-fno-diagnostics-show-caret", "{dir}/undefined.cg"},
      1, "^$", "^{dir}/undefined\\.cg\\(1,32\\) : error: undefined variable 'nothing'\n$"},
     // One JSON object a line.
+    // The checker's warnings follow its errors: only those of code the entry reaches are listed.
     {"JsonDiagnostics", {"-profile", "ps_3_0", "-fdiagnostics-format=json", "{dir}/several.cg"}, 1, "^$",
-     "^\\{\"file\": \"{dir}/several\\.cg\", \"line\": 1, \"column\": 25, \"severity\": \"warning\", "
-     "\"message\": \"implicit truncation of 'float4' to 'float2'\"\\}\n"
-     "\\{\"file\": \"{dir}/several\\.cg\", \"line\": 2, \"column\": 21, \"severity\": \"error\", "
+     "^\\{\"file\": \"{dir}/several\\.cg\", \"line\": 2, \"column\": 21, \"severity\": \"error\", "
      "\"message\": \"undefined variable 'missing'\"\\}\n"
-     "\\{[^\n]*\"line\": 3, \"column\": 38, \"severity\": \"error\", \"message\": \"undefined variable 'nothing'\"\\}\n$"},
+     "\\{[^\n]*\"line\": 3, \"column\": 38, \"severity\": \"error\", \"message\": \"undefined variable 'nothing'\"\\}\n"
+     "\\{\"file\": \"{dir}/several\\.cg\", \"line\": 1, \"column\": 25, \"severity\": \"warning\", "
+     "\"message\": \"implicit truncation of 'float4' to 'float2'\"\\}\n$"},
     {"JsonDiagnosticsWholeFile", {"-profile", "ps_3_0", "-fdiagnostics-format=json", "{dir}/zero.cg"}, 1, "^$",
      "^\\{\"file\": \"{dir}/zero\\.cg\", \"line\": 1, \"column\": null, \"severity\": \"error\""},
     // The parser goes on after a syntax error: the independent errors of a file in one listing.
