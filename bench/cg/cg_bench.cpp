@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "compiler.h"
-#include "diagnostics.h"
+#include "quenvail/cgc/compiler.h"
+#include "quenvail/cgc/diagnostics.h"
 #include "parser.h"
 
 namespace {

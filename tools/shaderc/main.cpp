@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "compiler.h"
+#include "quenvail/cgc/compiler.h"
 #include "preprocess.h"
 #include "reflection_output.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "compiler.h"
-#include "diagnostics.h"
+#include "quenvail/cgc/compiler.h"
+#include "quenvail/cgc/diagnostics.h"
 #include "token.h"
 
 namespace quenvail::cgc {

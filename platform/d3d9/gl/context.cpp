@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "diagnostics.h"
+#include "runtime_diagnostics.h"
 #include "quenvail/win32_sdl.h"
 
 namespace quenvail::d3d9::gl {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics.h"
+#include "quenvail/cgc/diagnostics.h"
 #include "quenvail/compiled_shader.h"
 
 namespace quenvail::cgc {
