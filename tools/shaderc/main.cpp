@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "quenvail/cgc/compiler.h"
-#include "preprocess.h"
 #include "reflection_output.h"
 
 namespace {
@@ -128,7 +127,7 @@ bool IsDirectory(const std::string& path) {
 // The text of the stream, up to one byte more than the compiler takes (which it reports), so
 // that an endless stream such as /dev/zero ends; the reason when it cannot be read.
 std::optional<std::string> ReadAll(std::FILE* file, std::string& text) {
-  constexpr std::size_t kMostBytes = quenvail::cgc::PreprocessLimits::kMaxFileBytes + 1;
+  constexpr std::size_t kMostBytes = quenvail::cgc::kMaxSourceFileBytes + 1;
   char buffer[16384];
   std::size_t got = 0;
   while (text.size() < kMostBytes &&
