@@ -800,8 +800,8 @@ TEST(CgSignature, ArraySemanticFaultIsReportedOnce) {
       "float4 main(float4 t[3]) : COLOR { return t[1]; }",
       "float4 main(float3x3 m : TEXCOORDX) : COLOR { return m[1].xyzz; }",
       "float4 main(float3x3 m) : COLOR { return m[1].xyzz; }",
-      "void main(float4 p : POSITION, out float4 o : POSITION, out float4 c[4] : COLOR1) {\n"
-      "  o = p; c[0] = p; c[1] = p; c[2] = p; c[3] = p;\n}",
+      ("void main(float4 p : POSITION, out float4 o : POSITION, out float4 c[4] : COLOR1) {\n"
+       "  o = p; c[0] = p; c[1] = p; c[2] = p; c[3] = p;\n}"),
   };
   for (const char* source : kSources) {
     Profile profile = std::string_view(source).starts_with("void") ? VS : PS;
