@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=offscreen
 
 git clone --quiet . "$work/src"
-cmake -S "$work/src" --preset release -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+cmake -S "$work/src" --preset release --no-warn-unused-cli -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 cmake --build "$work/src/build" -j "$(nproc)" >/dev/null
 cmake --install "$work/src/build" --prefix "$work/prefix" >/dev/null
