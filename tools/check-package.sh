@@ -4,12 +4,19 @@
 # unfindable, so that needing either fails here), installed into a temporary prefix; then the
 # example program (examples/triangle) built against that prefix, once through
 # find_package(quenvail CONFIG) and once through pkg-config, each run headless for a few frames;
-# and the installed demo's frame drawn from the installed media.
+# and the installed demo's frame drawn from the installed media. The README must show the example
+# as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=offscreen
+
+# The README shows the example as it is.
+for file in examples/triangle/main.cpp examples/triangle/CMakeLists.txt; do
+  python3 -c 'import sys; sys.exit(open(sys.argv[1]).read() not in open("README.md").read())' \
+    "$file" || { echo "README.md does not show $file as it is." >&2; exit 1; }
+done
 
 git clone --quiet . "$work/src"
 cmake -S "$work/src" --preset release --no-warn-unused-cli -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \

@@ -319,7 +319,7 @@ typedef LPCSTR LPCTSTR;
 #define CreateWindowEx CreateWindowExA
 #define CreateWindow(className, windowName, style, x, y, width, height, parent, menu, instance, \
                      param)                                                                     \
-  CreateWindowExA(0, className, windowName, style, x, y, width, height, parent, menu, instance,  \
+  CreateWindowExA(0, className, windowName, style, x, y, width, height, parent, menu, instance, \
                   param)
 #define GetWindowLong GetWindowLongA
 #define GetWindowText GetWindowTextA

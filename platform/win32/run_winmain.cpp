@@ -1,6 +1,6 @@
-#include "quenvail/win32_entry.h"
-
 #include <string>
+
+#include "quenvail/win32_entry.h"
 
 int QvRunWinMain(int argc, char** argv) {
   std::string commandLine;

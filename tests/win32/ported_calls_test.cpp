@@ -95,8 +95,8 @@ TEST_F(PortedCallsTest, AdjustedRectangleGivesTheClientAreaAskedFor) {
       RECT rect = {0, 0, 320, 200};
       ASSERT_TRUE(AdjustWindowRect(&rect, style, menu));
       HWND window = CreateWindowEx(0, "ported_clss", "adjusted", style, 10, 10,
-                                   rect.right - rect.left, rect.bottom - rect.top, nullptr,
-                                   nullptr, GetModuleHandle(nullptr), nullptr);
+                                   rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
+                                   GetModuleHandle(nullptr), nullptr);
       ASSERT_NE(window, nullptr);
       ShowWindow(window, SW_SHOW);
       RECT client = {};
@@ -175,7 +175,8 @@ TEST(Clocks, CounterRunsAtItsFixedFrequency) {
   const auto before = std::chrono::steady_clock::now();
   Sleep(30);
   ASSERT_TRUE(QueryPerformanceCounter(&end));
-  const double slept = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+  const double slept =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
   const double counted = double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart);
   // Sleep sleeps at least as long as asked; the counter agrees with the system's clock.
   EXPECT_GE(counted, 0.030);
