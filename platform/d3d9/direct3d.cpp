@@ -2,8 +2,8 @@
 
 #include <SDL.h>
 
-#include "device.h"
-#include "format.h"
+#include "d3d9_device.h"
+#include "quenvail/d3d9_format.h"
 #include "quenvail/win32_sdl.h"
 
 namespace quenvail::d3d9 {

@@ -308,3 +308,11 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM, LPARAM) {
     default: return 0;
   }
 }
+
+// The frame is the window system's and is not known before a window is shown (see windows.h),
+// so the window rectangle is the client rectangle, as CreateWindowEx reads its size.
+BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD) { return rect != nullptr; }
+
+BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {
+  return AdjustWindowRectEx(rect, style, menu, 0);
+}

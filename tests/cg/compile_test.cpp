@@ -922,8 +922,8 @@ TEST(CgSignature, ArraySemanticFaultIsReportedOnce) {
       "void main(out float4 t[3]) { t[0] = t[1] = t[2] = 0; }",
       "float4 main(float3x3 m : TEXCOORDX) : COLOR { return m[1].xyzz; }",
       "void main(out float3x3 m) { m = 0; }",
-      "void main(float4 p : POSITION, out float4 o : POSITION, out float4 c[4] : COLOR1) {\n"
-      "  o = p; c[0] = p; c[1] = p; c[2] = p; c[3] = p;\n}",
+      ("void main(float4 p : POSITION, out float4 o : POSITION, out float4 c[4] : COLOR1) {\n"
+       "  o = p; c[0] = p; c[1] = p; c[2] = p; c[3] = p;\n}"),
   };
   for (const char* source : kSources) {
     Profile profile = std::string_view(source).find("POSITION") != std::string_view::npos ? VS : PS;

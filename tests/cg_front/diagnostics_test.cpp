@@ -1,8 +1,8 @@
-#include "diagnostics.h"
+#include "quenvail/cgc/diagnostics.h"
 
 #include <gtest/gtest.h>
 
-#include "compiler.h"
+#include "quenvail/cgc/compiler.h"
 #include "front_support.h"
 
 namespace quenvail::cgc {

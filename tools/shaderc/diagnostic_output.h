@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "compiler.h"
+#include "quenvail/cgc/compiler.h"
 #include "options.h"
 
 namespace shaderc {

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "compiler.h"
 #include "diagnostic_output.h"
 #include "options.h"
+#include "quenvail/cgc/compiler.h"
 #include "reflection_output.h"
 
 namespace {
@@ -28,7 +28,7 @@ constexpr int kCompiled = 0, kFailed = 1, kUsageError = 2;
 
 // One byte more than the compiler takes (which it reports), so that an endless stream such as
 // /dev/zero ends.
-constexpr std::size_t kMostSourceBytes = (1 << 20) + 1;
+constexpr std::size_t kMostSourceBytes = quenvail::cgc::kMaxSourceFileBytes + 1;
 
 std::string SystemError() { return std::strerror(errno); }
 

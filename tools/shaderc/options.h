@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler.h"
+#include "quenvail/cgc/compiler.h"
 
 namespace shaderc {
 

@@ -14,8 +14,8 @@ using quenvail::cgc::Variability;
 
 constexpr std::size_t kFieldCount = 7;
 using Row = std::array<std::string, kFieldCount>;
-constexpr Row kFieldNames = {"name",     "type",     "variability", "direction",
-                             "semantic", "register", "referenced"};
+const Row kFieldNames = {"name",     "type",     "variability", "direction",
+                         "semantic", "register", "referenced"};
 // The fields that may be absent, and the one that is a yes/no.
 constexpr std::size_t kSemantic = 4, kRegister = 5, kReferenced = 6;
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compiler.h"
+#include "quenvail/cgc/compiler.h"
 
 namespace shaderc {
 

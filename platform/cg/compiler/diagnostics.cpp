@@ -1,4 +1,4 @@
-#include "diagnostics.h"
+#include "quenvail/cgc/diagnostics.h"
 
 
 namespace quenvail::cgc {

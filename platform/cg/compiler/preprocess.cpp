@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "lexer.h"
-#include "source_file.h"
+#include "quenvail/cgc/source_file.h"
 
 namespace quenvail::cgc {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "compiler.h"
+#include "quenvail/cgc/compiler.h"
 #include "preprocess.h"
 
 namespace quenvail::cgc {

@@ -3,18 +3,22 @@
 // lexes), parse, check, reflect, signature (the entry's semantics), generate.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "diagnostics.h"
+#include "quenvail/cgc/diagnostics.h"
 #include "quenvail/compiled_shader.h"
 
 namespace quenvail::cgc {
 
 enum class Profile { VS_3_0, PS_3_0 };
+
+// The most bytes of one source or included file a compile reads; a longer one is an error.
+inline constexpr std::size_t kMaxSourceFileBytes = 1 << 20;
 
 struct CompileRequest {
   std::string source;     // text of the main file

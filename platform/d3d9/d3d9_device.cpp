@@ -1,4 +1,4 @@
-#include "device.h"
+#include "d3d9_device.h"
 
 #include <SDL.h>
 
@@ -6,7 +6,7 @@
 #include <new>
 
 #include "direct3d.h"
-#include "format.h"
+#include "quenvail/d3d9_format.h"
 #include "gl/renderer.h"
 #include "quenvail/win32_sdl.h"
 #include "shader.h"
