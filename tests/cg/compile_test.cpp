@@ -349,6 +349,32 @@ void main(vin IN, uniform sampler2D h, uniform sampler3D v, uniform samplerCUBE 
   t = tex1Dlod(IN.ramp, IN.pos) + tex2Dlod(h, IN.pos) + tex3Dlod(v, IN.pos) + texCUBElod(c, IN.pos);
   o = mul(IN.mvp, IN.pos);
 })"},
+    {"LocalStructHoldingSamplers", PS,
+     "struct L { sampler2D s; };\nuniform L u;\nfloat4 main() : COLOR {\n  L copy = u;\n"
+     "  return tex2D(copy.s, 0);\n}"},
+    {"AssigningAStructSampler", PS,
+     "struct L { sampler2D s; };\nfloat4 f(L a, L b) {\n  a.s = b.s;\n  return tex2D(a.s, 0);\n}\n"
+     "float4 main(uniform L x, uniform L y) : COLOR { return f(x, y); }"},
+    {"SamplersGivenByAssignment", PS, R"(
+struct prev { uniform sampler2D texture; float2 tex_coord; };
+struct layer { float4 tint; sampler2D image; };
+sampler2D g_src;
+float4 fetch(float2 uv) { return tex2D(g_src, uv); }
+float4 fetch(layer l, float2 uv) { return tex2D(l.image, uv) * l.tint; }
+float4 main(float2 uv : TEXCOORD0, uniform prev ORIG, uniform sampler2D testTexture,
+            uniform sampler2D s0) : COLOR {
+  g_src = s0;
+  const sampler2D t = ORIG.texture;
+  layer l;
+  l.tint = 1;
+  l.image = testTexture;
+  if (uv.x > 0) {
+    sampler2D inner = t;
+    l.tint = tex2D(inner, uv);
+  }
+  l.image = testTexture;
+  return fetch(uv) + tex2D(t, uv) + fetch(l, uv);
+})"},
 };
 
 class GoodProgram : public ::testing::TestWithParam<Program> {};
@@ -526,6 +552,40 @@ const Broken kBrokenPrograms[] = {
                                      "uniform B huge;\nfloat4 main() : COLOR { return huge.a[1].x[2]; }",
      "test.cg(3,11) : error: too many constant registers for 'huge'"},
     {"SyntaxError", PS, "float4 main() : COLOR {\n  return 1 +;\n}", "test.cg(2,13) : error: expected an expression before ';'"},
+    {"GlobalSamplerGivenUnderACondition", PS,
+     "sampler2D g;\nfloat4 main(float2 uv : TEXCOORD0, uniform sampler2D a, uniform sampler2D b) : COLOR {\n"
+     "  g = a;\n  if (uv.x > 0.5)\n    g = b;\n  return tex2D(g, uv);\n}",
+     "test.cg(5,7) : error: which sampler 'g' holds cannot be known at compile time: it is given "
+     "one under a condition"},
+    {"GlobalSamplerGivenInALoop", PS,
+     "sampler2D g;\nfloat4 main(uniform sampler2D a) : COLOR {\n  for (int i = 0; i < 2; i++)\n"
+     "    g = a;\n  return tex2D(g, 0);\n}",
+     "test.cg(4,7) : error: which sampler 'g' holds cannot be known at compile time: it is given "
+     "one under a condition"},
+    {"GlobalSamplerGivenOutsideTheEntry", PS,
+     "sampler2D g;\nfloat4 pick(sampler2D a) {\n  g = a;\n  return tex2D(g, 0);\n}\n"
+     "float4 main(uniform sampler2D a) : COLOR { return pick(a); }",
+     "test.cg(3,5) : error: global sampler 'g' can be given a sampler only in the entry function"},
+    {"StructSamplerReadBeforeItHoldsOne", PS,
+     "struct layer { float2 k; sampler2D image; };\nfloat4 main() : COLOR {\n  layer l;\n"
+     "  l.k = 1;\n  return tex2D(l.image, l.k);\n}",
+     "test.cg(5,17) : error: sampler 'l.image' holds no sampler yet"},
+    {"StructPassedBeforeItsSamplerHoldsOne", PS,
+     "struct layer { float2 k; sampler2D image; };\nfloat4 look(layer l) { return tex2D(l.image, l.k); }\n"
+     "float4 main() : COLOR {\n  layer l;\n  l.k = 1;\n  return look(l);\n}",
+     "test.cg(6,15) : error: sampler 'l.image' holds no sampler yet"},
+    {"ConstSamplerGivenAgain", PS,
+     "float4 main(uniform sampler2D a, uniform sampler2D b) : COLOR {\n  const sampler2D t = a;\n"
+     "  t = b;\n  return tex2D(t, 0);\n}",
+     "test.cg(3,5) : error: cannot assign to const 't'"},
+    {"SamplerStructFromAList", PS,
+     "struct layer { float2 k; sampler2D image; };\nfloat4 main(uniform layer a) : COLOR {\n"
+     "  layer l = { float2(1, 1), a.image };\n  return tex2D(l.image, 0);\n}",
+     "test.cg(3,13) : error: 'l' holds samplers: it is given a 'layer' variable, not a list"},
+    {"LocalSamplerGivenAnotherOne", PS,
+     "float4 main(float2 uv : TEXCOORD0, uniform sampler2D a, uniform sampler2D b) : COLOR {\n"
+     "  sampler2D s = a;\n  s = b;\n  return tex2D(s, uv);\n}",
+     "test.cg(3,5) : error: sampler 's' already holds 'a'"},
 };
 
 class BrokenProgram : public ::testing::TestWithParam<Broken> {};
@@ -678,14 +738,14 @@ const Refused kRefusedPrograms[] = {
     {"LocalSamplerGivenTwoSamplers", PS,
      "float4 main(float2 uv : TEXCOORD0, uniform sampler2D a, uniform sampler2D b) : COLOR {\n"
      "  sampler2D s = a;\n  if (uv.x > 0)\n    s = b;\n  return tex2D(s, uv);\n}",
-     4, "sampler 's' already holds 'a'"},
+     4, "which sampler 's' holds cannot be known at compile time: it is given one under a condition"},
     {"LocalSamplerUsedBeforeItHoldsOne", PS,
      "float4 main(float2 uv : TEXCOORD0) : COLOR {\n  sampler2D s;\n  return tex2D(s, uv);\n}", 3,
      "sampler 's' holds no sampler yet"},
     {"SamplerAssignedInsideAnExpression", PS,
      "float4 main(float2 uv : TEXCOORD0, uniform sampler2D a) : COLOR {\n  sampler2D s = a;\n"
      "  float4 c = tex2D(s = a, uv);\n  return c;\n}",
-     3, "a sampler is given only to a local sampler, by its initializer or an assignment statement"},
+     3, "a sampler is given only by an initializer or an assignment statement"},
     {"StructFromAnExpression", PS,
      "struct S { float a; };\nfloat4 main(float4 c : COLOR0) : COLOR {\n  S s = (S)(c.x + 1);\n"
      "  return s.a;\n}",
@@ -736,10 +796,6 @@ const Refused kRefusedPrograms[] = {
     {"SizedFlatInitialiserFillsElementByElement", PS,
      "float4 main() : COLOR {\n  float2 k[2] = { 0, 1 };\n  return k[0].xyxy;\n}", 2,
      "initializer of 'float2[2]' needs 4 components, not 2"},
-    {"LocalStructHoldingSamplers", PS,
-     "struct L { sampler2D s; };\nuniform L u;\nfloat4 main() : COLOR {\n  L copy = u;\n"
-     "  return tex2D(copy.s, 0);\n}",
-     4, "local variables of a struct holding samplers are not supported"},
     {"SamplerStructFromAConditional", PS,
      "struct L { sampler2D s; };\nfloat4 f(L l) { return tex2D(l.s, 0); }\n"
      "float4 main(uniform L a, uniform L b, float c : TEXCOORD0) : COLOR {\n"
@@ -749,10 +805,6 @@ const Refused kRefusedPrograms[] = {
      "struct L { sampler2D s; };\nuniform L u;\nL pick() { return u; }\n"
      "float4 main() : COLOR { return tex2D(pick().s, 0); }",
      3, "function 'pick' cannot return samplers"},
-    {"AssigningAStructSampler", PS,
-     "struct L { sampler2D s; };\nfloat4 f(L a, L b) {\n  a.s = b.s;\n  return tex2D(a.s, 0);\n}\n"
-     "float4 main(uniform L x, uniform L y) : COLOR { return f(x, y); }",
-     3, "a sampler is given only to a local sampler, by its initializer or an assignment statement"},
     {"ArrayOfSamplerStructs", PS,
      "struct L { sampler2D s; };\nstruct M { L layers[2]; };\nuniform M m;\n"
      "float4 main() : COLOR { return tex2D(m.layers[0].s, 0); }",
@@ -810,6 +862,21 @@ TEST(CgSignature, ArraySemanticFaultIsReportedOnce) {
     EXPECT_EQ(std::count(result.listing.begin(), result.listing.end(), '\n'), 1)
         << source << "\n" << result.listing;
   }
+}
+
+// A sampler given one of two samplers by a run-time condition is one error, at the first
+// assignment: not another for the else branch or for each read after it.
+TEST(CgDiagnostics, SamplerGivenUnderAConditionIsOneError) {
+  cgtest::CompileResult result = cgtest::Compile(
+      "struct layer { float2 k; sampler2D image; };\n"
+      "float4 main(float c : TEXCOORD0, uniform sampler2D a, uniform sampler2D b) : COLOR {\n"
+      "  layer l;\n  if (c > 0)\n    l.image = a;\n  else\n    l.image = b;\n"
+      "  return tex2D(l.image, 0) + tex2D(l.image, 1);\n}",
+      Profile::PS_3_0);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.listing,
+            "test.cg(5,13) : error: which sampler 'l.image' holds cannot be known at compile time: "
+            "it is given one under a condition\n");
 }
 
 // A const's truncating initialiser is an error; the same initialiser of a variable stays a

@@ -570,3 +570,70 @@ float4 main(float4 fetched : TEXCOORD0, uniform layer BASE, uniform input ORIG,
 }
 
 }  // namespace
+
+namespace {
+
+// Samplers given by assignment stand for the one they were given: a global given one in the
+// entry, a const local from a struct member, a local struct's member, a copy of that struct,
+// a chain of locals and a helper's parameter given another's. Each register holds its own
+// colour, so a wrong substitution samples a wrong one.
+TEST(CgExecution, SamplersGivenByAssignmentSampleWhatTheyWereGiven) {
+  cgtest::CompileResult vertex = cgtest::Compile(kScreenVertexProgram, Profile::VS_3_0);
+  cgtest::CompileResult pixel = cgtest::Compile(std::string(kCheckHelpers) + R"(
+struct layer { float2 scale; sampler2D image; };
+struct input { sampler2D texture; float2 size; };
+sampler2D g_src;                                  // s0 (red): given s0 below, never read
+float4 fetch(float2 uv) { return tex2D(g_src, uv); }
+float4 look(layer l, float2 uv) { return tex2D(l.image, uv * l.scale); }
+float4 swapped(layer a, layer b) { a.image = b.image; return look(a, 0.5); }
+float4 main(uniform sampler2D s0,                 // s1 green
+            uniform input ORIG,                   // ORIG.texture s2 blue, ORIG.size c0
+            uniform sampler2D testTexture) : COLOR {  // s3 white
+  g_src = s0;
+  const sampler2D t = ORIG.texture;
+  layer l;
+  l.scale = float2(1, 1);
+  l.image = testTexture;
+  layer m = l;
+  sampler2D u = t;
+  layer n;
+  n.scale = ORIG.size;
+  n.image = u;
+  bool ok = near(fetch(0.5), float4(0, 1, 0, 1)) && near(tex2D(t, 0.5), float4(0, 0, 1, 1)) &&
+            near(look(l, 0.5), float4(1, 1, 1, 1)) && near(tex2D(m.image, 0.5), float4(1, 1, 1, 1)) &&
+            near(swapped(l, n), float4(0, 0, 1, 1)) && near(m.scale, float2(1, 1)) &&
+            near(n.scale, float2(0.5, 0.25));
+  return ok ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);
+})", Profile::PS_3_0);
+  ASSERT_TRUE(vertex.ok) << vertex.listing;
+  ASSERT_TRUE(pixel.ok) << pixel.listing;
+  // g_src keeps its place in the parameter table, unread; s0 takes its reads.
+  ASSERT_GE(pixel.parameters.size(), 2u);
+  EXPECT_EQ(pixel.parameters[0].name, "g_src");
+  EXPECT_FALSE(pixel.parameters[0].referenced);
+  EXPECT_EQ(pixel.shader.samplers[0], quenvail::SamplerKind::None);
+  EXPECT_EQ(pixel.shader.samplers[1], quenvail::SamplerKind::Sampler2D);
+  EXPECT_EQ(cgtest::GlslangErrors(pixel.shader), "");
+
+  cgtest::Device device;
+  ASSERT_TRUE(device.ok());
+  const D3DCOLOR colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  IDirect3DTexture9* textures[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    textures[i] = cgtest::SolidTexture(device, colours[i]);
+    ASSERT_NE(textures[i], nullptr);
+    device.get()->SetTexture(i, textures[i]);
+  }
+  const float size[4] = {0.5f, 0.25f, 0, 0};
+  device.get()->SetPixelShaderConstantF(0, size, 1);
+  std::string error;
+  std::uint32_t value = device.DrawPixel(vertex.shader, pixel.shader, error);
+  for (int i = 0; i < 4; ++i) {
+    device.get()->SetTexture(i, nullptr);
+    textures[i]->Release();
+  }
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(value & 0xFFFFFF, kGreen) << std::hex << value << "\n" << pixel.shader.glsl;
+}
+
+}  // namespace

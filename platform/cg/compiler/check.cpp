@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "builtins.h"
+#include "reflect.h"  // SamplerLeaves
 
 namespace quenvail::cgc {
 
@@ -189,6 +190,7 @@ class Checker {
       return;
     }
     BindPrototypeCalls();
+    CheckGlobalSamplerGifts();
     CollectReachable();
   }
 
@@ -554,8 +556,8 @@ class Checker {
   bool RequireLvalue(const ast::Expr* e) {
     if (IsLvalue(e)) return true;
     if (e->type && e->type->isSampler()) {
-      diag_.Error(e->location, "a sampler is given only to a local sampler, by its initializer "
-                               "or an assignment statement");
+      diag_.Error(e->location, "a sampler is given only by an initializer or an assignment "
+                               "statement");
       return false;
     }
     if (auto* name = ast::As<ast::NameExpr>(e); name && name->decl) {
@@ -575,8 +577,14 @@ class Checker {
     return ast::As<ast::NameExpr>(e) != nullptr;
   }
 
+  // Samplers are given by assignment statements alone (CheckSamplerAssignment); the values of a
+  // struct holding samplers are assigned as any others.
   bool IsLvalue(const ast::Expr* e) const {
-    if (e->type && HoldsSamplers(*e->type)) return false;  // samplers are bound, not assigned
+    if (e->type && HoldsSamplers(*e->type)) return false;
+    return IsWritable(e);
+  }
+
+  bool IsWritable(const ast::Expr* e) const {
     if (auto* name = ast::As<ast::NameExpr>(e)) {
       auto* var = static_cast<const ast::VarDecl*>(name->decl);
       return var && !var->qualifiers.isConst;
@@ -587,9 +595,9 @@ class Checker {
           if (m->swizzle[i] == m->swizzle[j]) return false;
       // A matrix swizzle is written element by element; only a single one is an lvalue.
       if (m->base->type->isMatrix() && m->swizzle.size() > 1) return false;
-      return IsLvalue(m->base);
+      return IsWritable(m->base);
     }
-    if (auto* ix = ast::As<ast::IndexExpr>(e)) return IsLvalue(ix->base);
+    if (auto* ix = ast::As<ast::IndexExpr>(e)) return IsWritable(ix->base);
     return false;
   }
 
@@ -663,12 +671,10 @@ class Checker {
       return Set(name, Type::ErrorType());
     }
     name->decl = var;
+    if (givingSamplers_) return Set(name, *var->resolvedType);
     NoteReference(var);
-    if (var->scope == ast::VarScope::Local && var->resolvedType->isSampler() &&
-        !var->samplerSource) {
-      diag_.Error(name->location, "sampler '" + std::string(name->name) + "' holds no sampler yet");
+    if (var->resolvedType->isSampler() && !HoldsGivenSampler(var, "", name->location))
       return Set(name, Type::ErrorType());
-    }
     if (var->resolvedType->isVoid()) {
       diag_.Error(name->location, "'" + std::string(name->name) + "' has no value");
       return Set(name, Type::ErrorType());
@@ -1045,6 +1051,8 @@ class Checker {
       if (HoldsSamplers(*p->resolvedType) && !IsVariablePath(call->arguments[i]))
         diag_.Error(call->arguments[i]->location,
                     "samplers are passed by the name of a parameter or one of its members");
+      else if (p->resolvedType->isStruct() && HoldsSamplers(*p->resolvedType))
+        PathHoldsGivenSamplers(call->arguments[i], *p->resolvedType);
     }
     return Set(call, *fn->resolvedType);
   }
@@ -1135,7 +1143,10 @@ class Checker {
         if (base.record->fields[i].name == m->member) {
           m->field = static_cast<int>(i);
           NoteField(base.record, m->field);
-          return Set(m, base.record->fields[i].type);
+          const Type& member = base.record->fields[i].type;
+          if (member.isSampler() && !givingSamplers_ && !PathHoldsGivenSamplers(m, member))
+            return Set(m, Type::ErrorType());
+          return Set(m, member);
         }
       diag_.Error(m->location, "'" + std::string(m->member) + "' is not a member of " + Quoted(base));
       return Set(m, Type::ErrorType());
@@ -1292,67 +1303,190 @@ class Checker {
     PopScope();
   }
 
+  // A branch or a loop body: run under a condition.
   void CheckScoped(ast::Stmt* s) {
     if (!s) return;
     PushScope();
+    ++conditionDepth_;
     CheckStmt(s);
+    --conditionDepth_;
     PopScope();
   }
 
-  // GLSL has no sampler variables: a local one stands for the sampler it is given (by its
-  // initialiser or by assignment statements), which must be one and the same.
-  void CheckLocalSampler(ast::VarDecl* var, const Type& t) {
-    if (t.isArray()) {
-      diag_.Error(var->location, "arrays of samplers are not supported");
-      return;
+  // ---- samplers given by assignment ----------------------------------------------------------
+  //
+  // GLSL 3.30 holds samplers in no variable. A sampler (or a struct's sampler member) that Cg
+  // code gives a sampler, by an initialiser or an assignment statement, stands for the sampler
+  // it was given; the generator names that one instead. So which one it holds must be known
+  // here: given under no condition the variable was not declared under, and only once (or the
+  // same one again). A global sampler is given one in the entry function, and then stands for it
+  // throughout the program.
+
+  // The variable a path (`l`, `IN.layer.image`) starts from, and the member path after it.
+  static const ast::VarDecl* PathRoot(const ast::Expr* e, std::string& member) {
+    member.clear();
+    while (auto* m = ast::As<ast::MemberExpr>(e)) {
+      member = member.empty() ? std::string(m->member) : std::string(m->member) + "." + member;
+      e = m->base;
     }
-    if (var->initializer) HoldSampler(var, var->initializer, var->location);
+    auto* name = ast::As<ast::NameExpr>(e);
+    return name ? static_cast<const ast::VarDecl*>(name->decl) : nullptr;
   }
 
-  void HoldSampler(ast::VarDecl* var, ast::Expr*& value, SourceLocation at) {
+  static std::string JoinPath(const std::string& a, const std::string& b) {
+    return a.empty() ? b : b.empty() ? a : a + "." + b;
+  }
+
+  static std::string SamplerName(const ast::VarDecl* var, const std::string& member) {
+    return "'" + JoinPath(std::string(var->name), member) + "'";
+  }
+
+  static const ast::VarDecl::SamplerGift* GiftOf(const ast::VarDecl* var,
+                                                 std::string_view member) {
+    for (const ast::VarDecl::SamplerGift& g : var->samplerGifts)
+      if (g.member == member) return &g;
+    return nullptr;
+  }
+
+  // A local's sampler must have been given one before it is read; parameters and globals hold
+  // their own from the start. (One refused gift is the only error about its variable.)
+  bool HoldsGivenSampler(const ast::VarDecl* var, const std::string& member, SourceLocation at) {
+    if (var->scope != ast::VarScope::Local || GiftOf(var, member) || Refused(var)) return true;
+    diag_.Error(at, "sampler " + SamplerName(var, member) + " holds no sampler yet");
+    return false;
+  }
+
+  // Every sampler the path `e` of type `t` names (itself, or those of its struct) holds one.
+  bool PathHoldsGivenSamplers(const ast::Expr* e, const Type& t) {
+    std::string member;
+    const ast::VarDecl* root = PathRoot(e, member);
+    if (!root) return true;
+    for (const SamplerLeaf& leaf : SamplerLeaves(t))
+      if (!HoldsGivenSampler(root, JoinPath(member, leaf.path), e->location)) return false;
+    return true;
+  }
+
+  // The type a path names by the declarations alone, before it is checked; null when `e` is no
+  // path of known members.
+  const Type* DeclaredPathType(const ast::Expr* e) const {
+    if (auto* name = ast::As<ast::NameExpr>(e)) {
+      const ast::VarDecl* var = Lookup(name->name);
+      return var ? var->resolvedType : nullptr;
+    }
+    auto* m = ast::As<ast::MemberExpr>(e);
+    const Type* base = m ? DeclaredPathType(m->base) : nullptr;
+    if (!base || !base->isStruct() || base->isArray() || !base->record) return nullptr;
+    const StructField* field = base->record->find(m->member);
+    return field ? &field->type : nullptr;
+  }
+
+  bool Refused(const ast::VarDecl* var) const {
+    return std::find(refusedGifts_.begin(), refusedGifts_.end(), var) != refusedGifts_.end();
+  }
+
+  // Gives the samplers of `root`'s `member` (of type `target`) those of the path `value`.
+  void GiveSamplers(const ast::VarDecl* root, const std::string& member, const Type& target,
+                    ast::Expr*& value, SourceLocation at) {
+    if (ast::As<ast::InitListExpr>(value)) {
+      refusedGifts_.push_back(root);
+      diag_.Error(value->location, SamplerName(root, member) + " holds samplers: it is given a " +
+                                       Quoted(target) + " variable, not a list");
+      return;
+    }
     Type t = CheckExpr(value);
     if (t.isError()) return;
-    auto* name = ast::As<ast::NameExpr>(value);
-    if (!name || !(t == *var->resolvedType)) {
-      diag_.Error(at, "sampler '" + std::string(var->name) + "' must be given a " +
-                          Quoted(*var->resolvedType) + " variable");
+    std::string sourceMember;
+    const ast::VarDecl* source = IsVariablePath(value) ? PathRoot(value, sourceMember) : nullptr;
+    if (!source || !(t == target)) {
+      refusedGifts_.push_back(root);
+      diag_.Error(at, SamplerName(root, member).insert(0, target.isSampler() ? "sampler " : "") +
+                          " must be given a " + Quoted(target) + " variable");
       return;
     }
-    auto* source = static_cast<const ast::VarDecl*>(name->decl);
-    if (source->samplerSource) source = source->samplerSource;
-    if (var->samplerSource && var->samplerSource != source) {
-      diag_.Error(at, "sampler '" + std::string(var->name) + "' already holds '" +
-                          std::string(var->samplerSource->name) + "'");
-      return;
+    if (t.isStruct() && !PathHoldsGivenSamplers(value, t)) return;
+    if (root->scope == ast::VarScope::Global) globalGifts_.push_back(GlobalGift{root, at, current_});
+    const bool conditional = conditionDepth_ > DeclaredDepth(root);
+    auto* var = const_cast<ast::VarDecl*>(root);
+    for (const SamplerLeaf& leaf : SamplerLeaves(target)) {
+      std::string given = JoinPath(member, leaf.path);
+      std::string heldMember = JoinPath(sourceMember, leaf.path);
+      const ast::VarDecl* held = HeldSampler(source, heldMember);
+      if (held == root && heldMember == given) continue;  // given what it holds already
+      const ast::VarDecl::SamplerGift* before = GiftOf(root, given);
+      if (before && before->source == held && before->sourceMember == heldMember) continue;
+      if (Refused(root)) return;
+      if (conditional || before) {
+        refusedGifts_.push_back(root);
+        if (conditional) {
+          diag_.Error(at, "which sampler " + SamplerName(root, given) + " holds cannot be known "
+                          "at compile time: it is given one under a condition");
+        } else {
+          diag_.Error(at, "sampler " + SamplerName(root, given) + " already holds " +
+                              SamplerName(before->source, before->sourceMember));
+        }
+        return;
+      }
+      var->samplerGifts.push_back(ast::VarDecl::SamplerGift{given, held, heldMember});
     }
-    var->samplerSource = source;
   }
 
-  // `s = t;` for a local sampler s; false for any other statement.
+  // The depth of conditions a local holding samplers was declared under (0 for the others).
+  int DeclaredDepth(const ast::VarDecl* var) const {
+    for (const auto& [local, depth] : samplerLocals_)
+      if (local == var) return depth;
+    return 0;
+  }
+
+  // `path = value;` where the path holds samplers; false for any other statement.
   bool CheckSamplerAssignment(ast::Expr* e) {
     auto* assign = ast::As<ast::AssignExpr>(e);
-    auto* target = assign ? ast::As<ast::NameExpr>(assign->target) : nullptr;
-    if (!target || assign->op != ast::AssignOp::Assign) return false;
-    const ast::VarDecl* var = Lookup(target->name);
-    if (!var || var->scope != ast::VarScope::Local || !var->resolvedType->isSampler())
-      return false;
-    target->decl = var;
-    Set(target, *var->resolvedType);
-    Set(assign, *var->resolvedType);
-    HoldSampler(const_cast<ast::VarDecl*>(var), assign->value, assign->location);
+    if (!assign || assign->op != ast::AssignOp::Assign) return false;
+    const Type* declared = DeclaredPathType(assign->target);
+    if (!declared || !HoldsSamplers(*declared)) return false;
+    givingSamplers_ = true;
+    Type target = CheckExpr(assign->target);
+    givingSamplers_ = false;
+    Set(assign, target);
+    std::string member;
+    const ast::VarDecl* root = PathRoot(assign->target, member);
+    if (target.isError() || !root) return true;
+    if (root->qualifiers.isConst) {
+      diag_.Error(assign->location, "cannot assign to const '" + std::string(root->name) + "'");
+      return true;
+    }
+    GiveSamplers(root, member, target, assign->value, assign->location);
     return true;
+  }
+
+  // A global sampler is given one by the entry function alone (known once all are checked).
+  void CheckGlobalSamplerGifts() {
+    for (const GlobalGift& g : globalGifts_)
+      if (g.function < 0 || program_.functions[g.function].decl != program_.entry)
+        diag_.Error(g.at, "global sampler '" + std::string(g.var->name) +
+                              "' can be given a sampler only in the entry function");
+  }
+
+  // A global sampler given one throughout the program is not read itself.
+  void DropGivenGlobalSamplers() {
+    std::erase_if(program_.referenced, [](const ast::VarDecl* v) {
+      return v->scope == ast::VarScope::Global && v->resolvedType->isSampler() &&
+             GiftOf(v, "") != nullptr;
+    });
   }
 
   void CheckLocal(ast::VarDecl* var) {
     Type t = ResolveDeclared(var->type, var->arraySizes, var->initializer, var->location);
     var->resolvedType = Keep(t);
-    if (t.isSampler()) {
-      CheckLocalSampler(var, t);
+    if (HoldsSamplers(t)) {
+      if (t.isArray()) {
+        diag_.Error(var->location, "arrays of samplers are not supported");
+      } else {
+        samplerLocals_.emplace_back(var, conditionDepth_);
+        if (var->initializer) GiveSamplers(var, "", t, var->initializer, var->location);
+      }
       AddSymbol(var);
       return;
     }
-    if (t.isStruct() && HoldsSamplers(t))
-      diag_.Error(var->location, "local variables of a struct holding samplers are not supported");
     if (t.isVoid()) diag_.Error(var->location, "variable '" + std::string(var->name) + "' has no value type");
     CheckVariableInitializer(var, t);
     AddSymbol(var);
@@ -1518,6 +1652,7 @@ class Checker {
         Use(globalInits_[i].uses);
       }
     }
+    DropGivenGlobalSamplers();
   }
 
   ast::TranslationUnit& unit_;
@@ -1552,6 +1687,16 @@ class Checker {
   bool sawReturn_ = false;          // the function being checked has a return statement
   std::vector<ast::CallExpr*> prototypeCalls_;
   int current_ = -1;
+  bool givingSamplers_ = false;  // checking the target of a sampler assignment: no read
+  int conditionDepth_ = 0;       // branches and loop bodies around the statement being checked
+  std::vector<std::pair<const ast::VarDecl*, int>> samplerLocals_;  // with their DeclaredDepth
+  struct GlobalGift {
+    const ast::VarDecl* var = nullptr;
+    SourceLocation at;
+    int function = -1;  // index into program_.functions
+  };
+  std::vector<GlobalGift> globalGifts_;
+  std::vector<const ast::VarDecl*> refusedGifts_;  // reported once each
   int loopDepth_ = 0;
   int expressionDepth_ = 0;
   bool depthReported_ = false;
@@ -1568,6 +1713,18 @@ bool CheckedProgram::IsFieldRead(const StructType* record, int field) const {
   for (const FieldRead& f : fieldsRead)
     if (f.record == record && (f.field == field || f.field < 0)) return true;
   return false;
+}
+
+const ast::VarDecl* HeldSampler(const ast::VarDecl* var, std::string& member) {
+  // Each gift names a sampler that held no gift itself when it was made, and none is made to a
+  // sampler that holds one already, so the chain ends.
+  for (;;) {
+    auto gift = std::find_if(var->samplerGifts.begin(), var->samplerGifts.end(),
+                             [&](const ast::VarDecl::SamplerGift& g) { return g.member == member; });
+    if (gift == var->samplerGifts.end()) return var;
+    var = gift->source;
+    member = gift->sourceMember;
+  }
 }
 
 bool IsUniformGlobal(const ast::VarDecl& decl) {

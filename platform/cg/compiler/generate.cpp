@@ -671,7 +671,7 @@ class Generator {
     auto* name = ast::As<ast::NameExpr>(path);
     auto* var = name ? static_cast<const ast::VarDecl*>(name->decl) : nullptr;
     if (!var) return;
-    if (var->samplerSource) var = var->samplerSource;  // a local sampler names another one
+    var = HeldSampler(var, member);  // a sampler given one by assignment names that one
     if (const UniformBinding* b = reflection_.Find(var, member)) {
       *out_ += samplers_;
       *out_ += std::to_string(b->registerIndex);
