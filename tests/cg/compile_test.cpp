@@ -586,6 +586,18 @@ const Broken kBrokenPrograms[] = {
      "float4 main(float2 uv : TEXCOORD0, uniform sampler2D a, uniform sampler2D b) : COLOR {\n"
      "  sampler2D s = a;\n  s = b;\n  return tex2D(s, uv);\n}",
      "test.cg(3,5) : error: sampler 's' already holds 'a'"},
+    {"ThreeDimensionalArray", PS, "float4 main() : COLOR {\n  float c[2][2][2];\n  return 0;\n}",
+     "test.cg(2,9) : error: arrays of more than two dimensions are not supported"},
+    {"RowOfATwoDimensionalArrayAsAValue", PS,
+     "float4 main() : COLOR {\n  float2 c[2][2] = { 1, 2, 3, 4, 5, 6, 7, 8 };\n"
+     "  float2 r[2] = c[1];\n  return r[0].xyxy;\n}",
+     "test.cg(3,18) : error: a row of 'float2[2][2]' is used only by indexing it further"},
+    {"TwoDimensionalInitialiserRowCount", PS,
+     "float4 main() : COLOR {\n  float c[2][2] = { { 1, 2 }, { 3, 4 }, { 5, 6 } };\n  return c[0][0];\n}",
+     "test.cg(2,19) : error: initializer of 'float[2][2]' needs 2 rows, not 3"},
+    {"TwoDimensionalIndexOutOfRange", PS,
+     "float4 main() : COLOR {\n  float c[2][3];\n  return c[0][3];\n}",
+     "test.cg(3,15) : error: index 3 out of range for 'float[3]'"},
 };
 
 class BrokenProgram : public ::testing::TestWithParam<Broken> {};

@@ -310,6 +310,23 @@ bool test(float2 vpos) {
          near(f[1], float2(7, 4)) && back[1][0] == -3 && counting[1][1] == 6 &&
          counting._m01 == 2;
 })", kGreen},
+    {"TwoDimensionalArrays", R"(
+uniform float2 c[2][2];  // c0..c3, row after row: (1, 2) (5, 6) / (9, 10) (13, 14)
+static const float k[2][3] = { { 1, 2, 3 }, { 4, 5, 6 } };
+typedef float row3[3];
+float rowSum(float2 m[2][2], int i) { return m[i][0].x + m[i][1].y; }
+bool test(float2 vpos) {
+  float2 l[2][2] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+  float f[2][3] = { { 1, 2, 3 }, { 4, 5, 6 } };
+  row3 g[2] = { { 7, 8, 9 }, { k[0][0], k[0][1], k[0][2] } };
+  int i = (int)vpos.x - 1;  // 1
+  l[i][0] = c[1][1];
+  f[1][i] += 10;
+  return near(c[0][1], float2(5, 6)) && near(c[i][0], float2(9, 10)) &&
+         near(l[1][0], float2(13, 14)) && near(l[0][1], float2(3, 4)) && near(l[1][1], float2(7, 8)) &&
+         near(k[1][2], 6) && near(k[i][0], 4) && near(f[1][1], 15) && near(f[0][2], 3) &&
+         near(g[0][2], 9) && near(g[i][1], 2) && near(rowSum(c, 1), 23) && near(rowSum(l, 0), 5);
+})", kGreen},
     {"MixedShapesInLibraryCalls", R"(
 bool test(float2 vpos) {
   float4 c = float4(0, 2, 4, 8);

@@ -278,35 +278,56 @@ class Checker {
     return false;
   }
 
-  // The declared type with its array size, taken from the initialiser for `[]`.
+  // The declared type with its array sizes, the first taken from the initialiser for `[]`.
+  // Two dimensions (float2 c[4][4], or an array of a typedef'd array) make one array of all
+  // the elements, row after row.
   Type ResolveDeclared(const ast::TypeRef& ref, const std::vector<ast::Expr*>& sizes,
                        const ast::Expr* initializer, SourceLocation at) {
     Type t = Resolve(ref);
     if (sizes.empty() || t.isError()) return t;
-    if (sizes.size() > 1 || t.isArray() || t.isRowArray()) {
-      diag_.Error(at, "arrays of arrays are not supported" +
-                          (t.isRowArray() ? " (" + Quoted(t) + " is an array of its rows)"
-                                          : std::string()));
+    const int dimensions = static_cast<int>(sizes.size()) + (t.isArray() ? 1 : 0);
+    if (dimensions > 2 || t.isTwoDimensional() || t.isRowArray()) {
+      diag_.Error(at, (t.isRowArray() ? "arrays of arrays are not supported (" + Quoted(t) +
+                                            " is an array of its rows)"
+                                      : std::string("arrays of more than two dimensions are not "
+                                                    "supported")));
       return Type::ErrorType();
     }
+    int rowSize = t.isArray() ? t.arraySize : 0;
+    if (sizes.size() == 2 && !ArraySize(sizes[1], nullptr, at, rowSize)) return Type::ErrorType();
+    int outer = 0;
+    if (!ArraySize(sizes[0], initializer, at, outer)) return Type::ErrorType();
+    if (static_cast<std::int64_t>(outer) * std::max(rowSize, 1) > 4096) {
+      diag_.Error(at, "array of " + std::to_string(static_cast<std::int64_t>(outer) * rowSize) +
+                          " elements out of range");
+      return Type::ErrorType();
+    }
+    t = t.element();
+    t.arraySize = outer * std::max(rowSize, 1);
+    t.rowSize = rowSize;
+    return t;
+  }
+
+  // One dimension's size: a constant, or for `[]` the length of the initialiser's list.
+  bool ArraySize(const ast::Expr* size, const ast::Expr* initializer, SourceLocation at, int& out) {
     std::int64_t n = 0;
-    if (!sizes[0]) {
+    if (!size) {
       auto* list = ast::As<ast::InitListExpr>(initializer);
       if (!list) {
         diag_.Error(at, "array size missing");
-        return Type::ErrorType();
+        return false;
       }
       n = static_cast<std::int64_t>(list->elements.size());
-    } else if (!ConstInt(sizes[0], n)) {
-      diag_.Error(sizes[0]->location, "array size must be a constant integer");
-      return Type::ErrorType();
+    } else if (!ConstInt(size, n)) {
+      diag_.Error(size->location, "array size must be a constant integer");
+      return false;
     }
     if (n <= 0 || n > 4096) {
       diag_.Error(at, "array size " + std::to_string(n) + " out of range");
-      return Type::ErrorType();
+      return false;
     }
-    t.arraySize = static_cast<int>(n);
-    return t;
+    out = static_cast<int>(n);
+    return true;
   }
 
   // ---- declarations --------------------------------------------------------------------------
@@ -606,6 +627,8 @@ class Checker {
   Type CheckExpr(ast::Expr*& slot) {
     bool memberBase = memberBase_;
     memberBase_ = false;
+    const bool indexBase = indexBase_;
+    indexBase_ = false;
     if (expressionDepth_ >= kMaxExpressionDepth) {
       if (!depthReported_)
         diag_.Error(slot->location, "expression nested too deeply");
@@ -616,6 +639,11 @@ class Checker {
     Type t = CheckExprKind(slot);
     --expressionDepth_;
     if (t.isStruct() && t.record && !memberBase) NoteField(t.record, -1);
+    if (!indexBase && IsTwoDimensionalRow(slot)) {
+      diag_.Error(slot->location, "a row of " + Quoted(*ast::As<ast::IndexExpr>(slot)->base->type) +
+                                      " is used only by indexing it further");
+      return Set(slot, Type::ErrorType());
+    }
     return t;
   }
 
@@ -1102,7 +1130,14 @@ class Checker {
     return Set(call, match.result);
   }
 
+  // c[i] of a two-dimensional c: GLSL holds no such row, only c[i][j] (as c[i * n + j]).
+  static bool IsTwoDimensionalRow(const ast::Expr* e) {
+    auto* ix = ast::As<ast::IndexExpr>(e);
+    return ix && ix->base->type && ix->base->type->isTwoDimensional();
+  }
+
   Type CheckIndex(ast::IndexExpr* ix) {
+    indexBase_ = true;
     Type base = CheckExpr(ix->base);
     Type index = CheckExpr(ix->index);
     if (base.isError() || index.isError()) return Set(ix, Type::ErrorType());
@@ -1113,7 +1148,10 @@ class Checker {
     Coerce(ix->index, Type::Scalar(BaseType::Int));
     Type element;
     int size = 0;
-    if (base.isArray()) {
+    if (base.isTwoDimensional()) {
+      element = base.arrayRow();
+      size = base.arraySize / base.rowSize;
+    } else if (base.isArray()) {
       element = base.element();
       size = base.arraySize;
     } else if (base.isMatrix()) {
@@ -1227,6 +1265,43 @@ class Checker {
     return true;
   }
 
+  // A two-dimensional array takes a list of its rows, each a list, or one flat list of all its
+  // elements; either becomes the flat list of the elements, row after row.
+  void CheckTwoDimensionalList(ast::Expr*& slot, const Type& target) {
+    auto* list = static_cast<ast::InitListExpr*>(slot);
+    const Type row = target.arrayRow();
+    const bool rows = std::any_of(list->elements.begin(), list->elements.end(),
+                                  [](const ast::Expr* e) { return ast::As<ast::InitListExpr>(e); });
+    if (!rows) {
+      Type all = target;
+      all.rowSize = 0;
+      CheckInitializer(slot, all);
+      Set(list, target);
+      return;
+    }
+    const size_t count = static_cast<size_t>(target.arraySize / target.rowSize);
+    if (list->elements.size() != count) {
+      diag_.Error(list->location, "initializer of " + Quoted(target) + " needs " +
+                                      std::to_string(count) + " rows, not " +
+                                      std::to_string(list->elements.size()));
+      return;
+    }
+    std::vector<ast::Expr*> elements;
+    for (ast::Expr*& e : list->elements) {
+      auto* rowList = ast::As<ast::InitListExpr>(e);
+      if (!rowList) {
+        diag_.Error(e->location, "a row of " + Quoted(target) + " is given as a list");
+        return;
+      }
+      const std::size_t errors = diag_.ErrorCount();
+      CheckInitializer(e, row);
+      if (diag_.ErrorCount() != errors) return;
+      elements.insert(elements.end(), rowList->elements.begin(), rowList->elements.end());
+    }
+    list->elements = std::move(elements);
+    Set(list, target);
+  }
+
   // Checks an initialiser against the declared type; lists take the type's structure.
   // `sizeFromList` (for an array declared `[]`) receives the number of elements the list makes.
   void CheckInitializer(ast::Expr*& slot, const Type& target, int* sizeFromList = nullptr) {
@@ -1249,6 +1324,7 @@ class Checker {
                                       std::to_string(expected) + " elements, not " +
                                       std::to_string(list->elements.size()));
     };
+    if (target.isTwoDimensional()) return CheckTwoDimensionalList(slot, target);
     if (target.isArray()) {
       if (CheckPlainArrayList(list, target, sizeFromList)) return;
       if (sizeFromList) *sizeFromList = static_cast<int>(list->elements.size());
@@ -1683,6 +1759,7 @@ class Checker {
   FunctionInfo alwaysUsed_;
   int currentGlobal_ = -1;
   bool memberBase_ = false;         // the expression being checked is the base of a member access
+  bool indexBase_ = false;          // the expression being checked is the base of an index
   bool initializingConst_ = false;  // truncation is an error, not a warning
   bool sawReturn_ = false;          // the function being checked has a return statement
   std::vector<ast::CallExpr*> prototypeCalls_;

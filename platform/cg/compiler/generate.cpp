@@ -624,6 +624,11 @@ class Generator {
           Expr(ix->base, prec);
           break;
         }
+        auto* row = ast::As<ast::IndexExpr>(ix->base);
+        if (row && row->base->type->isTwoDimensional()) {
+          TwoDimensionalElement(row, ix->index);
+          break;
+        }
         Expr(ix->base, kPostfix);
         *out_ += '[';
         Expr(ix->index, kArgument);
@@ -634,6 +639,18 @@ class Generator {
       case ast::ExprKind::InitList: InitList(static_cast<const ast::InitListExpr*>(e)); break;
       case ast::ExprKind::SamplerState: *out_ += "0"; break;
     }
+  }
+
+  // c[i][j] of a two-dimensional c, which GLSL holds row after row: c[(i) * n + (j)].
+  void TwoDimensionalElement(const ast::IndexExpr* row, const ast::Expr* column) {
+    Expr(row->base, kPostfix);
+    *out_ += "[(";
+    Expr(row->index, kArgument);
+    *out_ += ") * ";
+    *out_ += std::to_string(row->base->type->rowSize);
+    *out_ += " + (";
+    Expr(column, kArgument);
+    *out_ += ")]";
   }
 
   void Literal(const ast::LiteralExpr* lit) {
