@@ -546,8 +546,6 @@ const Broken kBrokenPrograms[] = {
     {"RegisterOverlap", PS, "uniform float4x4 a : register(c0);\nuniform float4 b : register(c2);\n"
                             "float4 main() : COLOR { return a[0] + b; }",
      "test.cg(2,16) : error: register of 'b' overlaps another parameter"},
-    {"VertexProgramWithoutPosition", VS, "\nvoid main(out float4 c : COLOR0) {\n  c = 1;\n}",
-     "test.cg(2,6) : error: 'main' writes no POSITION"},
     {"TooManyConstantRegisters", PS, "struct A { float4 x[4096]; };\nstruct B { A a[4096]; };\n"
                                      "uniform B huge;\nfloat4 main() : COLOR { return huge.a[1].x[2]; }",
      "test.cg(3,11) : error: too many constant registers for 'huge'"},
@@ -586,6 +584,32 @@ const Broken kBrokenPrograms[] = {
      "float4 main(float2 uv : TEXCOORD0, uniform sampler2D a, uniform sampler2D b) : COLOR {\n"
      "  sampler2D s = a;\n  s = b;\n  return tex2D(s, uv);\n}",
      "test.cg(3,5) : error: sampler 's' already holds 'a'"},
+    {"GlslMod", PS, "float4 main(float2 uv : TEXCOORD0) : COLOR {\n  return mod(uv.x, 2);\n}",
+     "test.cg(2,10) : error: undefined function 'mod' (GLSL's; Cg has fmod, whose sign follows x)"},
+    {"GlslStSwizzle", PS, "float4 main(float4 uv : TEXCOORD0) : COLOR {\n  return uv.st.xyxy;\n}",
+     "test.cg(2,12) : error: invalid swizzle '.st' on 'float4' (GLSL's stpq; Cg's swizzle sets "
+     "are xyzw and rgba)"},
+    {"GlslStpqSwizzle", PS, "float4 main(float4 uv : TEXCOORD0) : COLOR {\n  return uv.stpq;\n}",
+     "test.cg(2,12) : error: invalid swizzle '.stpq' on 'float4' (GLSL's stpq; Cg's swizzle sets "
+     "are xyzw and rgba)"},
+    {"GlslVectorTypeInADeclaration", PS,
+     "float4 main(float4 uv : TEXCOORD0) : COLOR {\n  vec3 v = uv.xyz;\n  return v.xyzz;\n}",
+     "test.cg(2,3) : error: unknown type 'vec3' (GLSL's; Cg's is float3)"},
+    {"GlslVectorConstructor", PS,
+     "float4 main(float4 uv : TEXCOORD0) : COLOR {\n  return vec4(uv.xyz, 1);\n}",
+     "test.cg(2,10) : error: undefined function 'vec4' (GLSL's; Cg's is float4)"},
+    {"GlslMatrixUniform", PS, "uniform mat4 m;\nfloat4 main(float4 uv : TEXCOORD0) : COLOR {\n"
+                              "  return mul(m, uv);\n}",
+     "test.cg(1,9) : error: unknown type 'mat4' (GLSL's; Cg's is float4x4)"},
+    {"GlslNonSquareMatrix", PS, "uniform mat2x3 m;\nfloat4 main() : COLOR { return 0; }",
+     "test.cg(1,9) : error: unknown type 'mat2x3' (GLSL's; Cg's is float3x2)"},
+    {"GlslTexture2D", PS, "float4 main(float4 uv : TEXCOORD0, uniform sampler2D s) : COLOR {\n"
+                          "  return texture2D(s, uv.xy);\n}",
+     "test.cg(2,10) : error: undefined function 'texture2D' (GLSL's; Cg has tex2D)"},
+    {"GlslFract", PS, "float4 main(float4 uv : TEXCOORD0) : COLOR {\n  return fract(uv);\n}",
+     "test.cg(2,10) : error: undefined function 'fract' (GLSL's; Cg has frac)"},
+    {"GlslMix", PS, "float4 main(float4 uv : TEXCOORD0) : COLOR {\n  return mix(uv, 1, 0.5);\n}",
+     "test.cg(2,10) : error: undefined function 'mix' (GLSL's; Cg has lerp)"},
     {"ThreeDimensionalArray", PS, "float4 main() : COLOR {\n  float c[2][2][2];\n  return 0;\n}",
      "test.cg(2,9) : error: arrays of more than two dimensions are not supported"},
     {"RowOfATwoDimensionalArrayAsAValue", PS,

@@ -590,6 +590,40 @@ float4 main(float4 fetched : TEXCOORD0, uniform layer BASE, uniform input ORIG,
 
 namespace {
 
+// A vertex program that writes no POSITION (here it returns a struct of structs, none of them
+// holding one) compiles with a warning, and draws nothing.
+TEST(CgExecution, VertexProgramWithoutPositionDrawsNothing) {
+  cgtest::CompileResult lone =
+      cgtest::Compile("\nvoid main(out float4 c : COLOR0) {\n  c = 1;\n}", Profile::VS_3_0);
+  EXPECT_TRUE(lone.ok) << lone.listing;
+  EXPECT_EQ(lone.listing,
+            "test.cg(2,6) : warning: 'main' writes no POSITION: nothing it draws will show\n");
+  cgtest::CompileResult vertex = cgtest::Compile(R"(
+struct coords { float4 uv : TEXCOORD0; float4 extra : TEXCOORD1; };
+struct shade { float4 color : COLOR0; };
+struct out_vertex { coords c; shade s; };
+out_vertex main(float4 p : POSITION) {
+  out_vertex o;
+  o.c.uv = p;
+  o.c.extra = p * 2;
+  o.s.color = 1;
+  return o;
+})", Profile::VS_3_0);
+  cgtest::CompileResult pixel = cgtest::Compile(
+      "float4 main(float4 uv : TEXCOORD0) : COLOR { return float4(0, 1, 0, 1); }", Profile::PS_3_0);
+  ASSERT_TRUE(vertex.ok) << vertex.listing;
+  ASSERT_TRUE(pixel.ok) << pixel.listing;
+  EXPECT_NE(vertex.listing.find("warning: 'main' writes no POSITION"), std::string::npos)
+      << vertex.listing;
+  EXPECT_EQ(cgtest::GlslangErrors(vertex.shader), "");
+  cgtest::Device device;
+  ASSERT_TRUE(device.ok());
+  std::string error;
+  std::uint32_t value = device.DrawPixel(vertex.shader, pixel.shader, error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(value & 0xFFFFFF, kClearColor) << std::hex << value << "\n" << vertex.shader.glsl;
+}
+
 // Samplers given by assignment stand for the one they were given: a global given one in the
 // entry, a const local from a struct member, a local struct's member, a copy of that struct,
 // a chain of locals and a helper's parameter given another's. Each register holds its own

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "builtins.h"
+#include "glsl_habits.h"
 #include "reflect.h"  // SamplerLeaves
 
 namespace quenvail::cgc {
@@ -1052,7 +1053,8 @@ class Checker {
     BuiltinLookup found = ResolveBuiltin(call->callee, args, count, match);
     if (found == BuiltinLookup::Match) return BindBuiltinCall(call, match);
     if (found == BuiltinLookup::NotFound && !anyNamed) {
-      diag_.Error(call->location, "undefined function '" + std::string(call->callee) + "'");
+      diag_.Error(call->location, "undefined function '" + std::string(call->callee) + "'" +
+                                      GlslNameHint(call->callee));
     } else {
       diag_.Error(call->location, "no overload of '" + std::string(call->callee) + "' takes " +
                                       ArgumentList(args, count));
@@ -1190,7 +1192,8 @@ class Checker {
       return Set(m, Type::ErrorType());
     }
     if (!base.isNumeric() || !ParseSwizzle(m->member, base, m->swizzle)) {
-      diag_.Error(m->location, "invalid swizzle '." + std::string(m->member) + "' on " + Quoted(base));
+      diag_.Error(m->location, "invalid swizzle '." + std::string(m->member) + "' on " +
+                                   Quoted(base) + GlslSwizzleHint(m->member));
       return Set(m, Type::ErrorType());
     }
     int n = static_cast<int>(m->swizzle.size());

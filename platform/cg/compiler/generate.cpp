@@ -1468,6 +1468,15 @@ class Generator {
       *out_ += " qv_result = " + call + ";\n";
     }
     for (const SignatureLeaf& leaf : signature_.outputs) WriteOutput(leaf);
+    const auto isPosition = [](const SignatureLeaf& l) {
+      return l.kind == SignatureLeaf::Kind::Position;
+    };
+    if (vertex_ && std::none_of(signature_.outputs.begin(), signature_.outputs.end(), isPosition)) {
+      // A vertex program without POSITION (its listing warns): every vertex at one point, so
+      // that nothing is drawn rather than what an unwritten gl_Position happens to hold.
+      Indent();
+      *out_ += "gl_Position = vec4(0.0);\n";
+    }
     *out_ += "}\n";
     indent_ = 0;
   }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "glsl_habits.h"
 #include "lexer.h"
 
 namespace quenvail::cgc {
@@ -429,7 +430,8 @@ class Parser {
     }
     Decl* named = IsName(token) ? FindTypeName(token.text) : nullptr;
     if (!named && IsName(token)) {
-      Fail(token.location, "unknown type " + InQuotes(Quoted(token.text)));
+      Fail(token.location,
+           "unknown type " + InQuotes(Quoted(token.text)) + GlslNameHint(token.text));
     }
     if (!named) FailExpected("a type");
     Advance();
@@ -781,6 +783,9 @@ class Parser {
   bool StartsDeclaration() const {
     const Token& token = Peek();
     if (StartsQualifier() || token.keyword == Keyword::Typedef) return true;
+    // `vec3 v`: a GLSL type, declared as Cg would be, to be refused as the unknown type it is.
+    if (IsName(token) && Peek(1).kind == TokenKind::Identifier && IsGlslTypeName(token.text))
+      return true;
     return StartsType(token) && !Peek(1).Is(Punct::LParen);
   }
 
