@@ -288,10 +288,10 @@ class Checker {
     if (sizes.empty() || t.isError()) return t;
     const int dimensions = static_cast<int>(sizes.size()) + (t.isArray() ? 1 : 0);
     if (dimensions > 2 || t.isTwoDimensional() || t.isRowArray()) {
-      diag_.Error(at, (t.isRowArray() ? "arrays of arrays are not supported (" + Quoted(t) +
-                                            " is an array of its rows)"
-                                      : std::string("arrays of more than two dimensions are not "
-                                                    "supported")));
+      diag_.Error(at, t.isRowArray() ? "arrays of arrays are not supported (" + Quoted(t) +
+                                           " is an array of its rows)"
+                                     : std::string("arrays of more than two dimensions are not "
+                                                   "supported"));
       return Type::ErrorType();
     }
     int rowSize = t.isArray() ? t.arraySize : 0;
@@ -1478,8 +1478,9 @@ class Checker {
     const ast::VarDecl* source = IsVariablePath(value) ? PathRoot(value, sourceMember) : nullptr;
     if (!source || !(t == target)) {
       refusedGifts_.push_back(root);
-      diag_.Error(at, SamplerName(root, member).insert(0, target.isSampler() ? "sampler " : "") +
-                          " must be given a " + Quoted(target) + " variable");
+      diag_.Error(at, std::string(target.isSampler() ? "sampler " : "") +
+                          SamplerName(root, member) + " must be given a " + Quoted(target) +
+                          " variable");
       return;
     }
     if (t.isStruct() && !PathHoldsGivenSamplers(value, t)) return;
