@@ -967,6 +967,27 @@ TEST(CgReachability, EachEntryCompilesWhatItReaches) {
   EXPECT_EQ(cgtest::GlslangErrors(pixel.shader), "");
 }
 
+// A global sampler given one in the fragment entry: the vertex entry of the same file neither
+// compiles that gift nor refuses it, and the fragment entry samples what it was given.
+TEST(CgReachability, GlobalSamplerGivenInTheOtherEntry) {
+  constexpr const char* kSource = R"(
+sampler2D g_src;
+float4 fetch(float2 uv) { return tex2D(g_src, uv); }
+void main_vertex(float4 p : POSITION, out float4 o : POSITION) { o = p; }
+float4 main_fragment(float2 uv : TEXCOORD0, uniform sampler2D image) : COLOR {
+  g_src = image;
+  return fetch(uv);
+}
+)";
+  cgtest::CompileResult vertex = cgtest::Compile(kSource, Profile::VS_3_0, "main_vertex");
+  ASSERT_TRUE(vertex.ok) << vertex.listing;
+  EXPECT_EQ(vertex.listing, "");
+  cgtest::CompileResult pixel = cgtest::Compile(kSource, Profile::PS_3_0, "main_fragment");
+  ASSERT_TRUE(pixel.ok) << pixel.listing;
+  EXPECT_NE(pixel.shader.glsl.find("texture(qv_s1, uv)"), std::string::npos) << pixel.shader.glsl;
+  EXPECT_EQ(pixel.shader.samplers[0], quenvail::SamplerKind::None);
+}
+
 // Semantic-less members take the free TEXCOORD slots in member order, the same in both
 // programs, so the pair links.
 TEST(CgSignature, SemanticlessMembersTakeTheFreeTexcoordsInOrder) {

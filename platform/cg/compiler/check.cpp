@@ -172,6 +172,7 @@ class Checker {
   }
 
   void Run(std::string_view entryName) {
+    entryName_ = entryName;
     for (ast::Decl* decl : unit_.declarations) {
       if (diag_.Full()) return;
       switch (decl->kind) {
@@ -1484,7 +1485,16 @@ class Checker {
       return;
     }
     if (t.isStruct() && !PathHoldsGivenSamplers(value, t)) return;
-    if (root->scope == ast::VarScope::Global) globalGifts_.push_back(GlobalGift{root, at, current_});
+    if (root->scope == ast::VarScope::Global) {
+      // Only the entry's gifts hold; another function's is an error once that one is compiled
+      // (a file with two entries gives its globals samplers in one of them).
+      if (current_ < 0 || program_.functions[current_].decl->name != entryName_) {
+        ProfileError(at, "global sampler " + SamplerName(root, member) +
+                             " can be given a sampler only in the entry function");
+        return;
+      }
+      globalGifts_.push_back(GlobalGift{root, at, current_});
+    }
     const bool conditional = conditionDepth_ > DeclaredDepth(root);
     auto* var = const_cast<ast::VarDecl*>(root);
     for (const SamplerLeaf& leaf : SamplerLeaves(target)) {
@@ -1538,10 +1548,11 @@ class Checker {
     return true;
   }
 
-  // A global sampler is given one by the entry function alone (known once all are checked).
+  // Of functions named as the entry, the entry alone gives globals samplers (known once all
+  // are checked).
   void CheckGlobalSamplerGifts() {
     for (const GlobalGift& g : globalGifts_)
-      if (g.function < 0 || program_.functions[g.function].decl != program_.entry)
+      if (program_.functions[g.function].decl != program_.entry)
         diag_.Error(g.at, "global sampler '" + std::string(g.var->name) +
                               "' can be given a sampler only in the entry function");
   }
@@ -1768,6 +1779,7 @@ class Checker {
   bool sawReturn_ = false;          // the function being checked has a return statement
   std::vector<ast::CallExpr*> prototypeCalls_;
   int current_ = -1;
+  std::string_view entryName_;
   bool givingSamplers_ = false;  // checking the target of a sampler assignment: no read
   int conditionDepth_ = 0;       // branches and loop bodies around the statement being checked
   std::vector<std::pair<const ast::VarDecl*, int>> samplerLocals_;  // with their DeclaredDepth
