@@ -297,6 +297,14 @@ class Checker {
     }
     int rowSize = t.isArray() ? t.arraySize : 0;
     if (sizes.size() == 2 && !ArraySize(sizes[1], nullptr, at, rowSize)) return Type::ErrorType();
+    const auto* list = ast::As<ast::InitListExpr>(initializer);
+    if (!sizes[0] && rowSize > 0 && list &&
+        std::none_of(list->elements.begin(), list->elements.end(),
+                     [](const ast::Expr* e) { return ast::As<ast::InitListExpr>(e); })) {
+      diag_.Error(at, "'" + TypeName(t.element()) + "[][" + std::to_string(rowSize) +
+                          "]' takes its rows as lists: { { .. }, { .. } }");
+      return Type::ErrorType();
+    }
     int outer = 0;
     if (!ArraySize(sizes[0], initializer, at, outer)) return Type::ErrorType();
     if (static_cast<std::int64_t>(outer) * std::max(rowSize, 1) > 4096) {
