@@ -283,6 +283,16 @@ float4 main(float2 uv : TEXCOORD0, uniform sampler2D s) : COLOR {
   for (sampler2D t = s; sum.x < 1; sum += 0.5) sum += tex2D(t, uv);
   return sum;
 })"},
+    {"SamplerGivenInALoopHeader", PS, R"(
+struct layer { float2 k; sampler2D image; };
+float4 main(float2 uv : TEXCOORD0, uniform sampler2D s, uniform layer L) : COLOR {
+  float4 sum = 0;
+  sampler2D t;
+  layer m;
+  for (t = s; sum.x < 1; sum += 0.5) sum += tex2D(t, uv);
+  for (m = L; sum.x < 2; sum += 0.5) sum += tex2D(m.image, uv * m.k);
+  return sum;
+})"},
     {"StructDefinedTwiceTheSame", PS, R"(
 struct S { float4 a : COLOR0; float b; };
 struct S { float4 a : COLOR0; float b; };

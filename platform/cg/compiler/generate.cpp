@@ -572,8 +572,9 @@ class Generator {
       if (decls) {
         auto* var = ast::As<ast::VarDecl>(decls->declarations[0]);
         if (var && !var->resolvedType->isSampler()) LocalDecl(var);
-      } else if (auto* es = ast::As<ast::ExprStmt>(fs->init); es && es->expression) {
-        Expr(es->expression, kArgument);
+      } else if (auto* es = ast::As<ast::ExprStmt>(fs->init);
+                 es && es->expression && !es->expression->type->isSampler()) {
+        Expr(es->expression, kArgument);  // a sampler given one is the one it holds
       }
     }
     *out_ += "; ";
