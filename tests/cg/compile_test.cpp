@@ -574,6 +574,11 @@ const Broken kBrokenPrograms[] = {
      "sampler2D g;\nfloat4 pick(sampler2D a) {\n  g = a;\n  return tex2D(g, 0);\n}\n"
      "float4 main(uniform sampler2D a) : COLOR { return pick(a); }",
      "test.cg(3,5) : error: global sampler 'g' can be given a sampler only in the entry function"},
+    {"GlobalSamplerReadBeforeTheEntryGivesIt", PS,
+     "sampler2D g;\nfloat4 fetch(float2 uv) { return tex2D(g, uv); }\n"
+     "float4 main(float2 uv : TEXCOORD0, uniform sampler2D a) : COLOR {\n  float4 c = fetch(uv);\n"
+     "  g = a;\n  return c + fetch(uv);\n}",
+     "test.cg(5,5) : error: global sampler 'g' is read before the entry gives it a sampler"},
     {"StructSamplerReadBeforeItHoldsOne", PS,
      "struct layer { float2 k; sampler2D image; };\nfloat4 main() : COLOR {\n  layer l;\n"
      "  l.k = 1;\n  return tex2D(l.image, l.k);\n}",

@@ -1501,6 +1501,11 @@ class Checker {
                              " can be given a sampler only in the entry function");
         return;
       }
+      if (ReadSoFar(root)) {
+        diag_.Error(at, "global sampler " + SamplerName(root, member) +
+                            " is read before the entry gives it a sampler");
+        return;
+      }
       globalGifts_.push_back(GlobalGift{root, at, current_});
     }
     const bool conditional = conditionDepth_ > DeclaredDepth(root);
@@ -1554,6 +1559,25 @@ class Checker {
     }
     GiveSamplers(root, member, target, assign->value, assign->location);
     return true;
+  }
+
+  // Whether the function being checked has read `var` so far, itself or in what it called.
+  bool ReadSoFar(const ast::VarDecl* var) {
+    std::vector<const FunctionInfo*> pending = {&program_.functions[current_]};
+    std::vector<const ast::FunctionDecl*> seen;
+    while (!pending.empty()) {
+      const FunctionInfo* f = pending.back();
+      pending.pop_back();
+      if (std::find(f->referenced.begin(), f->referenced.end(), var) != f->referenced.end())
+        return true;
+      for (const ast::FunctionDecl* callee : f->calls) {
+        const ast::FunctionDecl* def = DefinitionOf(callee);
+        if (!def || std::find(seen.begin(), seen.end(), def) != seen.end()) continue;
+        seen.push_back(def);
+        if (const FunctionInfo* info = InfoOf(def)) pending.push_back(info);
+      }
+    }
+    return false;
   }
 
   // Of functions named as the entry, the entry alone gives globals samplers (known once all
