@@ -992,7 +992,7 @@ TEST(CgReachability, GlobalSamplerGivenInTheOtherEntry) {
 sampler2D g_src;
 float4 fetch(float2 uv) { return tex2D(g_src, uv); }
 void main_vertex(float4 p : POSITION, out float4 o : POSITION) { o = p; }
-float4 main_fragment(float2 uv : TEXCOORD0, uniform sampler2D image) : COLOR {
+float4 main_fragment(float2 uv : TEXCOORD0, uniform sampler2D image : TEXUNIT1) : COLOR {
   g_src = image;
   return fetch(uv);
 }

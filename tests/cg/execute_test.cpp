@@ -632,14 +632,14 @@ TEST(CgExecution, SamplersGivenByAssignmentSampleWhatTheyWereGiven) {
   cgtest::CompileResult vertex = cgtest::Compile(kScreenVertexProgram, Profile::VS_3_0);
   cgtest::CompileResult pixel = cgtest::Compile(std::string(kCheckHelpers) + R"(
 struct layer { float2 scale; sampler2D image; };
-struct input { sampler2D texture; float2 size; };
-sampler2D g_src;                                  // s0 (red): given s0 below, never read
+struct input { sampler2D texture : TEXUNIT2; float2 size; };
+sampler2D g_src;                                  // (s0 red): given s0 below, never read
 float4 fetch(float2 uv) { return tex2D(g_src, uv); }
 float4 look(layer l, float2 uv) { return tex2D(l.image, uv * l.scale); }
 float4 swapped(layer a, layer b) { a.image = b.image; return look(a, 0.5); }
-float4 main(uniform sampler2D s0,                 // s1 green
+float4 main(uniform sampler2D s0 : TEXUNIT1,      // green
             uniform input ORIG,                   // ORIG.texture s2 blue, ORIG.size c0
-            uniform sampler2D testTexture) : COLOR {  // s3 white
+            uniform sampler2D testTexture : TEXUNIT3) : COLOR {  // white
   g_src = s0;
   const sampler2D t = ORIG.texture;
   layer l;
