@@ -297,6 +297,10 @@ class Checker {
     }
     int rowSize = t.isArray() ? t.arraySize : 0;
     if (sizes.size() == 2 && !ArraySize(sizes[1], nullptr, at, rowSize)) return Type::ErrorType();
+    if (rowSize > 255) {
+      diag_.Error(at, "rows of more than 255 elements are not supported");
+      return Type::ErrorType();
+    }
     const auto* list = ast::As<ast::InitListExpr>(initializer);
     if (!sizes[0] && rowSize > 0 && list &&
         std::none_of(list->elements.begin(), list->elements.end(),
@@ -314,7 +318,7 @@ class Checker {
     }
     t = t.element();
     t.arraySize = outer * std::max(rowSize, 1);
-    t.rowSize = rowSize;
+    t.rowSize = static_cast<std::uint8_t>(rowSize);
     return t;
   }
 
@@ -1446,9 +1450,13 @@ class Checker {
 
   // Every sampler the path `e` of type `t` names (itself, or those of its struct) holds one.
   bool PathHoldsGivenSamplers(const ast::Expr* e, const Type& t) {
+    const ast::Expr* base = e;
+    while (auto* m = ast::As<ast::MemberExpr>(base)) base = m->base;
+    auto* name = ast::As<ast::NameExpr>(base);
+    auto* var = name ? static_cast<const ast::VarDecl*>(name->decl) : nullptr;
+    if (!var || var->scope != ast::VarScope::Local) return true;  // holds its own
     std::string member;
     const ast::VarDecl* root = PathRoot(e, member);
-    if (!root) return true;
     for (const SamplerLeaf& leaf : SamplerLeaves(t))
       if (!HoldsGivenSampler(root, JoinPath(member, leaf.path), e->location)) return false;
     return true;

@@ -783,10 +783,9 @@ class Parser {
   bool StartsDeclaration() const {
     const Token& token = Peek();
     if (StartsQualifier() || token.keyword == Keyword::Typedef) return true;
+    if (StartsType(token)) return !Peek(1).Is(Punct::LParen);
     // `vec3 v`: a GLSL type, declared as Cg would be, to be refused as the unknown type it is.
-    if (IsName(token) && Peek(1).kind == TokenKind::Identifier && IsGlslTypeName(token.text))
-      return true;
-    return StartsType(token) && !Peek(1).Is(Punct::LParen);
+    return IsName(token) && Peek(1).kind == TokenKind::Identifier && IsGlslTypeName(token.text);
   }
 
   // local-declaration := 'typedef' ... | qualifiers type [variables] ';'

@@ -23,20 +23,21 @@ struct Type {
   BaseType base = BaseType::Void;
   std::uint8_t rows = 0;   // matrix rows; 0 for anything but a matrix
   std::uint8_t cols = 0;   // vector size or matrix columns; 0 for a scalar
+  // A two-dimensional array's inner size (at most 255, so that a Type stays 16 bytes):
+  // float2 c[4][3] has arraySize 12 and rowSize 3, its elements held row after row (GLSL 3.30
+  // has no arrays of arrays: vec2 c[12]).
+  std::uint8_t rowSize = 0;
   int arraySize = 0;       // element count (of both dimensions); 0 when not an array
   const StructType* record = nullptr;  // BaseType::Struct only
-  // A two-dimensional array's inner size: float2 c[4][3] has arraySize 12 and rowSize 3, its
-  // elements held row after row (GLSL 3.30 has no arrays of arrays: vec2 c[12]).
-  int rowSize = 0;
 
-  static constexpr Type Scalar(BaseType b) { return Type{b, 0, 0, 0, nullptr}; }
+  static constexpr Type Scalar(BaseType b) { return Type{b, 0, 0, 0, 0, nullptr}; }
   static constexpr Type Vector(BaseType b, int n) {
-    return Type{b, 0, static_cast<std::uint8_t>(n), 0, nullptr};
+    return Type{b, 0, static_cast<std::uint8_t>(n), 0, 0, nullptr};
   }
   static constexpr Type Matrix(BaseType b, int r, int c) {
-    return Type{b, static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(c), 0, nullptr};
+    return Type{b, static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(c), 0, 0, nullptr};
   }
-  static constexpr Type ErrorType() { return Type{BaseType::Error, 0, 0, 0, nullptr}; }
+  static constexpr Type ErrorType() { return Type{BaseType::Error, 0, 0, 0, 0, nullptr}; }
 
   bool isError() const { return base == BaseType::Error; }
   bool isVoid() const { return base == BaseType::Void && arraySize == 0; }
