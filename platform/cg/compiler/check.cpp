@@ -641,8 +641,6 @@ class Checker {
   Type CheckExpr(ast::Expr*& slot) {
     bool memberBase = memberBase_;
     memberBase_ = false;
-    const bool indexBase = indexBase_;
-    indexBase_ = false;
     if (expressionDepth_ >= kMaxExpressionDepth) {
       if (!depthReported_)
         diag_.Error(slot->location, "expression nested too deeply");
@@ -653,11 +651,6 @@ class Checker {
     Type t = CheckExprKind(slot);
     --expressionDepth_;
     if (t.isStruct() && t.record && !memberBase) NoteField(t.record, -1);
-    if (!indexBase && IsTwoDimensionalRow(slot)) {
-      diag_.Error(slot->location, "a row of " + Quoted(*ast::As<ast::IndexExpr>(slot)->base->type) +
-                                      " is used only by indexing it further");
-      return Set(slot, Type::ErrorType());
-    }
     return t;
   }
 
@@ -1145,14 +1138,10 @@ class Checker {
     return Set(call, match.result);
   }
 
-  // c[i] of a two-dimensional c: GLSL holds no such row, only c[i][j] (as c[i * n + j]).
-  static bool IsTwoDimensionalRow(const ast::Expr* e) {
-    auto* ix = ast::As<ast::IndexExpr>(e);
-    return ix && ix->base->type && ix->base->type->isTwoDimensional();
-  }
-
   Type CheckIndex(ast::IndexExpr* ix) {
-    indexBase_ = true;
+    // c[i] of a two-dimensional c is only the base of c[i][j] (c[i * n + j]): GLSL holds no row.
+    const bool indexedFurther = indexedRow_ == ix;
+    indexedRow_ = ast::As<ast::IndexExpr>(ix->base);
     Type base = CheckExpr(ix->base);
     Type index = CheckExpr(ix->index);
     if (base.isError() || index.isError()) return Set(ix, Type::ErrorType());
@@ -1183,6 +1172,10 @@ class Checker {
     if (ConstInt(ix->index, constant) && (constant < 0 || constant >= size)) {
       diag_.Error(ix->index->location, "index " + std::to_string(constant) +
                                            " out of range for " + Quoted(base));
+    }
+    if (base.isTwoDimensional() && !indexedFurther) {
+      diag_.Error(ix->location, "a row of " + Quoted(base) + " is used only by indexing it further");
+      return Set(ix, Type::ErrorType());
     }
     return Set(ix, element);
   }
@@ -1814,7 +1807,7 @@ class Checker {
   FunctionInfo alwaysUsed_;
   int currentGlobal_ = -1;
   bool memberBase_ = false;         // the expression being checked is the base of a member access
-  bool indexBase_ = false;          // the expression being checked is the base of an index
+  const ast::IndexExpr* indexedRow_ = nullptr;  // c[i] of the c[i][j] being checked
   bool initializingConst_ = false;  // truncation is an error, not a warning
   bool sawReturn_ = false;          // the function being checked has a return statement
   std::vector<ast::CallExpr*> prototypeCalls_;
