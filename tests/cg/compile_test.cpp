@@ -283,6 +283,14 @@ float4 main(float2 uv : TEXCOORD0, uniform sampler2D s) : COLOR {
   for (sampler2D t = s; sum.x < 1; sum += 0.5) sum += tex2D(t, uv);
   return sum;
 })"},
+    {"GlobalSamplerGivenTheSameAgainAfterARead", PS, R"(
+sampler2D g;
+float4 main(float2 uv : TEXCOORD0, uniform sampler2D a) : COLOR {
+  g = a;
+  float4 c = tex2D(g, uv);
+  g = a;
+  return c + tex2D(g, uv);
+})"},
     {"SamplerGivenInALoopHeader", PS, R"(
 struct layer { float2 k; sampler2D image; };
 float4 main(float2 uv : TEXCOORD0, uniform sampler2D s, uniform layer L) : COLOR {

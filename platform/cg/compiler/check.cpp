@@ -1502,7 +1502,7 @@ class Checker {
                              " can be given a sampler only in the entry function");
         return;
       }
-      if (ReadSoFar(root)) {
+      if (root->samplerGifts.empty() && ReadSoFar(root)) {
         diag_.Error(at, "global sampler " + SamplerName(root, member) +
                             " is read before the entry gives it a sampler");
         return;
