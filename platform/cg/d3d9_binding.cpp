@@ -10,8 +10,8 @@ IDirect3DDevice9* g_device = nullptr;
 HRESULT g_lastError = D3D_OK;
 
 HRESULT CreateShader(Program& program, DeviceProgram& loaded) {
-  std::vector<std::uint32_t> tokens = EncodeShader(program.shader());
-  const auto* function = reinterpret_cast<const DWORD*>(tokens.data());
+  // Encoded once with the compile: a program made again every frame hands over the same tokens.
+  const auto* function = reinterpret_cast<const DWORD*>(program.compiled->tokens.data());
   HRESULT hr = loaded.stage == ShaderStage::Vertex
                    ? g_device->CreateVertexShader(function, &loaded.vertexShader)
                    : g_device->CreatePixelShader(function, &loaded.pixelShader);

@@ -58,7 +58,7 @@ CGprogram Create(Context& context, cgc::SourceFile source, const std::string& fi
   }
   ReportGoodCompile(fileName);
 
-  auto program = std::make_unique<Program>();
+  std::unique_ptr<Program> program = NewProgram();
   program->profile = profile;
   program->entry = std::move(key.entry);
   program->source = std::move(key.source);

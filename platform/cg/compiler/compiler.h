@@ -61,6 +61,7 @@ struct CompileResult {
   bool ok = false;
   std::string listing;  // "file(line,col) : error: message" lines, or as diagnosticStyle says
   CompiledShader shader;
+  std::vector<std::uint32_t> tokens;  // the shader encoded for the device (EncodeShader)
   std::vector<Parameter> parameters;
 };
 

@@ -4,6 +4,14 @@
 #include "gl/context.h"
 
 namespace quenvail::d3d9::gl {
+namespace {
+
+// A write mapping that keeps what it does not overwrite: only the range written is sent.
+bool KeepsContents(MapMode mode) {
+  return mode == MapMode::ReadWrite || mode == MapMode::NoOverwrite;
+}
+
+}  // namespace
 
 PooledBuffer BufferPool::Acquire(std::size_t size) {
   auto it = free_.find(size);
@@ -56,7 +64,7 @@ void* BufferPool::Map(const PooledBuffer& buffer, MapMode mode) {
     case MapMode::Discard: access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT; break;
     case MapMode::NoOverwrite: access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT; break;
   }
-  if (mode != MapMode::Read) access |= GL_MAP_FLUSH_EXPLICIT_BIT;
+  if (KeepsContents(mode)) access |= GL_MAP_FLUSH_EXPLICIT_BIT;
   glBindBuffer(GL_ARRAY_BUFFER, buffer.name);
   return glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(buffer.size), access);
 }
@@ -64,7 +72,7 @@ void* BufferPool::Map(const PooledBuffer& buffer, MapMode mode) {
 void BufferPool::Unmap(const PooledBuffer& buffer, MapMode mode, std::size_t offset,
                        std::size_t length) {
   glBindBuffer(GL_ARRAY_BUFFER, buffer.name);
-  if (mode != MapMode::Read && length > 0) {
+  if (KeepsContents(mode) && length > 0) {
     glFlushMappedBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset),
                              static_cast<GLsizeiptr>(length));
   }

@@ -39,8 +39,8 @@ class BufferPool {
   GLuint Return(PooledBuffer&& buffer);
   void Clear();
 
-  // Maps the whole buffer; null when the driver cannot. Writes reach the buffer only in the
-  // ranges flushed at Unmap.
+  // Maps the whole buffer; null when the driver cannot. Unless discarded, writes reach the
+  // buffer only in the range given to Unmap.
   static void* Map(const PooledBuffer& buffer, MapMode mode);
   // Ends the mapping, first making [offset, offset + length) of the writes the buffer's.
   static void Unmap(const PooledBuffer& buffer, MapMode mode, std::size_t offset,

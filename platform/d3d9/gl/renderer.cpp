@@ -95,7 +95,7 @@ void Renderer::ReleaseBuffer(PooledBuffer&& buffer) {
   CheckErrors();
 }
 
-void* Renderer::MapBuffer(PooledBuffer& buffer, MapMode mode) {
+void* Renderer::MapBuffer(PooledBuffer& buffer, MapMode& mode) {
   if (!context_->MakeCurrent() || buffer.name == 0) return nullptr;
   if (!buffer.written && mode == MapMode::ReadWrite) mode = MapMode::Discard;
   void* mapped = BufferPool::Map(buffer, mode);

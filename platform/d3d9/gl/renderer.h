@@ -60,7 +60,8 @@ class Renderer {
   PooledBuffer AcquireBuffer(std::size_t size);
   void ReleaseBuffer(PooledBuffer&& buffer);
   // Null when the buffer cannot be mapped (a lost context); the caller then writes elsewhere.
-  void* MapBuffer(PooledBuffer& buffer, MapMode mode);
+  // A buffer never written is mapped as discarded, and mode says so then.
+  void* MapBuffer(PooledBuffer& buffer, MapMode& mode);
   void UnmapBuffer(const PooledBuffer& buffer, MapMode mode, std::size_t offset,
                    std::size_t length);
   // Caller memory for one draw, in buffers of the renderer's own.
