@@ -1,7 +1,6 @@
 #include "runtime.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "quenvail/cg_diagnostics.h"
 
@@ -83,7 +82,7 @@ Parameter* FindParameter(CGparameter handle, Lookup lookup) {
   if (after != programs.begin()) {
     Program& program = **std::prev(after);
     const std::uintptr_t index = id - program.id - 1;
-    if (id > program.id && index < program.parameters.size()) return &program.parameters[index];
+    if (index < program.parameters.size()) return &program.parameters[index];
   }
   if (lookup == Lookup::Report) SetError(CG_INVALID_PARAM_HANDLE_ERROR);
   return nullptr;
@@ -175,10 +174,13 @@ void Trace(std::string_view call, std::string_view argument) {
   if (!State().trace) return;
   // "call(argument)", on the stack when it fits (the file names and names a frame passes).
   char line[256];
-  const int length = std::snprintf(line, sizeof line, "%.*s(%.*s)", int(call.size()), call.data(),
-                                   int(argument.size()), argument.data());
-  if (length >= 0 && std::size_t(length) < sizeof line) {
-    State().trace(std::string_view(line, std::size_t(length)));
+  const std::size_t length = call.size() + argument.size() + 2;
+  if (length <= sizeof line) {
+    char* end = std::copy(call.begin(), call.end(), line);
+    *end++ = '(';
+    end = std::copy(argument.begin(), argument.end(), end);
+    *end = ')';
+    State().trace(std::string_view(line, length));
     return;
   }
   std::string entry;
