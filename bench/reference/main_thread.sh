@@ -19,7 +19,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 if [[ ! -x $build/bin/quenvail-render || ! -x $build/bench/quenvail-reference ||
       ! -x $build/bin/quenvail-shaderc ]]; then
-  cmake --build "$build" -j 6 --target quenvail-render quenvail-reference quenvail-shaderc >/dev/null
+  cmake --build "$build" -j 6 --target quenvail-render quenvail-reference quenvail-shaderc \
+    >/dev/null
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,7 +30,8 @@ size=160x120
 # The media folder of each program set: shipped (the build's media) and real-world (its Cg pair
 # with the media's image, and the GLSL quenvail-shaderc makes of it for the reference loop).
 mkdir -p "$work/shipped" "$work/realworld"
-cp "$build/bin/vertex_shader.cg" "$build/bin/pixel_shader.cg" "$build/bin/image.bmp" "$work/shipped/"
+cp "$build/bin/vertex_shader.cg" "$build/bin/pixel_shader.cg" "$build/bin/image.bmp" \
+   "$work/shipped/"
 cp "$here/../realworld/vertex_shader.cg" "$here/../realworld/pixel_shader.cg" \
    "$build/bin/image.bmp" "$work/realworld/"
 "$build/bin/quenvail-shaderc" -profile vs_3_0 -reflect "$work/realworld/vertex_shader.cg" \
@@ -44,7 +46,8 @@ command_of() {
     echo "$build/bin/quenvail-render --frames $frames --size $size --dir $work/$set"
   else
     local glsl=
-    [[ $set == realworld ]] && glsl="--vertex-glsl $work/$set/vertex.glsl --pixel-glsl $work/$set/pixel.glsl"
+    [[ $set == realworld ]] &&
+      glsl="--vertex-glsl $work/$set/vertex.glsl --pixel-glsl $work/$set/pixel.glsl"
     echo "$build/bench/quenvail-reference --frames $frames --size $size --dir $work/$set $glsl"
   fi
 }
@@ -103,7 +106,9 @@ per_frame() {
       $(command_of "$program" "$set" "$frames") >/dev/null 2>&1
     # shellcheck disable=SC2046
     strace -f -qq -o "$out.strace" $(command_of "$program" "$set" "$frames") >/dev/null 2>&1
-    at+=("$(callgrind_counts "$out.cg-01" "$(command_of "$program" "$set" 1 | cut -d" " -f1)") $(syscall_count "$out.strace")")
+    local executable
+    executable=$(command_of "$program" "$set" 1 | cut -d" " -f1)
+    at+=("$(callgrind_counts "$out.cg-01" "$executable") $(syscall_count "$out.strace")")
   done
   python3 -c '
 import sys
@@ -117,6 +122,7 @@ for set in shipped realworld; do
   reference=$(per_frame reference $set)
   printf '%-10s %-9s %12s %8s %8s %8s\n' $set demo $demo
   printf '%-10s %-9s %12s %8s %8s %8s\n' $set reference $reference
-  python3 -c 'import sys; print(f"{sys.argv[1]:<10} ratio     {float(sys.argv[2]) / float(sys.argv[3]):12.3f}")' \
+  python3 -c 'import sys; demo, reference = map(float, sys.argv[2:])
+print(f"{sys.argv[1]:<10} ratio     {demo / reference:12.3f}")' \
     $set "${demo%% *}" "${reference%% *}"
 done

@@ -763,7 +763,8 @@ HRESULT Device::CreateShader(const DWORD* function, Interface** shader) {
   std::shared_ptr<const ShaderCode> code = shaderCodes_->Find(function, ShaderType::kStage);
   if (!code) {
     auto made = std::make_shared<ShaderCode>();
-    const HRESULT result = MakeStage(*this, function, ShaderType::kStage, made->stage, made->tokens);
+    const HRESULT result =
+        MakeStage(*this, function, ShaderType::kStage, made->stage, made->tokens);
     if (FAILED(result)) return result;
     code = std::move(made);
     if (current) shaderCodes_->Add(code);  // a lost device compiled nothing worth keeping

@@ -254,15 +254,17 @@ void Renderer::SetUniforms(const DrawCall& call, bool programChanged) {
   // fill rule does (an exact half pixel would leave such ties to GL's own rule).
   constexpr float kHalfPixel = 63.0f / 64.0f;  // in NDC units of 2/size
   const bool clipControl = context_->clipControl();
-  p.setPosFixup(glUniform4f, p.posFixup, kHalfPixel / width, -kHalfPixel / height, clipControl ? 1.0f : 2.0f,
-              clipControl ? 0.0f : -1.0f);
+  p.setPosFixup(glUniform4f, p.posFixup, kHalfPixel / width, -kHalfPixel / height,
+                clipControl ? 1.0f : 2.0f, clipControl ? 0.0f : -1.0f);
   const auto& rs = state.render;
   const float alphaFunc = rs[D3DRS_ALPHATESTENABLE] ? static_cast<float>(rs[D3DRS_ALPHAFUNC])
                                                     : static_cast<float>(D3DCMP_ALWAYS);
-  p.setAlphaTest(glUniform4f, p.alphaTest, alphaFunc, (rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f, 0.0f, 0.0f);
+  p.setAlphaTest(glUniform4f, p.alphaTest, alphaFunc, (rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f, 0.0f,
+                 0.0f);
   const float targetWidth = static_cast<float>(swapChain_->width());
   const float targetHeight = static_cast<float>(swapChain_->height());
-  p.setTarget(glUniform4f, p.target, targetWidth, targetHeight, 1.0f / targetWidth, 1.0f / targetHeight);
+  p.setTarget(glUniform4f, p.target, targetWidth, targetHeight, 1.0f / targetWidth,
+              1.0f / targetHeight);
 
   if (p.vertexRegisters > 0 &&
       (programChanged || p.vertexConstantsGeneration != call.vertexConstantsGeneration)) {
@@ -281,13 +283,13 @@ void Renderer::SetUniforms(const DrawCall& call, bool programChanged) {
   }
   if (p.ffScreenToClip >= 0) {
     p.setScreenToClip(glUniform4f, p.ffScreenToClip, 2.0f / width, -2.0f / height,
-                -1.0f - 2.0f * static_cast<float>(vp.X) / width,
-                1.0f + 2.0f * static_cast<float>(vp.Y) / height);
+                      -1.0f - 2.0f * static_cast<float>(vp.X) / width,
+                      1.0f + 2.0f * static_cast<float>(vp.Y) / height);
   }
   if (p.ffTextureFactor >= 0) {
     const D3DCOLOR f = rs[D3DRS_TEXTUREFACTOR];
-    p.setTextureFactor(glUniform4f, p.ffTextureFactor, ((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f,
-                (f & 0xFF) / 255.0f, (f >> 24) / 255.0f);
+    p.setTextureFactor(glUniform4f, p.ffTextureFactor, ((f >> 16) & 0xFF) / 255.0f,
+                       ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f, (f >> 24) / 255.0f);
   }
 }
 
