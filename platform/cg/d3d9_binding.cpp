@@ -158,7 +158,7 @@ using namespace quenvail::cg;
 extern "C" {
 
 HRESULT cgD3D9SetDevice(IDirect3DDevice9* device) {
-  Trace("cgD3D9SetDevice", device ? "device" : "null");
+  ReportCall({.call = Call::cgD3D9SetDevice, .object = device});
   if (device) device->AddRef();  // first, in case it is the device already held
   const std::vector<Program*> programs = AllPrograms();
   for (Program* program : programs) {
@@ -184,13 +184,13 @@ HRESULT cgD3D9SetDevice(IDirect3DDevice9* device) {
 IDirect3DDevice9* cgD3D9GetDevice(void) { return g_device; }
 
 CGprofile cgD3D9GetLatestVertexProfile(void) {
-  Trace("cgD3D9GetLatestVertexProfile");
+  ReportCall(Call::cgD3D9GetLatestVertexProfile);
   return LatestProfile(ShaderStage::Vertex,
                        {CG_PROFILE_VS_3_0, CG_PROFILE_VS_2_0, CG_PROFILE_VS_1_1});
 }
 
 CGprofile cgD3D9GetLatestPixelProfile(void) {
-  Trace("cgD3D9GetLatestPixelProfile");
+  ReportCall(Call::cgD3D9GetLatestPixelProfile);
   return LatestProfile(ShaderStage::Pixel,
                        {CG_PROFILE_PS_3_0, CG_PROFILE_PS_2_0, CG_PROFILE_PS_1_1});
 }
@@ -198,7 +198,7 @@ CGprofile cgD3D9GetLatestPixelProfile(void) {
 // Our compiler needs no profile options for this device: the list is empty for every Direct3D 9
 // profile.
 const char** cgD3D9GetOptimalOptions(CGprofile profile) {
-  Trace("cgD3D9GetOptimalOptions", cgGetProfileString(profile));
+  ReportCall({.call = Call::cgD3D9GetOptimalOptions, .text = cgGetProfileString(profile)});
   static const char* none[] = {nullptr};
   if (std::string_view(cgGetProfileString(profile)) == "unknown") {
     SetError(CG_INVALID_PROFILE_ERROR);
@@ -208,7 +208,7 @@ const char** cgD3D9GetOptimalOptions(CGprofile profile) {
 }
 
 HRESULT cgD3D9LoadProgram(CGprogram handle, CGbool paramShadowing, DWORD /*assemFlags*/) {
-  Trace("cgD3D9LoadProgram");
+  ReportCall(Call::cgD3D9LoadProgram);
   Program* program = FindProgram(handle);
   if (!program) return Fail(CGD3D9ERR_INVALIDPROGRAM, CG_NO_ERROR);
   if (!g_device) return Fail(CGD3D9ERR_NODEVICE, CG_PROGRAM_LOAD_ERROR);
@@ -224,7 +224,7 @@ HRESULT cgD3D9LoadProgram(CGprogram handle, CGbool paramShadowing, DWORD /*assem
 }
 
 HRESULT cgD3D9UnloadProgram(CGprogram handle) {
-  Trace("cgD3D9UnloadProgram");
+  ReportCall(Call::cgD3D9UnloadProgram);
   Program* program = FindProgram(handle);
   if (!program) return Fail(CGD3D9ERR_INVALIDPROGRAM, CG_NO_ERROR);
   program->device.reset();
@@ -242,7 +242,7 @@ CGbool cgD3D9IsParameterShadowingEnabled(CGprogram handle) {
 }
 
 HRESULT cgD3D9BindProgram(CGprogram handle) {
-  Trace("cgD3D9BindProgram");
+  ReportCall({.call = Call::cgD3D9BindProgram, .object = handle});
   Program* program = FindProgram(handle);
   if (!program) return Fail(CGD3D9ERR_INVALIDPROGRAM, CG_NO_ERROR);
   DeviceProgram* loaded = program->device.get();

@@ -82,13 +82,13 @@ using namespace quenvail::cg;
 extern "C" {
 
 DWORD cgD3D9TypeToSize(CGtype type) {
-  Trace("cgD3D9TypeToSize");
+  ReportCall({.call = Call::cgD3D9TypeToSize, .number = static_cast<std::uint32_t>(type)});
   std::optional<NumericShape> shape = ShapeOf(type);
   return shape ? static_cast<DWORD>(shape->rows * shape->columns) : 0;
 }
 
 CGbool cgD3D9ValidateVertexDeclaration(CGprogram handle, const D3DVERTEXELEMENT9* declaration) {
-  Trace("cgD3D9ValidateVertexDeclaration");
+  ReportCall(Call::cgD3D9ValidateVertexDeclaration);
   Program* program = FindProgram(handle);
   if (!program) return CG_FALSE;
   if (!declaration || program->shader().stage != ShaderStage::Vertex) {
@@ -111,7 +111,7 @@ CGbool cgD3D9ValidateVertexDeclaration(CGprogram handle, const D3DVERTEXELEMENT9
 }
 
 HRESULT cgD3D9SetUniform(CGparameter handle, const void* floats) {
-  Trace("cgD3D9SetUniform");
+  ReportCall({.call = Call::cgD3D9SetUniform, .object = handle, .data = floats});
   Parameter* parameter = nullptr;
   DeviceProgram* loaded = nullptr;
   if (HRESULT hr = FindUniform(handle, false, parameter, loaded); hr != D3D_OK) return hr;
@@ -128,7 +128,7 @@ HRESULT cgD3D9SetUniform(CGparameter handle, const void* floats) {
 }
 
 HRESULT cgD3D9SetUniformMatrix(CGparameter handle, const D3DMATRIX* matrix) {
-  Trace("cgD3D9SetUniformMatrix");
+  ReportCall({.call = Call::cgD3D9SetUniformMatrix, .object = handle, .data = matrix});
   Parameter* parameter = nullptr;
   DeviceProgram* loaded = nullptr;
   if (HRESULT hr = FindUniform(handle, false, parameter, loaded); hr != D3D_OK) return hr;
@@ -143,7 +143,7 @@ HRESULT cgD3D9SetUniformMatrix(CGparameter handle, const D3DMATRIX* matrix) {
 }
 
 HRESULT cgD3D9SetTexture(CGparameter handle, IDirect3DBaseTexture9* texture) {
-  Trace("cgD3D9SetTexture");
+  ReportCall({.call = Call::cgD3D9SetTexture, .object = handle, .data = texture});
   Parameter* parameter = nullptr;
   DeviceProgram* loaded = nullptr;
   if (HRESULT hr = FindUniform(handle, true, parameter, loaded); hr != D3D_OK) return hr;

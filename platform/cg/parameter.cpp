@@ -25,7 +25,8 @@ using namespace quenvail::cg;
 extern "C" {
 
 CGparameter cgGetNamedParameter(CGprogram handle, const char* name) {
-  Trace("cgGetNamedParameter", name ? name : "null");
+  ReportCall(
+      {.call = Call::cgGetNamedParameter, .object = handle, .text = name ? name : "null"});
   Program* program = FindProgram(handle);
   if (!program) return nullptr;
   if (!name) {
@@ -74,13 +75,13 @@ CGprogram cgGetParameterProgram(CGparameter handle) {
 }
 
 const char* cgGetParameterName(CGparameter handle) {
-  Trace("cgGetParameterName");
+  ReportCall(Call::cgGetParameterName);
   Parameter* parameter = FindParameter(handle);
   return parameter ? parameter->info->name.c_str() : nullptr;
 }
 
 CGtype cgGetParameterType(CGparameter handle) {
-  Trace("cgGetParameterType");
+  ReportCall({.call = Call::cgGetParameterType, .object = handle});
   Parameter* parameter = FindParameter(handle);
   return parameter ? parameter->type : CG_UNKNOWN_TYPE;
 }

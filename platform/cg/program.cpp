@@ -203,12 +203,12 @@ using namespace quenvail::cg;
 extern "C" {
 
 CGcontext cgCreateContext(void) {
-  Trace("cgCreateContext");
+  ReportCall(Call::cgCreateContext);
   return HandleOf(NewContext());
 }
 
 void cgDestroyContext(CGcontext handle) {
-  Trace("cgDestroyContext");
+  ReportCall({.call = Call::cgDestroyContext, .object = handle});
   if (Context* context = FindContext(handle)) DeleteContext(*context);
 }
 
@@ -217,7 +217,7 @@ CGbool cgIsContext(CGcontext handle) {
 }
 
 const char* cgGetLastListing(CGcontext handle) {
-  Trace("cgGetLastListing");
+  ReportCall(Call::cgGetLastListing);
   Context* context = FindContext(handle);
   if (!context || !context->lastListing || context->lastListing->empty()) return nullptr;
   return context->lastListing->c_str();
@@ -225,7 +225,7 @@ const char* cgGetLastListing(CGcontext handle) {
 
 CGprogram cgCreateProgram(CGcontext handle, CGenum programType, const char* program,
                           CGprofile profile, const char* entry, const char** args) {
-  Trace("cgCreateProgram");
+  ReportCall(Call::cgCreateProgram);
   Context* context = FindContext(handle);
   if (!context) return nullptr;
   if (programType != CG_SOURCE) {
@@ -244,7 +244,9 @@ CGprogram cgCreateProgram(CGcontext handle, CGenum programType, const char* prog
 
 CGprogram cgCreateProgramFromFile(CGcontext handle, CGenum programType, const char* programFile,
                                   CGprofile profile, const char* entry, const char** args) {
-  Trace("cgCreateProgramFromFile", programFile ? programFile : "null");
+  ReportCall({.call = Call::cgCreateProgramFromFile,
+              .object = handle,
+              .text = programFile ? programFile : "null"});
   Context* context = FindContext(handle);
   if (!context) return nullptr;
   if (programType != CG_SOURCE) {
@@ -259,7 +261,7 @@ CGprogram cgCreateProgramFromFile(CGcontext handle, CGenum programType, const ch
 }
 
 void cgDestroyProgram(CGprogram handle) {
-  Trace("cgDestroyProgram");
+  ReportCall({.call = Call::cgDestroyProgram, .object = handle});
   if (Program* program = FindProgram(handle)) DeleteProgram(*program);
 }
 
@@ -281,7 +283,7 @@ CGprofile cgGetProgramProfile(CGprogram handle) {
 }
 
 const char* cgGetProgramString(CGprogram handle, CGenum pname) {
-  Trace("cgGetProgramString");
+  ReportCall(Call::cgGetProgramString);
   Program* program = FindProgram(handle);
   if (!program) return "";
   switch (pname) {

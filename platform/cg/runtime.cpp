@@ -21,7 +21,6 @@ struct Runtime {
   CGerror lastError = CG_NO_ERROR;
   CGerror firstError = CG_NO_ERROR;
   CGerrorCallbackFunc errorCallback = nullptr;
-  RuntimeCallSink trace;
   BindingCounts counts;
 };
 
@@ -166,28 +165,6 @@ void SetError(CGerror error) {
   if (state.errorCallback) state.errorCallback();
 }
 
-void Trace(std::string_view call) {
-  if (State().trace) State().trace(call);
-}
-
-void Trace(std::string_view call, std::string_view argument) {
-  if (!State().trace) return;
-  // "call(argument)", on the stack when it fits (the file names and names a frame passes).
-  char line[256];
-  const std::size_t length = call.size() + argument.size() + 2;
-  if (length <= sizeof line) {
-    char* end = std::copy(call.begin(), call.end(), line);
-    *end++ = '(';
-    end = std::copy(argument.begin(), argument.end(), end);
-    *end = ')';
-    State().trace(std::string_view(line, length));
-    return;
-  }
-  std::string entry;
-  entry.append(call).append("(").append(argument).append(")");
-  State().trace(entry);
-}
-
 BindingCounts& Counts() { return State().counts; }
 
 RuntimeObjects LiveRuntimeObjects() {
@@ -202,8 +179,6 @@ RuntimeObjects LiveRuntimeObjects() {
   return objects;
 }
 
-void SetRuntimeCallTrace(RuntimeCallSink sink) { State().trace = std::move(sink); }
-
 }  // namespace quenvail::cg
 
 using namespace quenvail;
@@ -212,14 +187,14 @@ using namespace quenvail::cg;
 extern "C" {
 
 CGerror cgGetError(void) {
-  Trace("cgGetError");
+  ReportCall(Call::cgGetError);
   CGerror error = State().lastError;
   State().lastError = CG_NO_ERROR;
   return error;
 }
 
 CGerror cgGetFirstError(void) {
-  Trace("cgGetFirstError");
+  ReportCall(Call::cgGetFirstError);
   CGerror error = State().firstError;
   State().firstError = CG_NO_ERROR;
   return error;
@@ -256,7 +231,7 @@ const char* cgGetErrorString(CGerror error) {
 }
 
 void cgSetErrorCallback(CGerrorCallbackFunc func) {
-  Trace("cgSetErrorCallback");
+  ReportCall(Call::cgSetErrorCallback);
   State().errorCallback = func;
 }
 

@@ -1,5 +1,6 @@
-// The Cg runtime's own bookkeeping: the objects behind the handles, handle lookup, errors and the
-// call trace. Handles are serial numbers, never reused, so a stale handle is simply not found.
+// The Cg runtime's own bookkeeping: the objects behind the handles, handle lookup and errors
+// (its calls are reported by quenvail/platform_observer.h). Handles are serial numbers, never
+// reused, so a stale handle is simply not found.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "Cg/cg.h"
 #include "quenvail/cgc/compiler.h"
+#include "quenvail/platform_observer.h"
 
 namespace quenvail::cg {
 
@@ -71,8 +73,6 @@ void DeleteProgram(Program& program);
 std::vector<Program*> AllPrograms();
 
 void SetError(CGerror error);
-void Trace(std::string_view call);
-void Trace(std::string_view call, std::string_view argument);
 
 // Counters the binding keeps up to date for LiveRuntimeObjects.
 struct BindingCounts {

@@ -31,7 +31,7 @@ gl::MapMode ModeOf(DWORD flags) {
 template <class Interface, ObjectKind Kind, D3DRESOURCETYPE Type, class Desc>
 HRESULT Buffer<Interface, Kind, Type, Desc>::Lock(UINT offsetToLock, UINT sizeToLock, void** data,
                                                   DWORD flags) {
-  TraceCall("Lock");
+  ReportCall(Call::Lock);
   if (!data) return D3DERR_INVALIDCALL;
   const UINT length = desc_.Size;
   // A size of 0 locks everything from the offset on.
@@ -65,7 +65,7 @@ HRESULT Buffer<Interface, Kind, Type, Desc>::Lock(UINT offsetToLock, UINT sizeTo
 
 template <class Interface, ObjectKind Kind, D3DRESOURCETYPE Type, class Desc>
 HRESULT Buffer<Interface, Kind, Type, Desc>::Unlock() {
-  TraceCall("Unlock");
+  ReportCall(Call::Unlock);
   if (locks_ == 0) return D3DERR_INVALIDCALL;
   if (--locks_ == 0) EndMapping();
   return D3D_OK;

@@ -124,60 +124,60 @@ HRESULT Device::Create(Direct3D* direct3D, UINT adapter, D3DDEVTYPE type, HWND f
 }
 
 HRESULT Device::TestCooperativeLevel() {
-  TraceCall("TestCooperativeLevel");
+  ReportCall(Call::TestCooperativeLevel);
   // A device whose window is gone can never be reset: it stays lost.
   return renderer_->MakeCurrent() ? D3D_OK : D3DERR_DEVICELOST;
 }
 
 UINT Device::GetAvailableTextureMem() {
-  TraceCall("GetAvailableTextureMem");
+  ReportCall(Call::GetAvailableTextureMem);
   return kVideoMemory;
 }
 
 HRESULT Device::EvictManagedResources() {
-  TraceCall("EvictManagedResources");
+  ReportCall(Call::EvictManagedResources);
   return D3D_OK;
 }
 
 HRESULT Device::GetDirect3D(IDirect3D9** direct3D) {
-  TraceCall("GetDirect3D");
+  ReportCall(Call::GetDirect3D);
   return HandOut(direct3D_, direct3D);
 }
 
 HRESULT Device::GetDeviceCaps(D3DCAPS9* caps) {
-  TraceCall("GetDeviceCaps");
+  ReportCall(Call::GetDeviceCaps);
   if (!caps) return D3DERR_INVALIDCALL;
   FillCaps(*caps);
   return D3D_OK;
 }
 
 HRESULT Device::GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) {
-  TraceCall("GetDisplayMode");
+  ReportCall(Call::GetDisplayMode);
   if (swapChain != 0) return D3DERR_INVALIDCALL;
   return direct3D_->GetAdapterDisplayMode(creation_.AdapterOrdinal, mode);
 }
 
 HRESULT Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) {
-  TraceCall("GetCreationParameters");
+  ReportCall(Call::GetCreationParameters);
   if (!parameters) return D3DERR_INVALIDCALL;
   *parameters = creation_;
   return D3D_OK;
 }
 
 HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
-  TraceCall("Present");
+  ReportCall(Call::Present);
   return renderer_->Present() ? D3D_OK : D3DERR_DEVICELOST;
 }
 
 HRESULT Device::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE,
                               IDirect3DSurface9** backBufferSurface) {
-  TraceCall("GetBackBuffer");
+  ReportCall(Call::GetBackBuffer);
   if (swapChain != 0 || backBuffer != 0) return D3DERR_INVALIDCALL;
   return HandOut(backBuffer_.get(), backBufferSurface);
 }
 
 HRESULT Device::GetRenderTarget(DWORD renderTargetIndex, IDirect3DSurface9** renderTarget) {
-  TraceCall("GetRenderTarget");
+  ReportCall(Call::GetRenderTarget);
   if (renderTargetIndex != 0) return D3DERR_INVALIDCALL;
   return HandOut(backBuffer_.get(), renderTarget);
 }
@@ -185,7 +185,7 @@ HRESULT Device::GetRenderTarget(DWORD renderTargetIndex, IDirect3DSurface9** ren
 HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
                               D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
                               HANDLE* sharedHandle) {
-  TraceCall("CreateTexture");
+  ReportCall(Call::CreateTexture);
   if (!texture || sharedHandle) return D3DERR_INVALIDCALL;
   if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize) {
     return D3DERR_INVALIDCALL;
@@ -205,7 +205,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
 
 HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                    IDirect3DVertexBuffer9** vertexBuffer, HANDLE* sharedHandle) {
-  TraceCall("CreateVertexBuffer");
+  ReportCall(Call::CreateVertexBuffer);
   if (!vertexBuffer || sharedHandle || length == 0 || pool > D3DPOOL_SCRATCH) {
     return D3DERR_INVALIDCALL;
   }
@@ -222,7 +222,7 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
 
 HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                   IDirect3DIndexBuffer9** indexBuffer, HANDLE* sharedHandle) {
-  TraceCall("CreateIndexBuffer");
+  ReportCall(Call::CreateIndexBuffer);
   if (!indexBuffer || sharedHandle || length == 0 || pool > D3DPOOL_SCRATCH ||
       (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) {
     return D3DERR_INVALIDCALL;
@@ -240,7 +240,7 @@ HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3
 HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format,
                                             D3DPOOL pool, IDirect3DSurface9** surface,
                                             HANDLE* sharedHandle) {
-  TraceCall("CreateOffscreenPlainSurface");
+  ReportCall(Call::CreateOffscreenPlainSurface);
   if (!surface || sharedHandle || width == 0 || height == 0 || width > 16384 || height > 16384 ||
       pool == D3DPOOL_MANAGED || pool > D3DPOOL_SCRATCH) {
     return D3DERR_INVALIDCALL;
@@ -259,7 +259,7 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
 
 HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* sourceTexture,
                               IDirect3DBaseTexture9* destinationTexture) {
-  TraceCall("UpdateTexture");
+  ReportCall(Call::UpdateTexture);
   auto* source = static_cast<Texture*>(sourceTexture);
   auto* dest = static_cast<Texture*>(destinationTexture);
   if (!source || !dest || source->pool() != D3DPOOL_SYSTEMMEM || dest->pool() != D3DPOOL_DEFAULT) {
@@ -270,7 +270,7 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* sourceTexture,
 
 HRESULT Device::GetRenderTargetData(IDirect3DSurface9* renderTarget,
                                     IDirect3DSurface9* destSurface) {
-  TraceCall("GetRenderTargetData");
+  ReportCall(Call::GetRenderTargetData);
   auto* source = static_cast<Surface*>(renderTarget);
   auto* dest = static_cast<Surface*>(destSurface);
   if (!source || !dest || source != backBuffer_.get() || !dest->isPlain() ||
@@ -286,14 +286,14 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* renderTarget,
 }
 
 HRESULT Device::BeginScene() {
-  TraceCall("BeginScene");
+  ReportCall(Call::BeginScene);
   if (inScene_) return D3DERR_INVALIDCALL;
   inScene_ = true;
   return D3D_OK;
 }
 
 HRESULT Device::EndScene() {
-  TraceCall("EndScene");
+  ReportCall(Call::EndScene);
   if (!inScene_) return D3DERR_INVALIDCALL;
   inScene_ = false;
   return D3D_OK;
@@ -301,7 +301,7 @@ HRESULT Device::EndScene() {
 
 HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                       DWORD stencil) {
-  TraceCall("Clear");
+  ReportCall(Call::Clear);
   if ((count > 0 && !rects) ||
       (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0) {
     return D3DERR_INVALIDCALL;
@@ -320,7 +320,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
 }
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-  TraceCall("SetTransform");
+  ReportCall(Call::SetTransform);
   const int index = TransformIndex(state);
   if (index < 0 || !matrix) return D3DERR_INVALIDCALL;
   state_.transform[index] = *matrix;
@@ -328,7 +328,7 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
 }
 
 HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
-  TraceCall("GetTransform");
+  ReportCall(Call::GetTransform);
   const int index = TransformIndex(state);
   if (index < 0 || !matrix) return D3DERR_INVALIDCALL;
   *matrix = state_.transform[index];
@@ -336,7 +336,7 @@ HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
 }
 
 HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-  TraceCall("MultiplyTransform");
+  ReportCall(Call::MultiplyTransform);
   const int index = TransformIndex(state);
   if (index < 0 || !matrix) return D3DERR_INVALIDCALL;
   // The new matrix is the given one times the current one.
@@ -345,7 +345,7 @@ HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* 
 }
 
 HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport) {
-  TraceCall("SetViewport");
+  ReportCall(Call::SetViewport);
   if (!viewport || viewport->Width == 0 || viewport->Height == 0 ||
       viewport->X + viewport->Width > parameters_.BackBufferWidth ||
       viewport->Y + viewport->Height > parameters_.BackBufferHeight ||
@@ -359,14 +359,14 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport) {
 }
 
 HRESULT Device::GetViewport(D3DVIEWPORT9* viewport) {
-  TraceCall("GetViewport");
+  ReportCall(Call::GetViewport);
   if (!viewport) return D3DERR_INVALIDCALL;
   *viewport = state_.viewport;
   return D3D_OK;
 }
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-  TraceCall("SetRenderState");
+  ReportCall(Call::SetRenderState);
   if (static_cast<DWORD>(state) >= kRenderStateCount) return D3DERR_INVALIDCALL;
   state_.render[state] = value;
   renderer_->MarkDirty(gl::GroupOfRenderState(state));
@@ -374,21 +374,21 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
 }
 
 HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
-  TraceCall("GetRenderState");
+  ReportCall(Call::GetRenderState);
   if (static_cast<DWORD>(state) >= kRenderStateCount || !value) return D3DERR_INVALIDCALL;
   *value = state_.render[state];
   return D3D_OK;
 }
 
 HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
-  TraceCall("GetTexture");
+  ReportCall(Call::GetTexture);
   const int slot = SamplerSlot(stage);
   if (slot < 0) return D3DERR_INVALIDCALL;
   return HandOut(textures_[slot].get(), texture);
 }
 
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
-  TraceCall("SetTexture");
+  ReportCall(Call::SetTexture);
   const int slot = SamplerSlot(stage);
   if (slot < 0) return D3DERR_INVALIDCALL;
   auto* ours = static_cast<Texture*>(texture);
@@ -399,7 +399,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
 }
 
 HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
-  TraceCall("GetTextureStageState");
+  ReportCall(Call::GetTextureStageState);
   if (stage >= kTextureStageCount || static_cast<DWORD>(type) >= kTextureStageStateCount || !value) {
     return D3DERR_INVALIDCALL;
   }
@@ -408,7 +408,7 @@ HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 }
 
 HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-  TraceCall("SetTextureStageState");
+  ReportCall(Call::SetTextureStageState);
   if (stage >= kTextureStageCount || static_cast<DWORD>(type) >= kTextureStageStateCount) {
     return D3DERR_INVALIDCALL;
   }
@@ -418,7 +418,7 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 }
 
 HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) {
-  TraceCall("GetSamplerState");
+  ReportCall(Call::GetSamplerState);
   const int slot = SamplerSlot(sampler);
   if (slot < 0 || static_cast<DWORD>(type) >= kSamplerStateCount || !value) {
     return D3DERR_INVALIDCALL;
@@ -428,7 +428,7 @@ HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* 
 }
 
 HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
-  TraceCall("SetSamplerState");
+  ReportCall(Call::SetSamplerState);
   const int slot = SamplerSlot(sampler);
   if (slot < 0 || static_cast<DWORD>(type) >= kSamplerStateCount) {
     return D3DERR_INVALIDCALL;
@@ -512,7 +512,7 @@ HRESULT Device::Draw(const DrawRange& range) {
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex,
                               UINT primitiveCount) {
-  TraceCall("DrawPrimitive");
+  ReportCall(Call::DrawPrimitive);
   DrawRange range;
   range.primitive = primitiveType;
   range.first = startVertex;
@@ -526,7 +526,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex,
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount,
                                 const void* vertexStreamZeroData, UINT vertexStreamZeroStride) {
-  TraceCall("DrawPrimitiveUP");
+  ReportCall(Call::DrawPrimitiveUP);
   DrawRange range;
   range.primitive = primitiveType;
   range.userVertices = vertexStreamZeroData;
@@ -546,7 +546,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCo
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVertexIndex,
                                      UINT minVertexIndex, UINT numVertices, UINT startIndex,
                                      UINT primitiveCount) {
-  TraceCall("DrawIndexedPrimitive");
+  ReportCall(Call::DrawIndexedPrimitive);
   DrawRange range;
   range.primitive = primitiveType;
   range.first = startIndex;
@@ -567,7 +567,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minV
                                        const void* indexData, D3DFORMAT indexDataFormat,
                                        const void* vertexStreamZeroData,
                                        UINT vertexStreamZeroStride) {
-  TraceCall("DrawIndexedPrimitiveUP");
+  ReportCall(Call::DrawIndexedPrimitiveUP);
   DrawRange range;
   range.primitive = primitiveType;
   range.indexed = true;
@@ -594,7 +594,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minV
 
 HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* vertexElements,
                                         IDirect3DVertexDeclaration9** decl) {
-  TraceCall("CreateVertexDeclaration");
+  ReportCall(Call::CreateVertexDeclaration);
   if (!vertexElements || !decl) return D3DERR_INVALIDCALL;
   std::vector<D3DVERTEXELEMENT9> elements;
   if (!ReadDeclaration(vertexElements, elements)) return D3DERR_INVALIDCALL;
@@ -604,19 +604,19 @@ HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* vertexElements,
 }
 
 HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
-  TraceCall("SetVertexDeclaration");
+  ReportCall(Call::SetVertexDeclaration);
   declaration_.Reset(static_cast<VertexDeclaration*>(decl));
   fvf_ = 0;
   return D3D_OK;
 }
 
 HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** decl) {
-  TraceCall("GetVertexDeclaration");
+  ReportCall(Call::GetVertexDeclaration);
   return HandOut(declaration_.get(), decl);
 }
 
 HRESULT Device::SetFVF(DWORD fvf) {
-  TraceCall("SetFVF");
+  ReportCall(Call::SetFVF);
   if (fvf == 0) {  // names no layout; the current declaration stays
     fvf_ = 0;
     return D3D_OK;
@@ -638,43 +638,43 @@ HRESULT Device::SetFVF(DWORD fvf) {
 }
 
 HRESULT Device::GetFVF(DWORD* fvf) {
-  TraceCall("GetFVF");
+  ReportCall(Call::GetFVF);
   if (!fvf) return D3DERR_INVALIDCALL;
   *fvf = fvf_;
   return D3D_OK;
 }
 
 HRESULT Device::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) {
-  TraceCall("CreateVertexShader");
+  ReportCall(Call::CreateVertexShader);
   return CreateShader<VertexShader>(function, shader);
 }
 
 HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader) {
-  TraceCall("SetVertexShader");
+  ReportCall(Call::SetVertexShader);
   vertexShader_.Reset(static_cast<VertexShader*>(shader));
   return D3D_OK;
 }
 
 HRESULT Device::GetVertexShader(IDirect3DVertexShader9** shader) {
-  TraceCall("GetVertexShader");
+  ReportCall(Call::GetVertexShader);
   return HandOut(vertexShader_.get(), shader);
 }
 
 HRESULT Device::SetVertexShaderConstantF(UINT startRegister, const float* constantData,
                                          UINT vector4fCount) {
-  TraceCall("SetVertexShaderConstantF");
+  ReportCall(Call::SetVertexShaderConstantF);
   return SetConstants(ShaderStage::Vertex, startRegister, constantData, vector4fCount);
 }
 
 HRESULT Device::GetVertexShaderConstantF(UINT startRegister, float* constantData,
                                          UINT vector4fCount) {
-  TraceCall("GetVertexShaderConstantF");
+  ReportCall(Call::GetVertexShaderConstantF);
   return GetConstants(ShaderStage::Vertex, startRegister, constantData, vector4fCount);
 }
 
 HRESULT Device::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9* streamData,
                                 UINT offsetInBytes, UINT stride) {
-  TraceCall("SetStreamSource");
+  ReportCall(Call::SetStreamSource);
   if (streamNumber >= streams_.size()) return D3DERR_INVALIDCALL;
   Stream& stream = streams_[streamNumber];
   stream.buffer.Reset(static_cast<VertexBuffer*>(streamData));
@@ -685,7 +685,7 @@ HRESULT Device::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9* strea
 
 HRESULT Device::GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9** streamData,
                                 UINT* offsetInBytes, UINT* stride) {
-  TraceCall("GetStreamSource");
+  ReportCall(Call::GetStreamSource);
   if (streamNumber >= streams_.size() || !offsetInBytes || !stride) return D3DERR_INVALIDCALL;
   const Stream& stream = streams_[streamNumber];
   *offsetInBytes = stream.offset;
@@ -694,41 +694,41 @@ HRESULT Device::GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9** stre
 }
 
 HRESULT Device::SetIndices(IDirect3DIndexBuffer9* indexData) {
-  TraceCall("SetIndices");
+  ReportCall(Call::SetIndices);
   indices_.Reset(static_cast<IndexBuffer*>(indexData));
   return D3D_OK;
 }
 
 HRESULT Device::GetIndices(IDirect3DIndexBuffer9** indexData) {
-  TraceCall("GetIndices");
+  ReportCall(Call::GetIndices);
   return HandOut(indices_.get(), indexData);
 }
 
 HRESULT Device::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) {
-  TraceCall("CreatePixelShader");
+  ReportCall(Call::CreatePixelShader);
   return CreateShader<PixelShader>(function, shader);
 }
 
 HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader) {
-  TraceCall("SetPixelShader");
+  ReportCall(Call::SetPixelShader);
   pixelShader_.Reset(static_cast<PixelShader*>(shader));
   return D3D_OK;
 }
 
 HRESULT Device::GetPixelShader(IDirect3DPixelShader9** shader) {
-  TraceCall("GetPixelShader");
+  ReportCall(Call::GetPixelShader);
   return HandOut(pixelShader_.get(), shader);
 }
 
 HRESULT Device::SetPixelShaderConstantF(UINT startRegister, const float* constantData,
                                         UINT vector4fCount) {
-  TraceCall("SetPixelShaderConstantF");
+  ReportCall(Call::SetPixelShaderConstantF);
   return SetConstants(ShaderStage::Pixel, startRegister, constantData, vector4fCount);
 }
 
 HRESULT Device::GetPixelShaderConstantF(UINT startRegister, float* constantData,
                                         UINT vector4fCount) {
-  TraceCall("GetPixelShaderConstantF");
+  ReportCall(Call::GetPixelShaderConstantF);
   return GetConstants(ShaderStage::Pixel, startRegister, constantData, vector4fCount);
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "call_log.h"
 #include "device.h"
 #include "image_files.h"
 #include "main.h"
@@ -15,8 +16,7 @@ HWND my_hWnd = nullptr;
 namespace d3d9_test {
 namespace {
 
-using quenvail::d3d9::CallTrace;
-using quenvail::d3d9::ReleaseTrace;
+using quenvail::Call;
 
 class InitDeviceTest : public ::testing::Test {
  protected:
@@ -33,8 +33,6 @@ class InitDeviceTest : public ::testing::Test {
     ASSERT_NE(my_hWnd, nullptr);
   }
   void TearDown() override {
-    quenvail::d3d9::SetCallTraceEnabled(false);
-    quenvail::d3d9::SetReleaseTraceEnabled(false);
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(folder_);
     DestroyWindow(my_hWnd);
@@ -42,11 +40,9 @@ class InitDeviceTest : public ::testing::Test {
   }
   // Releases as the program does, answering the order the three objects went.
   std::vector<std::string> Release() {
-    quenvail::d3d9::ClearReleaseTrace();
-    quenvail::d3d9::SetReleaseTraceEnabled(true);
+    qvtest::CallLog log;
     ReleaseDevice();
-    quenvail::d3d9::SetReleaseTraceEnabled(false);
-    return ReleaseTrace();
+    return log.Releases();
   }
   // Clear, scene, the stage-0 texture, a fixed-function quad and Present, as a frame would.
   void DrawFrame(D3DCOLOR c = 0xFF0000FF) {
@@ -75,23 +71,24 @@ class InitDeviceTest : public ::testing::Test {
 
 TEST_F(InitDeviceTest, SetsTheEightStatesInOrderAndLoadsTheImage) {
   WriteFile("image.bmp", MakeBmp(SixColours(), BmpKind::Rgb24));
-  quenvail::d3d9::ClearCallTrace();
-  quenvail::d3d9::SetCallTraceEnabled(true);
-  InitDevice();
-  quenvail::d3d9::SetCallTraceEnabled(false);
+  std::vector<Call> trace;
+  {
+    qvtest::CallLog log;
+    InitDevice();
+    trace = log.DeviceCalls();
+  }
   ASSERT_NE(my_D3Ddevice, nullptr);
   ASSERT_NE(my_texture, nullptr);
 
-  std::vector<std::string> trace = CallTrace();
   ASSERT_GE(trace.size(), 10u);
-  const std::vector<std::string> states(trace.begin(), trace.begin() + 8);
-  EXPECT_EQ(states, (std::vector<std::string>{"SetRenderState", "SetRenderState",
-                                              "SetTextureStageState", "SetTextureStageState",
-                                              "SetRenderState", "SetRenderState",
-                                              "SetRenderState", "SetRenderState"}));
+  const std::vector<Call> states(trace.begin(), trace.begin() + 8);
+  EXPECT_EQ(states, (std::vector<Call>{Call::SetRenderState, Call::SetRenderState,
+                                       Call::SetTextureStageState, Call::SetTextureStageState,
+                                       Call::SetRenderState, Call::SetRenderState,
+                                       Call::SetRenderState, Call::SetRenderState}));
   // The loader's, after the states: it asks the device's largest texture, then makes one.
-  EXPECT_EQ(trace[8], "GetDeviceCaps");
-  EXPECT_EQ(trace[9], "CreateTexture");
+  EXPECT_EQ(trace[8], Call::GetDeviceCaps);
+  EXPECT_EQ(trace[9], Call::CreateTexture);
 
   auto render = [](D3DRENDERSTATETYPE s) {
     DWORD v = 0;

@@ -4,7 +4,6 @@
 
 #include "device.h"
 #include "main.h"
-#include "quenvail/d3d9_diagnostics.h"
 
 namespace demo_test {
 namespace {
@@ -351,32 +350,30 @@ class RecordingDirect3D : public IDirect3D9 {
 
 CallRecorder::CallRecorder() {
   g_active = this;
-  quenvail::d3d9::ClearReleaseTrace();
-  quenvail::d3d9::SetReleaseTraceEnabled(true);
+  quenvail::AddObserver(this);
 }
 
 CallRecorder::~CallRecorder() {
-  quenvail::d3d9::SetReleaseTraceEnabled(false);
-  quenvail::d3d9::ClearReleaseTrace();
+  quenvail::RemoveObserver(this);
   g_active = nullptr;
 }
 
 CallRecorder* CallRecorder::Active() { return g_active; }
 
 void CallRecorder::Record(std::string text, std::vector<float> values) {
-  TakeReleases();
   if (beforeCall) beforeCall(text);
   calls_.push_back({std::move(text), std::move(values)});
 }
 
-void CallRecorder::TakeReleases() {
-  const std::vector<std::string> releases = quenvail::d3d9::ReleaseTrace();
-  for (; releasesSeen_ < releases.size(); ++releasesSeen_)
-    calls_.push_back({"Release " + releases[releasesSeen_], {}});
+void CallRecorder::OnCall(const quenvail::CallEvent& event) {
+  if (event.call == quenvail::Call::Release) {
+    calls_.push_back({"Release " + std::string(event.text) + " " + std::to_string(event.number), {}});
+  } else if (std::string text = ReportedCgCallText(event, *this); !text.empty()) {
+    Record(std::move(text));
+  }
 }
 
 std::vector<RecordedCall> CallRecorder::Take() {
-  TakeReleases();
   std::vector<RecordedCall> calls = std::move(calls_);
   calls_.clear();
   return calls;

@@ -3,8 +3,10 @@
 //
 // While a CallRecorder exists, Direct3DCreate9 hands out a recording Direct3D object whose
 // CreateDevice hands out a recording device, whose CreateVertexBuffer hands out recording
-// buffers; each forwards every call to the real object. The Cg calls the program makes are
-// recorded by link-time wrappers (see CMakeLists.txt). Handles are written by the role each was
+// buffers; each forwards every call to the real object. The recorder observes the platform's
+// calls (quenvail/platform_observer.h) for the releases callers make and for the Cg calls it
+// reports with all their arguments; the other Cg calls are recorded by link-time wrappers (see
+// CMakeLists.txt), as are Direct3DCreate9's. Handles are written by the role each was
 // named for when it was made (my_D3Ddevice, my_CGprogram_vertex, ...), so a call given the
 // wrong handle shows a wrong name; a handle never named shows as "?".
 #pragma once
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "demo_support.h"
+#include "quenvail/platform_observer.h"
 
 namespace demo_test {
 
@@ -31,17 +34,17 @@ class RecordingDirect3D;
 class RecordingDevice;
 class RecordingVertexBuffer;
 
-class CallRecorder {
+class CallRecorder : public quenvail::PlatformObserver {
  public:
   CallRecorder();
-  ~CallRecorder();
+  ~CallRecorder() override;
   CallRecorder(const CallRecorder&) = delete;
   CallRecorder& operator=(const CallRecorder&) = delete;
 
   // The recorder that exists now, or null.
   static CallRecorder* Active();
 
-  // Appends a call, after the releases callers made since the last one ("Release <kind> <n>").
+  // Appends a call. A caller's Release is appended as it is made ("Release <kind> <n>").
   void Record(std::string text, std::vector<float> values = {});
   std::vector<RecordedCall> Take();  // the calls so far; starts afresh
 
@@ -63,10 +66,9 @@ class CallRecorder {
   IDirect3DVertexBuffer9* Unwrap(IDirect3DVertexBuffer9* buffer) const;
 
  private:
-  void TakeReleases();
+  void OnCall(const quenvail::CallEvent& event) override;
 
   std::vector<RecordedCall> calls_;
-  std::size_t releasesSeen_ = 0;
   std::map<const void*, std::string> names_;
   std::unique_ptr<RecordingDirect3D> direct3D_;
   std::unique_ptr<RecordingDevice> device_;
@@ -78,6 +80,9 @@ std::string Hex(unsigned value);
 std::string Elements(const D3DVERTEXELEMENT9* elements);  // up to and with the end marker
 // "name(a, b, ...)".
 std::string CallText(std::string_view name, const std::vector<std::string>& arguments);
+// The text of a Cg call the runtime reports with every argument it was given (as the recorder
+// names its handles); empty for the others, which the link-time wrappers record.
+std::string ReportedCgCallText(const quenvail::CallEvent& event, const CallRecorder& recorder);
 
 // A demo test whose Direct3D object, device and Cg calls are recorded from InitDevice on. The
 // window is my_hWnd, the texture my_texture.

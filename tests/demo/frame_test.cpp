@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "call_log.h"
 #include "call_recorder.h"
 #include "demo_support.h"
 #include "device.h"
@@ -17,6 +18,7 @@
 namespace demo_test {
 namespace {
 
+using quenvail::Call;
 using quenvail::d3d9::Image;
 
 struct PixelCensus {
@@ -156,19 +158,16 @@ TEST_F(FrameTest, EachDistinctBrokenTextIsListedAgain) {
 TEST_F(FrameTest, WithNoGoodProgramEverFramesStillClearAndPresent) {
   ReplaceMedia("vertex_shader.cg", "void main( {\n");
   ReplaceMedia("pixel_shader.cg", kBrokenPixelProgram);
-  quenvail::d3d9::SetCallTraceEnabled(true);
-  quenvail::d3d9::ClearCallTrace();
+  qvtest::CallLog log;
   Image image;
   {
     StderrCapture quiet;
     for (int frame = 0; frame < 3; ++frame) image = RenderAndRead();
   }
-  const std::vector<std::string> trace = quenvail::d3d9::CallTrace();
-  quenvail::d3d9::SetCallTraceEnabled(false);
-  EXPECT_EQ(std::count(trace.begin(), trace.end(), "Clear"), 3);
-  EXPECT_EQ(std::count(trace.begin(), trace.end(), "Present"), 3);
-  EXPECT_EQ(std::count(trace.begin(), trace.end(), "SetVertexShader"), 0);
-  EXPECT_EQ(std::count(trace.begin(), trace.end(), "SetPixelShader"), 0);
+  EXPECT_EQ(log.Count(Call::Clear), 3);
+  EXPECT_EQ(log.Count(Call::Present), 3);
+  EXPECT_EQ(log.Count(Call::SetVertexShader), 0);
+  EXPECT_EQ(log.Count(Call::SetPixelShader), 0);
   ASSERT_GT(image.width, 0u);
   EXPECT_EQ(Rgb(image.At(0, 0)), kBackground);
   EXPECT_EQ(Rgb(image.At(image.width - 1, image.height - 1)), kBackground);
@@ -264,8 +263,7 @@ TEST_F(DeviceLaterTest, WithoutADeviceFramesDoNothing) {
 TEST_F(DeviceLaterTest, WithoutImageBmpFramesStillClearDrawAndPresent) {
   std::filesystem::remove(workDir_ / "image.bmp");
   StartDevice();
-  quenvail::d3d9::SetCallTraceEnabled(true);
-  quenvail::d3d9::ClearCallTrace();
+  qvtest::CallLog log;
   Image image;
   for (int frame = 0; frame < 3; ++frame) {
     const float angleBefore = my_angle;
@@ -274,11 +272,9 @@ TEST_F(DeviceLaterTest, WithoutImageBmpFramesStillClearDrawAndPresent) {
     EXPECT_EQ(Rgb(image.At(0, 0)), kBackground);
     EXPECT_EQ(CensusAt(image, placed).background, 0) << "frame " << frame;
   }
-  const std::vector<std::string> trace = quenvail::d3d9::CallTrace();
-  quenvail::d3d9::SetCallTraceEnabled(false);
-  EXPECT_EQ(std::count(trace.begin(), trace.end(), "Clear"), 3);
-  EXPECT_EQ(std::count(trace.begin(), trace.end(), "DrawPrimitive"), 3);
-  EXPECT_EQ(std::count(trace.begin(), trace.end(), "Present"), 3);
+  EXPECT_EQ(log.Count(Call::Clear), 3);
+  EXPECT_EQ(log.Count(Call::DrawPrimitive), 3);
+  EXPECT_EQ(log.Count(Call::Present), 3);
 }
 
 }  // namespace

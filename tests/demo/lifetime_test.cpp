@@ -1,8 +1,8 @@
 // What frames make and give up: nothing outlives a frame but the device's own state, whatever
 // the number of frames.
-#include <algorithm>
 #include <array>
 
+#include "call_log.h"
 #include "demo_support.h"
 #include "frame.h"
 #include "quenvail/cg_diagnostics.h"
@@ -11,6 +11,7 @@
 namespace demo_test {
 namespace {
 
+using quenvail::Call;
 using quenvail::cg::LiveRuntimeObjects;
 using quenvail::cg::RuntimeObjects;
 using quenvail::d3d9::LiveObjects;
@@ -49,19 +50,15 @@ TEST_F(LifetimeTest, AFrameMakesAndGivesUpItsOwnObjects) {
   DeviceObjects during{};
   RuntimeObjects runtimeDuring;
   bool sampled = false;
-  quenvail::cg::SetRuntimeCallTrace([&](std::string_view call) {
-    if (call == "cgD3D9BindProgram" && !sampled) {
+  qvtest::CallLog log;
+  log.onCall = [&](const quenvail::CallEvent& event) {
+    if (event.call == Call::cgD3D9BindProgram && !sampled) {
       during = LiveDeviceObjects();
       runtimeDuring = LiveRuntimeObjects();
       sampled = true;
     }
-  });
-  quenvail::d3d9::SetCallTraceEnabled(true);
-  quenvail::d3d9::ClearCallTrace();
+  };
   RenderFrame();
-  const std::vector<std::string> trace = quenvail::d3d9::CallTrace();
-  quenvail::d3d9::SetCallTraceEnabled(false);
-  quenvail::cg::SetRuntimeCallTrace({});
 
   ASSERT_TRUE(sampled);
   EXPECT_EQ(Of(during, ObjectKind::VertexDeclaration), Of(before, ObjectKind::VertexDeclaration) + 1);
@@ -71,9 +68,9 @@ TEST_F(LifetimeTest, AFrameMakesAndGivesUpItsOwnObjects) {
   EXPECT_EQ(runtimeDuring.programs, 2);
   EXPECT_EQ(runtimeDuring.deviceShaders, 2);
   EXPECT_EQ(runtimeDuring.textureReferences, 1);
-  for (const char* creation :
-       {"CreateVertexDeclaration", "CreateVertexBuffer", "CreateVertexShader", "CreatePixelShader"})
-    EXPECT_EQ(std::count(trace.begin(), trace.end(), creation), 1) << creation;
+  for (Call creation : {Call::CreateVertexDeclaration, Call::CreateVertexBuffer,
+                        Call::CreateVertexShader, Call::CreatePixelShader})
+    EXPECT_EQ(log.Count(creation), 1) << quenvail::CallName(creation);
 
   EXPECT_EQ(LiveDeviceObjects(), before);
   EXPECT_EQ(LiveRuntimeObjects(), runtimeBefore);

@@ -1,7 +1,9 @@
-// The Cg calls the program makes, linked as wrappers (see CMakeLists.txt): while a CallRecorder
-// exists each is recorded with its arguments, then made on the real runtime. The handles they
-// return are named for their role: the context, each program by its file, each parameter by
-// the name it was looked up by.
+// The Cg calls the program makes, while a CallRecorder exists, with their arguments. Those the
+// runtime reports with every argument are written from its reports; the rest are linked as
+// wrappers (see CMakeLists.txt), recorded, then made on the real runtime: the calls that make
+// a handle, which is named for its role (the context, each program by its file, each parameter
+// by the name it was looked up by), and those whose other arguments only this record needs
+// (the declaration checked, the shadowing and assembler flags).
 #include <Cg/cg.h>
 #include <Cg/cgD3D9.h>
 
@@ -54,6 +56,31 @@ std::string ProgramRole(const char* file) {
 }
 
 }  // namespace
+
+std::string ReportedCgCallText(const quenvail::CallEvent& event, const CallRecorder& recorder) {
+  using quenvail::Call;
+  const auto text = [&event](const std::vector<std::string>& arguments) {
+    return CallText(quenvail::CallName(event.call), arguments);
+  };
+  const auto data = [&event] { return event.data ? "data" : "null"; };
+  switch (event.call) {
+    case Call::cgD3D9GetLatestVertexProfile:
+    case Call::cgD3D9GetLatestPixelProfile: return text({});
+    case Call::cgD3D9GetOptimalOptions: return text({std::string(event.text)});
+    case Call::cgD3D9TypeToSize: return text({cgGetTypeString(static_cast<CGtype>(event.number))});
+    case Call::cgD3D9SetDevice:
+    case Call::cgDestroyContext:
+    case Call::cgDestroyProgram:
+    case Call::cgD3D9BindProgram:
+    case Call::cgGetParameterType: return text({recorder.NameOf(event.object)});
+    case Call::cgD3D9SetUniformMatrix:
+    case Call::cgD3D9SetUniform: return text({recorder.NameOf(event.object), data()});
+    case Call::cgD3D9SetTexture:
+      return text({recorder.NameOf(event.object), recorder.NameOf(event.data)});
+    default: return {};
+  }
+}
+
 }  // namespace demo_test
 
 using namespace demo_test;
@@ -66,36 +93,6 @@ CGcontext __wrap_cgCreateContext(void) {
   CGcontext context = __real_cgCreateContext();
   Name(context, "my_CGcontext");
   return context;
-}
-
-void __real_cgDestroyContext(CGcontext context);
-void __wrap_cgDestroyContext(CGcontext context) {
-  if (Recording()) Record("cgDestroyContext", {NameOf(context)});
-  __real_cgDestroyContext(context);
-}
-
-HRESULT __real_cgD3D9SetDevice(IDirect3DDevice9* device);
-HRESULT __wrap_cgD3D9SetDevice(IDirect3DDevice9* device) {
-  if (Recording()) Record("cgD3D9SetDevice", {NameOf(device)});
-  return __real_cgD3D9SetDevice(device);
-}
-
-CGprofile __real_cgD3D9GetLatestVertexProfile(void);
-CGprofile __wrap_cgD3D9GetLatestVertexProfile(void) {
-  if (Recording()) Record("cgD3D9GetLatestVertexProfile", {});
-  return __real_cgD3D9GetLatestVertexProfile();
-}
-
-CGprofile __real_cgD3D9GetLatestPixelProfile(void);
-CGprofile __wrap_cgD3D9GetLatestPixelProfile(void) {
-  if (Recording()) Record("cgD3D9GetLatestPixelProfile", {});
-  return __real_cgD3D9GetLatestPixelProfile();
-}
-
-const char** __real_cgD3D9GetOptimalOptions(CGprofile profile);
-const char** __wrap_cgD3D9GetOptimalOptions(CGprofile profile) {
-  if (Recording()) Record("cgD3D9GetOptimalOptions", {cgGetProfileString(profile)});
-  return __real_cgD3D9GetOptimalOptions(profile);
 }
 
 CGprogram __real_cgCreateProgramFromFile(CGcontext context, CGenum type, const char* file,
@@ -127,48 +124,6 @@ CGparameter __wrap_cgGetNamedParameter(CGprogram program, const char* name) {
   CGparameter parameter = __real_cgGetNamedParameter(program, name);
   Name(parameter, "my_CGparam_" + Text(name));
   return parameter;
-}
-
-CGtype __real_cgGetParameterType(CGparameter parameter);
-CGtype __wrap_cgGetParameterType(CGparameter parameter) {
-  if (Recording()) Record("cgGetParameterType", {NameOf(parameter)});
-  return __real_cgGetParameterType(parameter);
-}
-
-DWORD __real_cgD3D9TypeToSize(CGtype type);
-DWORD __wrap_cgD3D9TypeToSize(CGtype type) {
-  if (Recording()) Record("cgD3D9TypeToSize", {cgGetTypeString(type)});
-  return __real_cgD3D9TypeToSize(type);
-}
-
-HRESULT __real_cgD3D9SetUniformMatrix(CGparameter parameter, const D3DMATRIX* matrix);
-HRESULT __wrap_cgD3D9SetUniformMatrix(CGparameter parameter, const D3DMATRIX* matrix) {
-  if (Recording()) Record("cgD3D9SetUniformMatrix", {NameOf(parameter), matrix ? "data" : "null"});
-  return __real_cgD3D9SetUniformMatrix(parameter, matrix);
-}
-
-HRESULT __real_cgD3D9SetUniform(CGparameter parameter, const void* floats);
-HRESULT __wrap_cgD3D9SetUniform(CGparameter parameter, const void* floats) {
-  if (Recording()) Record("cgD3D9SetUniform", {NameOf(parameter), floats ? "data" : "null"});
-  return __real_cgD3D9SetUniform(parameter, floats);
-}
-
-HRESULT __real_cgD3D9SetTexture(CGparameter parameter, IDirect3DBaseTexture9* texture);
-HRESULT __wrap_cgD3D9SetTexture(CGparameter parameter, IDirect3DBaseTexture9* texture) {
-  if (Recording()) Record("cgD3D9SetTexture", {NameOf(parameter), NameOf(texture)});
-  return __real_cgD3D9SetTexture(parameter, texture);
-}
-
-HRESULT __real_cgD3D9BindProgram(CGprogram program);
-HRESULT __wrap_cgD3D9BindProgram(CGprogram program) {
-  if (Recording()) Record("cgD3D9BindProgram", {NameOf(program)});
-  return __real_cgD3D9BindProgram(program);
-}
-
-void __real_cgDestroyProgram(CGprogram program);
-void __wrap_cgDestroyProgram(CGprogram program) {
-  if (Recording()) Record("cgDestroyProgram", {NameOf(program)});
-  __real_cgDestroyProgram(program);
 }
 
 }  // extern "C"

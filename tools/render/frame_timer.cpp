@@ -1,7 +1,5 @@
 #include "frame_timer.h"
 
-#include "quenvail/d3d9_diagnostics.h"
-
 namespace render_tool {
 namespace {
 
@@ -11,15 +9,9 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
 
 }  // namespace
 
-FrameTimer::FrameTimer(quenvail::cg::RuntimeCallSink next) : next_(std::move(next)) {
-  quenvail::cg::SetRuntimeCallTrace([this](std::string_view call) { OnRuntimeCall(call); });
-  quenvail::d3d9::SetDeviceCallSink([this](std::string_view call) { OnDeviceCall(call); });
-}
+FrameTimer::FrameTimer() { quenvail::AddObserver(this); }
 
-FrameTimer::~FrameTimer() {
-  quenvail::cg::SetRuntimeCallTrace({});
-  quenvail::d3d9::SetDeviceCallSink({});
-}
+FrameTimer::~FrameTimer() { quenvail::RemoveObserver(this); }
 
 void FrameTimer::BeginFrame() {
   frameBegin_ = Clock::now();
@@ -34,23 +26,25 @@ void FrameTimer::EndFrame() {
   phases_.drawPresent += Seconds(compileEnd_, drawEnd_) - stream;
 }
 
-void FrameTimer::OnRuntimeCall(std::string_view call) {
-  if (call == "cgCreateProgramFromFile(vertex_shader.cg)") {
-    compileBegin_ = Clock::now();
-  } else if (call == "cgD3D9ValidateVertexDeclaration") {
-    compileEnd_ = Clock::now();
-  } else if (call == "cgDestroyProgram" && drawEnd_ == frameBegin_) {
-    drawEnd_ = Clock::now();
-  }
-  if (next_) next_(call);
-}
-
-// The frame locks one vertex buffer, builds the stream into it and unlocks it.
-void FrameTimer::OnDeviceCall(std::string_view call) {
-  if (call == "Lock" && streamBegin_ == frameBegin_) {
-    streamBegin_ = Clock::now();
-  } else if (call == "Unlock" && streamEnd_ == frameBegin_) {
-    streamEnd_ = Clock::now();
+// The frame creates the vertex program first, then the pixel program, checks the vertex
+// declaration, locks one vertex buffer, builds the stream into it and unlocks it.
+void FrameTimer::OnCall(const quenvail::CallEvent& event) {
+  using quenvail::Call;
+  switch (event.call) {
+    case Call::cgCreateProgramFromFile:
+      if (event.text == "vertex_shader.cg") compileBegin_ = Clock::now();
+      break;
+    case Call::cgD3D9ValidateVertexDeclaration: compileEnd_ = Clock::now(); break;
+    case Call::cgDestroyProgram:
+      if (drawEnd_ == frameBegin_) drawEnd_ = Clock::now();
+      break;
+    case Call::Lock:
+      if (streamBegin_ == frameBegin_) streamBegin_ = Clock::now();
+      break;
+    case Call::Unlock:
+      if (streamEnd_ == frameBegin_) streamEnd_ = Clock::now();
+      break;
+    default: break;
   }
 }
 

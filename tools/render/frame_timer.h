@@ -8,10 +8,9 @@
 #pragma once
 
 #include <chrono>
-#include <string_view>
 
 #include "frame_times.h"
-#include "quenvail/cg_diagnostics.h"
+#include "quenvail/platform_observer.h"
 
 namespace render_tool {
 
@@ -24,11 +23,10 @@ struct PhaseSums {
   double drawPresent = 0;
 };
 
-class FrameTimer {
+class FrameTimer : public quenvail::PlatformObserver {
  public:
-  // Listens to the Cg runtime's and the device's calls; passes each runtime call on to next.
-  explicit FrameTimer(quenvail::cg::RuntimeCallSink next = {});
-  ~FrameTimer();  // stops listening
+  FrameTimer();   // observes the Cg runtime's and the device's calls
+  ~FrameTimer() override;  // stops observing
   FrameTimer(const FrameTimer&) = delete;
   FrameTimer& operator=(const FrameTimer&) = delete;
 
@@ -38,10 +36,8 @@ class FrameTimer {
   const PhaseSums& Phases() const { return phases_; }
 
  private:
-  void OnRuntimeCall(std::string_view call);
-  void OnDeviceCall(std::string_view call);
+  void OnCall(const quenvail::CallEvent& event) override;
 
-  quenvail::cg::RuntimeCallSink next_;
   frame_times::FrameTimeHistogram frameTimes_;
   PhaseSums phases_;
   Clock::time_point frameBegin_, compileBegin_, compileEnd_, streamBegin_, streamEnd_, drawEnd_;

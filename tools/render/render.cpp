@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "device.h"
 #include "frame.h"
@@ -28,6 +27,7 @@
 #include "progress.h"
 #include "quenvail/cg_diagnostics.h"
 #include "quenvail/d3d9_diagnostics.h"
+#include "quenvail/platform_observer.h"
 #include "render_options.h"
 #include "shaders.h"
 #include "stderr_watch.h"
@@ -99,14 +99,16 @@ void PrintStatistics(const render_tool::FrameTimer& timer, StatsForm form, std::
 }
 
 // What --strict counts as a failed run.
-struct Faults {
+struct Faults : quenvail::PlatformObserver {
+  Faults() { quenvail::AddObserver(this); }
+  ~Faults() override { quenvail::RemoveObserver(this); }
   long vertexFailures = 0;  // frames in which vertex_shader.cg gave no program
   long pixelFailures = 0;
 
   // The frame checks the vertex declaration after creating both programs, while their handles
   // (null for a program that failed to compile) are still the frame's.
-  void OnRuntimeCall(std::string_view call) {
-    if (call != "cgD3D9ValidateVertexDeclaration") return;
+  void OnCall(const quenvail::CallEvent& event) override {
+    if (event.call != quenvail::Call::cgD3D9ValidateVertexDeclaration) return;
     vertexFailures += my_shaderSet.my_CGprogram_vertex == nullptr;
     pixelFailures += my_shaderSet.my_CGprogram_pixel == nullptr;
   }
@@ -183,7 +185,7 @@ int main(int argc, char** argv) {
   faults.noDevice = my_D3Ddevice == nullptr;
   faults.noImage = my_texture == nullptr;
   {
-    render_tool::FrameTimer timer([&faults](std::string_view call) { faults.OnRuntimeCall(call); });
+    render_tool::FrameTimer timer;
     render_tool::ProgressLine progress(options.frames, render_tool::StandardErrorIsATerminal());
     for (long frame = 0; frame < options.frames; ++frame) {
       timer.BeginFrame();

@@ -1,9 +1,8 @@
-// What the Cg runtime holds right now, and a trace of the calls made on it, for tests and tools.
+// What the Cg runtime holds right now, for tests and tools. The calls made on it are reported
+// to the observers of quenvail/platform_observer.h.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <string_view>
 
 namespace quenvail::cg {
 
@@ -26,12 +25,5 @@ void ShowPendingListings();
 
 // How many listings of warnings (of programs that compiled) have been shown on standard error.
 std::uint64_t WarningListingsShown();
-
-// Receives one entry per runtime call, in order: the call's name, and for a few calls the
-// argument that tells them apart, as in "cgGetNamedParameter(worldViewProj)",
-// "cgCreateProgramFromFile(vertex_shader.cg)", "cgD3D9SetDevice(null)". An empty sink stops it.
-
-using RuntimeCallSink = std::function<void(std::string_view call)>;
-void SetRuntimeCallTrace(RuntimeCallSink sink);
 
 }  // namespace quenvail::cg

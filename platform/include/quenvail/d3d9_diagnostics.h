@@ -1,11 +1,10 @@
 // Extras of our Direct3D 9 runtime for tests and tools: live-object counts, reading the back
-// buffer, the driver's message for a rejected shader, work counters and a trace of device calls.
+// buffer, the driver's message for a rejected shader and work counters. The device's calls and
+// a caller's releases are reported to the observers of quenvail/platform_observer.h.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <d3d9.h>
@@ -45,7 +44,8 @@ bool ReadBackBuffer(IDirect3DDevice9* device, Image& image);
 // link at a draw; empty when none has failed yet.
 std::string LastShaderError();
 
-// Work done by the OpenGL side, cumulative since the process started.
+// Work done by the OpenGL side, cumulative since the process started: the counts of the
+// Call::Gl* reports.
 struct WorkCounters {
   std::uint64_t shaderCompiles = 0;    // GL shader objects compiled
   std::uint64_t programLinks = 0;      // GL programs linked
@@ -62,23 +62,5 @@ bool UsesClipControl(IDirect3DDevice9* device);
 // Devices created from now on use glClipControl only when allowed (the default) and the
 // driver has it; tests turn it off to run the shaders' depth fix-up on any driver.
 void SetClipControlAllowed(bool allowed);
-
-// When on, every device method called appends its name ("Clear", "BeginScene",
-// "SetTransform", "CreateVertexBuffer", ...) to the trace, in call order; a vertex buffer's
-// Lock and Unlock append "Lock" and "Unlock".
-void SetCallTraceEnabled(bool enabled);
-std::vector<std::string> CallTrace();
-void ClearCallTrace();
-// Receives the same names as the call trace, as each call is made (whether the trace is on or
-// not), for tools that time the phases of a frame. An empty sink stops it.
-using DeviceCallSink = std::function<void(std::string_view call)>;
-void SetDeviceCallSink(DeviceCallSink sink);
-
-// When on, every Release a caller makes on an object of the runtime appends the object's kind
-// and the references left, e.g. "Texture 0", "Device 1" (references the runtime drops by
-// itself are not noted).
-void SetReleaseTraceEnabled(bool enabled);
-std::vector<std::string> ReleaseTrace();
-void ClearReleaseTrace();
 
 }  // namespace quenvail::d3d9
