@@ -88,7 +88,8 @@ DWORD cgD3D9TypeToSize(CGtype type) {
 }
 
 CGbool cgD3D9ValidateVertexDeclaration(CGprogram handle, const D3DVERTEXELEMENT9* declaration) {
-  ReportCall(Call::cgD3D9ValidateVertexDeclaration);
+  ReportCall(
+      {.call = Call::cgD3D9ValidateVertexDeclaration, .object = handle, .data = declaration});
   Program* program = FindProgram(handle);
   if (!program) return CG_FALSE;
   if (!declaration || program->shader().stage != ShaderStage::Vertex) {

@@ -367,7 +367,8 @@ void CallRecorder::Record(std::string text, std::vector<float> values) {
 
 void CallRecorder::OnCall(const quenvail::CallEvent& event) {
   if (event.call == quenvail::Call::Release) {
-    calls_.push_back({"Release " + std::string(event.text) + " " + std::to_string(event.number), {}});
+    const std::string references = std::to_string(event.number);
+    calls_.push_back({"Release " + std::string(event.text) + " " + references, {}});
   } else if (std::string text = ReportedCgCallText(event, *this); !text.empty()) {
     Record(std::move(text));
   }

@@ -2,8 +2,8 @@
 // runtime reports with every argument are written from its reports; the rest are linked as
 // wrappers (see CMakeLists.txt), recorded, then made on the real runtime: the calls that make
 // a handle, which is named for its role (the context, each program by its file, each parameter
-// by the name it was looked up by), and those whose other arguments only this record needs
-// (the declaration checked, the shadowing and assembler flags).
+// by the name it was looked up by), and cgD3D9LoadProgram, whose shadowing and assembler flags
+// only this record needs.
 #include <Cg/cg.h>
 #include <Cg/cgD3D9.h>
 
@@ -77,6 +77,9 @@ std::string ReportedCgCallText(const quenvail::CallEvent& event, const CallRecor
     case Call::cgD3D9SetUniform: return text({recorder.NameOf(event.object), data()});
     case Call::cgD3D9SetTexture:
       return text({recorder.NameOf(event.object), recorder.NameOf(event.data)});
+    case Call::cgD3D9ValidateVertexDeclaration:
+      return text({recorder.NameOf(event.object),
+                   Elements(static_cast<const D3DVERTEXELEMENT9*>(event.data))});
     default: return {};
   }
 }
@@ -104,12 +107,6 @@ CGprogram __wrap_cgCreateProgramFromFile(CGcontext context, CGenum type, const c
   CGprogram program = __real_cgCreateProgramFromFile(context, type, file, profile, entry, args);
   Name(program, ProgramRole(file));
   return program;
-}
-
-CGbool __real_cgD3D9ValidateVertexDeclaration(CGprogram program, const D3DVERTEXELEMENT9* decl);
-CGbool __wrap_cgD3D9ValidateVertexDeclaration(CGprogram program, const D3DVERTEXELEMENT9* decl) {
-  if (Recording()) Record("cgD3D9ValidateVertexDeclaration", {NameOf(program), Elements(decl)});
-  return __real_cgD3D9ValidateVertexDeclaration(program, decl);
 }
 
 HRESULT __real_cgD3D9LoadProgram(CGprogram program, CGbool shadowing, DWORD assemblerFlags);

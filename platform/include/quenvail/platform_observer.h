@@ -53,7 +53,7 @@ struct CallEvent {
   // program or parameter of the others.
   const void* object = nullptr;
   // A second pointer: the values of cgD3D9SetUniform and cgD3D9SetUniformMatrix, the texture of
-  // cgD3D9SetTexture.
+  // cgD3D9SetTexture, the vertex declaration cgD3D9ValidateVertexDeclaration checks.
   const void* data = nullptr;
   // The file of cgCreateProgramFromFile, the name cgGetNamedParameter looks up, the profile of
   // cgD3D9GetOptimalOptions, the kind of object Release was called on ("Texture"). Valid
