@@ -2,12 +2,12 @@
 // of a non-Unicode build, GetMessage, AdjustWindowRect, message boxes, the clocks, Sleep and
 // ZeroMemory, each against its documented behaviour. The header is spelled as such programs
 // spell it.
-#include <cstdio>
 #include <Windows.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
