@@ -56,12 +56,15 @@ CGprogram Create(Context& context, cgc::SourceFile source, const std::string& fi
     SetError(CG_COMPILER_ERROR);
     return nullptr;
   }
-  ReportGoodCompile(fileName);
+  // A compile the driver refused stays listed as failed until the file compiles differently.
+  if (!RefusedByDriver(*result)) ReportGoodCompile(fileName);
 
   auto program = std::make_unique<Program>();
   program->profile = profile;
   program->entry = std::move(key.entry);
   program->source = std::move(key.source);
+  program->fileName = fileName;
+  program->modified = source.modified;
   program->parameters.reserve(result->parameters.size());
   for (const cgc::Parameter& info : result->parameters) {
     Parameter parameter;

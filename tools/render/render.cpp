@@ -14,6 +14,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,7 +50,8 @@ constexpr const char* kHelp =
     "                  image.bmp are read (default: the current one)\n"
     "  --out FILE.png  writes the last frame as a PNG (nothing is written without it)\n"
     "  --strict        ends with exit status 1 after the frames when a shader did not compile,\n"
-    "                  a check failed or image.bmp could not be loaded\n"
+    "                  the GL driver refused one, a check failed or image.bmp could not be\n"
+    "                  loaded\n"
     "  -h, --help      prints this help\n"
     "  --version       prints the version\n"
     "\n"
@@ -172,11 +174,13 @@ struct Faults {
     pixelFailures += my_shaderSet.my_CGprogram_pixel == nullptr;
   }
   bool checkFailed = false;
+  std::uint64_t driverRefusals = 0;
   bool noImage = false;
   bool noDevice = false;
 
   bool Any() const {
-    return vertexFailures > 0 || pixelFailures > 0 || checkFailed || noImage || noDevice;
+    return vertexFailures > 0 || pixelFailures > 0 || driverRefusals > 0 || checkFailed ||
+           noImage || noDevice;
   }
   void Print(long frames) const {
     if (noDevice) std::fprintf(stderr, "quenvail-render: --strict: no device was made\n");
@@ -188,6 +192,9 @@ struct Faults {
     if (noDevice) return;  // then nothing was compiled or loaded either
     shader("vertex_shader.cg", vertexFailures);
     shader("pixel_shader.cg", pixelFailures);
+    if (driverRefusals > 0)
+      std::fprintf(stderr, "quenvail-render: --strict: the GL driver refused a shader %llu times\n",
+                   static_cast<unsigned long long>(driverRefusals));
     if (checkFailed) std::fprintf(stderr, "quenvail-render: --strict: a check failed\n");
     if (noImage) std::fprintf(stderr, "quenvail-render: --strict: image.bmp was not loaded\n");
   }
@@ -243,6 +250,7 @@ int main(int argc, char** argv) {
       timer.EndFrame();
     }
     quenvail::cg::ShowPendingListings();
+    faults.driverRefusals = quenvail::cg::DriverRefusals();
     quenvail::d3d9::Image image;
     const bool read = options.out.empty() || quenvail::d3d9::ReadBackBuffer(my_D3Ddevice, image);
 

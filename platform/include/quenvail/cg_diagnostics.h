@@ -1,6 +1,7 @@
 // What the Cg runtime holds right now, and a trace of the calls made on it, for tests and tools.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -17,6 +18,10 @@ struct RuntimeObjects {
 };
 
 RuntimeObjects LiveRuntimeObjects();
+
+// How often the GL driver refused the GLSL of a shader or a pair the device was given (each
+// failed create or draw counts), since the process started; each refusal is listed once.
+std::uint64_t DriverRefusals();
 
 // Shows at once the failed compiles still waiting to be stable before they are listed, as the end
 // of the process would; for tools that end a run and then sum it up.
