@@ -10,7 +10,9 @@
 //   reserved  a name that GLSL reserves
 //   names     a name that collides with a generated one (cg_ or qv_ names)
 //   scopes    a redeclaration, or a call through a name that a variable hides
-// The counts of what was let through are printed when the fuzzer ends.
+// When the fuzzer ends it prints its figures (programs accepted, pairs linked, server restarts,
+// findings let through by kind), and with --qv-figures=FILE also appends them to FILE as one
+// line, so that the jobs of a -fork run can be summed.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -192,11 +194,19 @@ void Finding(const std::string& reason, const CompiledShader& shader) {
   std::abort();
 }
 
+std::string g_figuresFile;
+
 void PrintFigures() {
-  std::fprintf(stderr, "cg_driver_fuzzer: %ld accepted, %ld linked, %ld server restarts",
-               g_accepted, g_linked, g_serverRestarts);
-  for (const auto& [kind, count] : g_letThrough) std::fprintf(stderr, ", %s %ld", kind.c_str(), count);
-  std::fprintf(stderr, "\n");
+  std::string line = std::to_string(g_accepted) + " accepted, " + std::to_string(g_linked) +
+                     " linked, " + std::to_string(g_serverRestarts) + " server restarts";
+  for (const auto& [kind, count] : g_letThrough) line += ", " + kind + " " + std::to_string(count);
+  line += "\n";
+  std::fprintf(stderr, "cg_driver_fuzzer: %s", line.c_str());
+  if (g_figuresFile.empty()) return;
+  if (std::FILE* file = std::fopen(g_figuresFile.c_str(), "a")) {
+    std::fputs(line.c_str(), file);
+    std::fclose(file);
+  }
 }
 
 }  // namespace
@@ -204,9 +214,10 @@ void PrintFigures() {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   signal(SIGPIPE, SIG_IGN);  // a dead server shows as a failed write
   g_serverPath = std::filesystem::canonical("/proc/self/exe").parent_path() / "cg_driver_check";
-  const std::string flag = "--qv-skip=";
+  const std::string flag = "--qv-skip=", figures = "--qv-figures=";
   for (int i = 1; i < *argc; ++i) {
     const std::string arg = (*argv)[i];
+    if (arg.rfind(figures, 0) == 0) g_figuresFile = arg.substr(figures.size());
     if (arg.rfind(flag, 0) != 0) continue;
     std::string list = arg.substr(flag.size()) + ",";
     for (std::size_t at; (at = list.find(',')) != std::string::npos; list.erase(0, at + 1)) {
