@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -236,6 +237,23 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     PrintFigures();
   });
   return 0;
+}
+
+// Most mutations of a program break its compile, and only what compiles reaches the driver: a
+// few mutations are tried for one that still compiles (the compile fuzzer covers the rest).
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t maxSize, unsigned /*seed*/) {
+  constexpr int kTries = 16;
+  const std::vector<std::uint8_t> original(data, data + size);
+  std::size_t mutated = size;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    std::copy(original.begin(), original.end(), data);
+    mutated = LLVMFuzzerMutate(data, size, maxSize);
+    if (cgc::Compile(cgc::FuzzRequest(data, mutated)).ok) break;
+  }
+  return mutated;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
