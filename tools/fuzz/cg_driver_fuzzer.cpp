@@ -210,6 +210,25 @@ void PrintFigures() {
   }
 }
 
+// Inputs that compiled lately, to mutate instead of one that does not: the corpus also keeps
+// inputs the compiler refuses (for their new coverage), and their mutations rarely compile.
+std::vector<std::string> g_compiling;
+constexpr std::size_t kCompilingKept = 256;
+std::size_t g_nextKept = 0;
+
+void KeepCompiling(const std::uint8_t* data, std::size_t size) {
+  std::string input(reinterpret_cast<const char*>(data), size);
+  if (g_compiling.size() < kCompilingKept) {
+    g_compiling.push_back(std::move(input));
+  } else {
+    g_compiling[g_nextKept++ % kCompilingKept] = std::move(input);
+  }
+}
+
+bool Compiles(const std::uint8_t* data, std::size_t size) {
+  return cgc::Compile(cgc::FuzzRequest(data, size)).ok;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -240,18 +259,26 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 // Most mutations of a program break its compile, and only what compiles reaches the driver: a
-// few mutations are tried for one that still compiles (the compile fuzzer covers the rest).
+// few mutations are tried for one that still compiles (the compile fuzzer covers the rest), of an
+// input that compiles.
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
 
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
-                                               std::size_t maxSize, unsigned /*seed*/) {
+                                               std::size_t maxSize, unsigned seed) {
   constexpr int kTries = 16;
+  if (!g_compiling.empty() && !Compiles(data, size)) {
+    const std::string& base = g_compiling[seed % g_compiling.size()];
+    if (base.size() <= maxSize) {
+      std::copy(base.begin(), base.end(), data);
+      size = base.size();
+    }
+  }
   const std::vector<std::uint8_t> original(data, data + size);
   std::size_t mutated = size;
   for (int attempt = 0; attempt < kTries; ++attempt) {
     std::copy(original.begin(), original.end(), data);
     mutated = LLVMFuzzerMutate(data, size, maxSize);
-    if (cgc::Compile(cgc::FuzzRequest(data, mutated)).ok) break;
+    if (Compiles(data, mutated)) break;
   }
   return mutated;
 }
@@ -260,6 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const cgc::CompileResult result = cgc::Compile(cgc::FuzzRequest(data, size));
   if (!result.ok) return 0;
   ++g_accepted;
+  KeepCompiling(data, size);
   const CompiledShader& shader = result.shader;
   std::string vertex = shader.glsl, pixel = kPlainPixel;
   if (shader.stage == ShaderStage::Pixel) PairForPixel(shader, vertex, pixel);
