@@ -1,6 +1,6 @@
 // One way to watch the platform at work: every traced Direct3D 9 and Cg runtime call, every
 // Release a caller makes and the work the OpenGL side does for them, each reported as a typed
-// event to the observers installed. With none installed a report costs one check.
+// event to the observers installed. With none installed a report costs a count and one check.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@ namespace quenvail {
 
 // In this order: the device's methods, a buffer's Lock and Unlock (the last of the device's
 // calls), Release, the Cg runtime's calls, then the work the OpenGL side did for them (the Gl*
-// entries, which quenvail::d3d9::Counters sums).
+// entries, whose counts quenvail::d3d9::Counters reads).
 #define QV_PLATFORM_CALLS(X)                                                                    \
   X(TestCooperativeLevel) X(GetAvailableTextureMem) X(EvictManagedResources) X(GetDirect3D)     \
   X(GetDeviceCaps) X(GetDisplayMode) X(GetCreationParameters) X(Present) X(GetBackBuffer)       \
