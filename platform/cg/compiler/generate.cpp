@@ -103,23 +103,25 @@ class Generator {
   // Overloads that Cg tells apart but GLSL would not (half and float are both float there)
   // get a generated name holding their position among the same-named functions (glsl_names.h).
   // Functions clash when they share their GlslSignature; counted in hash maps, so that the
-  // cost stays linear in the number of functions.
+  // cost stays linear in the number of functions, and made only for names that repeat.
   void NameFunctions() {
     const auto& fns = program_.reachable;
-    std::vector<std::string> signatures;
-    signatures.reserve(fns.size());
-    std::unordered_map<std::string_view, int> sameSignature;
-    for (const ast::FunctionDecl* fn : fns) {
-      signatures.push_back(GlslSignature(*fn));
-      ++sameSignature[signatures.back()];
-    }
-    std::unordered_map<std::string_view, int> sameNameBefore;
+    struct Seen {
+      int total = 0;
+      int before = 0;  // while naming: the functions of the name named so far
+    };
+    std::unordered_map<std::string_view, Seen> names(fns.size());
+    for (const ast::FunctionDecl* fn : fns) ++names[fn->name].total;
+    std::unordered_map<std::string, int> signatures;
+    for (const ast::FunctionDecl* fn : fns)
+      if (names[fn->name].total > 1) ++signatures[GlslSignature(*fn)];
     functionNames_.reserve(fns.size());
-    for (size_t i = 0; i < fns.size(); ++i) {
-      int sameName = sameNameBefore[fns[i]->name]++;
-      bool clash = sameSignature[signatures[i]] > 1;
-      functionNames_.emplace(fns[i], clash ? GeneratedName("f", sameName + 1, fns[i]->name)
-                                           : NameOf(fns[i]->name));
+    for (const ast::FunctionDecl* fn : fns) {
+      Seen& seen = names[fn->name];
+      const int sameName = seen.before++;
+      const bool clash = seen.total > 1 && signatures[GlslSignature(*fn)] > 1;
+      functionNames_.emplace(fn, clash ? GeneratedName("f", sameName + 1, fn->name)
+                                       : NameOf(fn->name));
     }
   }
 
