@@ -132,8 +132,7 @@ class Parser {
     return true;
   }
   // `context` completes the message ("after expression"); without it the message names the
-  // token found instead.
-  // After a stop (see Stop) nothing is expected any more.
+  // token found instead. After a stop (see Stop) nothing is expected any more.
   const Token& Expect(Punct p, std::string_view context = {}) {
     if (!Peek().Is(p) && !stopped_) FailExpected(p, context);
     return Advance();
@@ -494,6 +493,7 @@ class Parser {
     Advance();  // '{'
     while (!AcceptCloser(Punct::RBrace)) {
       NestingGuard guard(*this);
+      if (stopped_) break;
       Field field;
       field.location = Peek().location;
       field.qualifiers = ParseQualifiers();
@@ -593,6 +593,7 @@ class Parser {
     std::vector<Decl*> ignored;
     while (!AcceptCloser(Punct::Greater)) {
       NestingGuard guard(*this);
+      if (stopped_) break;
       Annotation annotation;
       annotation.location = Peek().location;
       annotation.type = ParseType(ignored);
