@@ -16,8 +16,7 @@ constexpr DWORD kTextureStageCount = 8;
 constexpr DWORD kTextureStageStateCount = 33;
 // The vertex sampler stages D3DVERTEXTEXTURESAMPLER0..3 follow the pixel ones in the device's
 // sampler arrays and on the GL texture units: slot (and unit) 16 + i is stage 257 + i.
-constexpr DWORD kVertexSamplerCount = kVertexSamplerRegisters;
-constexpr DWORD kSamplerSlotCount = kPixelSamplerRegisters + kVertexSamplerCount;
+constexpr DWORD kSamplerSlotCount = kPixelSamplerRegisters + kVertexSamplerRegisters;
 constexpr DWORD kSamplerStateCount = 14;
 constexpr DWORD kTransformCount = 512;  // D3DTS_* below 256, world matrices from 256
 
