@@ -12,8 +12,6 @@ namespace quenvail {
 void PrintMessage(std::string_view text) {
   std::string line(text);
   if (line.empty() || line.back() != '\n') line += '\n';
-  // What the process wrote through stdio before goes out first, so the order holds.
-  std::fflush(stderr);
   std::string_view rest = line;
   while (!rest.empty()) {
     const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());

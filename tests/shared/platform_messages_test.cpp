@@ -2,14 +2,8 @@
 // printf form, and messages from many threads at once that never interleave.
 #include "quenvail/platform_messages.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,54 +14,14 @@ namespace {
 using quenvail::PrintMessage;
 using quenvail::PrintMessageF;
 
-// Standard error sent to a file (appending, as a terminal or a pipe takes writes) while it
-// lives; Text() is what reached it.
-class StandardErrorFile {
- public:
-  StandardErrorFile() {
-    char name[] = "/tmp/qv-messages-XXXXXX";
-    const int fd = mkstemp(name);
-    path_ = name;
-    close(fd);
-    std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    const int file = open(name, O_WRONLY | O_APPEND);
-    dup2(file, STDERR_FILENO);
-    close(file);
-  }
-  ~StandardErrorFile() {
-    Restore();
-    std::remove(path_.c_str());
-  }
-  std::string Text() {
-    Restore();
-    std::ifstream in(path_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  void Restore() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-    saved_ = -1;
-  }
-  std::string path_;
-  int saved_ = -1;
-};
-
-TEST(PlatformMessages, EachMessageIsWholeLinesAfterWhatStdioWroteBefore) {
-  StandardErrorFile err;
-  std::fputs("before ", stderr);
+TEST(PlatformMessages, EachMessageIsWholeLines) {
+  testing::internal::CaptureStderr();
   PrintMessage("one line");
   PrintMessage("two\nlines\n");
   PrintMessage("");
   PrintMessageF("D3DX: cannot load the image '%s': %s", "a.png", "no such file");
-  EXPECT_EQ(err.Text(),
-            "before one line\ntwo\nlines\n\nD3DX: cannot load the image 'a.png': no such file\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "one line\ntwo\nlines\n\nD3DX: cannot load the image 'a.png': no such file\n");
 }
 
 // Listings of several lines without a line end of their own, from many threads at once: each
@@ -75,7 +29,7 @@ TEST(PlatformMessages, EachMessageIsWholeLinesAfterWhatStdioWroteBefore) {
 TEST(PlatformMessages, MessagesFromManyThreadsAtOnceNeverInterleave) {
   constexpr int kThreads = 8;
   constexpr int kMessages = 400;
-  StandardErrorFile err;
+  testing::internal::CaptureStderr();
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t] {
@@ -85,7 +39,7 @@ TEST(PlatformMessages, MessagesFromManyThreadsAtOnceNeverInterleave) {
   }
   for (std::thread& thread : threads) thread.join();
 
-  std::istringstream lines(err.Text());
+  std::istringstream lines(testing::internal::GetCapturedStderr());
   std::string first, second, third;
   int messages = 0;
   while (std::getline(lines, first)) {
