@@ -17,7 +17,8 @@ cgc::DiagnosticStyle ListingStyle() {
     const std::string_view name = value ? value : "";
     if (name == "gcc") return cgc::DiagnosticStyle::Gcc;
     if (!name.empty() && name != "cg")
-      PrintMessageF("QUENVAIL_DIAGNOSTICS: expected cg or gcc, got '%s'; listing in the cg form", value);
+      PrintMessageF("QUENVAIL_DIAGNOSTICS: expected cg or gcc, got '%s'; listing in the cg form",
+                    value);
     return cgc::DiagnosticStyle::Cg;
   }();
   return style;

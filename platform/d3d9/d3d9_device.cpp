@@ -1,7 +1,5 @@
 #include "d3d9_device.h"
 
-#include <SDL.h>
-
 #include <cstring>
 #include <new>
 
