@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <memory_resource>
 #include <string>
 #include <unordered_map>
@@ -350,13 +351,13 @@ class Checker {
     t.record = record;
     decl->resolvedType = Keep(t);
     program_.structs.push_back(decl);
+    if (!decl->name.empty()) firstStructNamed_.emplace(decl->name, decl);
   }
 
   const ast::StructDecl* EarlierDefinition(const ast::StructDecl* decl) const {
     if (decl->name.empty() || scopes_.size() > 0) return nullptr;
-    for (const ast::StructDecl* s : program_.structs)
-      if (s->name == decl->name) return s;
-    return nullptr;
+    auto it = firstStructNamed_.find(decl->name);
+    return it == firstStructNamed_.end() ? nullptr : it->second;
   }
 
   // Member by member the same names, types as written, array sizes and semantics.
@@ -397,7 +398,7 @@ class Checker {
     if (HoldsSamplers(t) && t.isArray())
       diag_.Error(var->location, "arrays of samplers are not supported");
     program_.globals.push_back(var);
-    if (functionNames_.count(var->name)) RedeclaredAsOtherKind(var->location, var->name);
+    if (functionsNamed_.count(var->name)) RedeclaredAsOtherKind(var->location, var->name);
     AddSymbol(var);
   }
 
@@ -408,7 +409,7 @@ class Checker {
 
   void DeclareFunction(ast::FunctionDecl* fn) {
     if (Lookup(fn->name)) RedeclaredAsOtherKind(fn->location, fn->name);
-    functionNames_.insert(fn->name);
+    std::vector<const ast::FunctionDecl*>& sameName = functionsNamed_[fn->name];
     Type ret = Resolve(fn->returnType);
     fn->resolvedType = Keep(ret);
     if (HoldsSamplers(ret))
@@ -430,10 +431,10 @@ class Checker {
     }
     if (fn->body) {
       // A definition after a prototype replaces it; one after a definition is an error.
-      for (const FunctionInfo& other : program_.functions)
-        if (SameSignature(other.decl, fn))
+      for (const ast::FunctionDecl* other : sameName)
+        if (other->body && SameSignature(other, fn))
           diag_.Error(fn->location, "function '" + std::string(fn->name) + "' redefined");
-      declaredFunctions_.push_back(fn);
+      sameName.push_back(fn);
       program_.functions.push_back(FunctionInfo{fn, {}, {}, {}, {}});
       current_ = static_cast<int>(program_.functions.size()) - 1;
       returnType_ = ret;
@@ -444,7 +445,7 @@ class Checker {
         diag_.Error(fn->location, "function '" + std::string(fn->name) + "' does not return a value");
       current_ = -1;
     } else {
-      declaredFunctions_.push_back(fn);
+      sameName.push_back(fn);
     }
     PopScope();
   }
@@ -461,9 +462,16 @@ class Checker {
   // prototype (looked up once all functions are known, see CollectReachable).
   const ast::FunctionDecl* DefinitionOf(const ast::FunctionDecl* fn) const {
     if (fn->body) return fn;
-    for (const FunctionInfo& f : program_.functions)
-      if (SameSignature(f.decl, fn)) return f.decl;
+    for (const ast::FunctionDecl* f : FunctionsNamed(fn->name))
+      if (f->body && SameSignature(f, fn)) return f;
     return nullptr;
+  }
+
+  // The functions of this name declared so far, in source order (prototypes among them).
+  std::span<const ast::FunctionDecl* const> FunctionsNamed(std::string_view name) const {
+    auto it = functionsNamed_.find(name);
+    if (it == functionsNamed_.end()) return {};
+    return it->second;
   }
 
   // ---- scopes --------------------------------------------------------------------------------
@@ -509,16 +517,40 @@ class Checker {
     return alwaysUsed_;
   }
 
-  template <class T>
-  static void AddOnce(std::vector<T>& list, const T& item) {
-    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+  // Collecting()'s list number in noted_: functions from 0, then the parameter defaults, then
+  // the global initialisers.
+  int CollectingList() const {
+    if (current_ >= 0) return current_;
+    if (currentGlobal_ >= 0) return -2 - currentGlobal_;
+    return -1;
   }
 
   void NoteReference(const ast::VarDecl* var) {
-    if (var->scope != ast::VarScope::Local) AddOnce(Collecting().referenced, var);
+    if (var->scope == ast::VarScope::Local) return;
+    std::vector<const ast::VarDecl*>& list = Collecting().referenced;
+    if (!noted_.Noted(list.size(), [&](std::size_t i) { return list[i] == var; },
+                      CollectingList(), var))
+      list.push_back(var);
   }
 
-  void NoteCall(const ast::FunctionDecl* fn) { AddOnce(Collecting().calls, fn); }
+  void NoteCall(const ast::FunctionDecl* fn) {
+    std::vector<const ast::FunctionDecl*>& list = Collecting().calls;
+    if (!noted_.Noted(list.size(), [&](std::size_t i) { return list[i] == fn; },
+                      CollectingList(), fn))
+      list.push_back(fn);
+  }
+
+  // Appends the read of `root` at `path` to `reads` unless it holds it (`list` numbers it in
+  // notedReads_).
+  void NoteFieldRead(std::vector<FieldRead>& reads, int list, const ast::VarDecl* root,
+                     std::span<const std::string_view> path) {
+    auto same = [&](std::size_t i) {
+      return reads[i].root == root && std::equal(path.begin(), path.end(),
+                                                 reads[i].members.begin(), reads[i].members.end());
+    };
+    if (!notedReads_.Noted(reads.size(), same, list, root, path))
+      reads.push_back(FieldRead{root, {path.begin(), path.end()}});
+  }
 
   // A read of a struct global or parameter, or of a member path below one; `e` is a whole
   // expression (a member access that is the base of another belongs to that one).
@@ -549,10 +581,7 @@ class Checker {
         at = static_cast<const ast::IndexExpr*>(at)->base;
       }
     }
-    std::vector<FieldRead>& reads = Collecting().fieldsRead;
-    for (const FieldRead& f : reads)
-      if (f.root == var && f.members == readPath_) return;
-    reads.push_back(FieldRead{var, readPath_});
+    NoteFieldRead(Collecting().fieldsRead, CollectingList(), var, readPath_);
   }
 
   // Something the profile lacks: an error only once the code is known to be compiled.
@@ -1054,8 +1083,7 @@ class Checker {
     int bestCost = kNone;
     bool ambiguous = false;
     bool anyNamed = false;
-    for (const ast::FunctionDecl* fn : declaredFunctions_) {
-      if (fn->name != call->callee) continue;
+    for (const ast::FunctionDecl* fn : FunctionsNamed(call->callee)) {
       anyNamed = true;
       int cost = CallCost(fn, args, count);
       if (cost >= kNone) continue;
@@ -1539,7 +1567,8 @@ class Checker {
   void Use(const FunctionInfo& uses) {
     for (const ast::VarDecl* v : uses.referenced)
       if (referenced_.insert(v).second) program_.referenced.push_back(v);
-    for (const FieldRead& f : uses.fieldsRead) AddOnce(program_.fieldsRead, f);
+    for (const FieldRead& f : uses.fieldsRead)
+      NoteFieldRead(program_.fieldsRead, kProgramList, f.root, f.members);
     for (const Diagnostic& d : uses.profileErrors) diag_.Error(d.location, d.message);
   }
 
@@ -1585,14 +1614,20 @@ class Checker {
   std::pmr::unordered_map<std::string_view, Visible> visible_{&scopeArena_};
   std::pmr::vector<Shadowed> shadowed_{&scopeArena_};
   std::pmr::vector<size_t> scopes_{&scopeArena_};
-  std::vector<const ast::FunctionDecl*> declaredFunctions_;
-  std::unordered_set<std::string_view> functionNames_;  // of declaredFunctions_
+  // Every function declared so far by name, in source order.
+  std::unordered_map<std::string_view, std::vector<const ast::FunctionDecl*>> functionsNamed_;
+  std::unordered_map<std::string_view, const ast::StructDecl*> firstStructNamed_;
   struct GlobalInit {
     const ast::VarDecl* var = nullptr;
     FunctionInfo uses;  // of its initialiser
   };
   std::vector<GlobalInit> globalInits_;
   std::unordered_set<const ast::VarDecl*> referenced_;  // of program_.referenced
+  // What each list of calls and references (by CollectingList()) holds, and each list of reads
+  // (kProgramList: program_.fieldsRead).
+  static constexpr int kProgramList = std::numeric_limits<int>::min();
+  NotedSet noted_;
+  NotedSet notedReads_;
   FunctionInfo alwaysUsed_;
   int currentGlobal_ = -1;
   bool memberBase_ = false;         // the expression being checked is the base of a member access
@@ -1609,18 +1644,40 @@ class Checker {
 
 }  // namespace
 
+// The first NotedSet::kSearched entries of each list are searched, the rest looked up.
 bool CheckedProgram::IsReferenced(const ast::VarDecl* decl) const {
-  return std::find(referenced.begin(), referenced.end(), decl) != referenced.end();
+  const std::size_t searched = std::min(referenced.size(), NotedSet::kSearched);
+  return std::find(referenced.begin(), referenced.begin() + searched, decl) !=
+             referenced.begin() + searched ||
+         (referenced.size() > searched && lookups_.Contains(kReferenced, decl));
 }
 
 bool CheckedProgram::IsFieldRead(const ast::VarDecl* root,
                                  std::span<const std::string_view> members) const {
-  for (const FieldRead& f : fieldsRead) {
+  // A read path that `members` begins, or one that begins `members`.
+  const std::size_t searched = std::min(fieldsRead.size(), NotedSet::kSearched);
+  for (std::size_t i = 0; i < searched; ++i) {
+    const FieldRead& f = fieldsRead[i];
     if (f.root != root) continue;
     const std::size_t common = std::min(f.members.size(), members.size());
     if (std::equal(members.begin(), members.begin() + common, f.members.begin())) return true;
   }
+  if (fieldsRead.size() <= searched) return false;
+  if (lookups_.Contains(kReadPrefix, root, members)) return true;
+  for (std::size_t n = 0; n < members.size(); ++n)
+    if (lookups_.Contains(kReadPath, root, members.first(n))) return true;
   return false;
+}
+
+void CheckedProgram::BuildLookups() {
+  for (std::size_t i = NotedSet::kSearched; i < referenced.size(); ++i)
+    lookups_.Insert(kReferenced, referenced[i]);
+  for (std::size_t i = NotedSet::kSearched; i < fieldsRead.size(); ++i) {
+    const std::span<const std::string_view> path = fieldsRead[i].members;
+    lookups_.Insert(kReadPath, fieldsRead[i].root, path);
+    for (std::size_t n = 0; n <= path.size(); ++n)
+      lookups_.Insert(kReadPrefix, fieldsRead[i].root, path.first(n));
+  }
 }
 
 bool IsUniformGlobal(const ast::VarDecl& decl) {
@@ -1635,6 +1692,7 @@ bool Check(ast::TranslationUnit& unit, Profile profile, std::string_view entry,
   std::size_t errorsBefore = diagnostics.ErrorCount();
   Checker checker(unit, profile, diagnostics, program);
   checker.Run(entry);
+  program.BuildLookups();
   return diagnostics.ErrorCount() == errorsBefore;
 }
 

@@ -10,6 +10,7 @@
 #include "ast.h"
 #include "compiler.h"
 #include "diagnostics.h"
+#include "noted_set.h"
 #include "types.h"
 
 namespace quenvail::cgc {
@@ -46,6 +47,16 @@ struct CheckedProgram {
   // True when reachable code reads the member of `root` at the path `members`, a part of it,
   // or a value it is part of (the variable as a whole, an enclosing member).
   bool IsFieldRead(const ast::VarDecl* root, std::span<const std::string_view> members) const;
+
+  // Indexes `referenced` and `fieldsRead` for the two questions above, in constant time per
+  // path element; called once both lists are final.
+  void BuildLookups();
+
+ private:
+  enum Lookup { kReferenced, kReadPath, kReadPrefix };
+  // kReferenced: each referenced variable; kReadPath: each path read, whole; kReadPrefix: every
+  // leading part of a path read (the empty path and the whole path among them).
+  NotedSet lookups_;
 };
 
 // A global is a uniform parameter unless it is static or const (or of a type that holds no
