@@ -11,6 +11,7 @@
 
 #include "builtins.h"
 #include "int_division.h"
+#include "profile.h"
 #include "reachability.h"
 
 namespace quenvail::cgc {
@@ -169,7 +170,7 @@ class Checker {
  public:
   Checker(ast::TranslationUnit& unit, Profile profile, Diagnostics& diagnostics,
           CheckedProgram& program)
-      : unit_(unit), profile_(profile), diag_(diagnostics), program_(program) {
+      : unit_(unit), caps_(CapabilitiesOf(profile)), diag_(diagnostics), program_(program) {
     visible_.reserve(64);
   }
 
@@ -1156,11 +1157,11 @@ class Checker {
 
   Type BindBuiltinCall(ast::CallExpr* call, const BuiltinMatch& match) {
     const BuiltinInfo& info = GetBuiltin(match.id);
-    if (info.pixelOnly && profile_ == Profile::VS_3_0)
+    if (info.pixelOnly && !caps_.pixelFunctions)
       ProfileError(call->location, "'" + std::string(info.name) + "' is not available in vertex programs");
     if (info.glsl.empty())
       ProfileError(call->location, "this form of '" + std::string(info.name) + "' is not available in " +
-                                       (profile_ == Profile::VS_3_0 ? "vs_3_0" : "ps_3_0"));
+                                       std::string(caps_.name));
     call->intrinsic = match.id;
     bool rowArray = match.result.isRowArray();
     for (int i = 0; i < match.paramCount; ++i) rowArray = rowArray || match.params[i].isRowArray();
@@ -1541,7 +1542,7 @@ class Checker {
         break;
       }
       case ast::StmtKind::Discard:
-        if (profile_ == Profile::VS_3_0)
+        if (!caps_.discard)
           ProfileError(s->location, "'discard' is not allowed in vertex programs");
         break;
     }
@@ -1596,7 +1597,7 @@ class Checker {
   }
 
   ast::TranslationUnit& unit_;
-  Profile profile_;
+  const ProfileCapabilities& caps_;
   Diagnostics& diag_;
   CheckedProgram& program_;
   struct Visible {

@@ -9,6 +9,7 @@
 #include "builtins.h"
 #include "glsl_names.h"
 #include "int_division.h"
+#include "profile.h"
 
 namespace quenvail::cgc {
 
@@ -48,9 +49,9 @@ class Generator {
   Generator(const CheckedProgram& program, const Reflection& reflection,
             const EntrySignature& signature, Profile profile, CompiledShader& shader)
       : program_(program), reflection_(reflection), signature_(signature), shader_(shader),
-        vertex_(profile == Profile::VS_3_0),
-        registers_(profile == Profile::VS_3_0 ? "qv_vc" : "qv_pc"),
-        samplers_(profile == Profile::VS_3_0 ? "qv_vs" : "qv_s") {}
+        vertex_(CapabilitiesOf(profile).stage == ShaderStage::Vertex),
+        registers_(CapabilitiesOf(profile).constantArray),
+        samplers_(CapabilitiesOf(profile).samplerPrefix) {}
 
   void Run() {
     NameFunctions();

@@ -4,13 +4,11 @@
 #include <cstdint>
 #include <utility>
 
+#include "profile.h"
+
 namespace quenvail::cgc {
 
 namespace {
-
-constexpr std::size_t kMaxSamplers = 16;
-
-int MaxConstantRegisters(Profile profile) { return profile == Profile::VS_3_0 ? 256 : 224; }
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -83,9 +81,8 @@ class Reflector {
   Reflector(const CheckedProgram& program, Profile profile, Diagnostics& diagnostics,
             Reflection& out)
       : program_(program), diag_(diagnostics), out_(out),
-        constantsTaken_(MaxConstantRegisters(profile), false),
-        samplersTaken_(profile == Profile::VS_3_0 ? kVertexSamplerRegisters : kMaxSamplers,
-                       false) {}
+        constantsTaken_(CapabilitiesOf(profile).constantRegisters, false),
+        samplersTaken_(CapabilitiesOf(profile).samplerRegisters, false) {}
 
   void Run() {
     // One entry per global and entry parameter, more only for struct members.

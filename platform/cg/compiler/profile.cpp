@@ -1,0 +1,47 @@
+#include "profile.h"
+
+namespace quenvail::cgc {
+
+namespace {
+
+// Shader model 3 as the Direct3D 9 documentation gives it: vs_3_0 has 256 constant registers,
+// the four vertex texture samplers, 12 output registers (o0..o11, the position among them);
+// ps_3_0 has 224 constant registers, 16 samplers, 10 input registers (v0..v9; VPOS and VFACE
+// have registers of their own) and four colour outputs.
+constexpr ProfileCapabilities kVertex{
+    .name = "vs_3_0",
+    .stage = ShaderStage::Vertex,
+    .constantRegisters = 256,
+    .samplerRegisters = static_cast<int>(kVertexSamplerRegisters),
+    .varyingRegisters = 12,
+    .varyingRegisterFile = "output",
+    .inputUsageIndices = 16,
+    .colorOutputs = 0,
+    .pixelFunctions = false,
+    .discard = false,
+    .constantArray = "qv_vc",
+    .samplerPrefix = "qv_vs",
+};
+
+constexpr ProfileCapabilities kPixel{
+    .name = "ps_3_0",
+    .stage = ShaderStage::Pixel,
+    .constantRegisters = 224,
+    .samplerRegisters = 16,
+    .varyingRegisters = 10,
+    .varyingRegisterFile = "input",
+    .inputUsageIndices = 0,
+    .colorOutputs = 4,
+    .pixelFunctions = true,
+    .discard = true,
+    .constantArray = "qv_pc",
+    .samplerPrefix = "qv_s",
+};
+
+}  // namespace
+
+const ProfileCapabilities& CapabilitiesOf(Profile profile) {
+  return profile == Profile::VS_3_0 ? kVertex : kPixel;
+}
+
+}  // namespace quenvail::cgc
