@@ -19,8 +19,8 @@ constexpr ProfileCapabilities kVertex{
     .colorOutputs = 0,
     .pixelFunctions = false,
     .discard = false,
-    .constantArray = "qv_vc",
-    .samplerPrefix = "qv_vs",
+    .constantArray = kVertexConstantsName,
+    .samplerPrefix = kVertexSamplerPrefix,
 };
 
 constexpr ProfileCapabilities kPixel{
@@ -34,8 +34,8 @@ constexpr ProfileCapabilities kPixel{
     .colorOutputs = 4,
     .pixelFunctions = true,
     .discard = true,
-    .constantArray = "qv_pc",
-    .samplerPrefix = "qv_s",
+    .constantArray = kPixelConstantsName,
+    .samplerPrefix = kPixelSamplerPrefix,
 };
 
 }  // namespace

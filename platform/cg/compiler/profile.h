@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "compiler.h"
+#include "quenvail/cgc/compiler.h"
 #include "quenvail/compiled_shader.h"
 
 namespace quenvail::cgc {

@@ -1,4 +1,4 @@
-#include "source_file.h"
+#include "quenvail/cgc/source_file.h"
 
 #include "preprocess.h"
 #include "regular_file.h"
@@ -26,6 +26,8 @@ SourceFile ReadSourceFile(const std::string& path) {
   files::RegularFile read = files::ReadRegularFile(path, kLimit);
   SourceFile file;
   file.modified = read.modified;
+  file.changedWhileRead = read.changedWhileRead;
+  file.hash = read.hash;
   switch (read.outcome) {
     case files::ReadOutcome::Read: file.text = std::move(read.bytes); break;
     case files::ReadOutcome::Unreadable: file.problem = std::move(read.problem); break;
