@@ -1,4 +1,15 @@
 // Calls: overload resolution among the program's functions and the library.
+//
+// Where the rules come from: the Cg Toolkit's language reference (Cg_language, on function
+// overloading) resolves a call as C++ does, among the candidates that take the arguments by
+// implicit conversions, the best being the one whose conversions rank lowest. The ranks are
+// ConversionCost's (types.cpp): exact, precision (among half, fixed and float), base change
+// (among bool, int and the float types), a scalar spread to a vector or matrix, truncation.
+// Summing them over the arguments, instead of comparing argument by argument, is this
+// compiler's reading of "best"; of two different signatures at the same cost the call is
+// ambiguous. The program's functions are tried first and the library only where none takes
+// the arguments, so a function of the program may take a library name. Out parameters take an
+// argument of their own type or precision only, since the value is written back to it.
 #include "checker.h"
 
 #include "glsl_habits.h"

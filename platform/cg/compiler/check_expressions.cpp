@@ -1,4 +1,13 @@
 // Expression typing: names, operators, conversions, constructors, indexing, members.
+//
+// Where the conversion rules come from: the Cg Toolkit's language reference (Cg_language, on
+// type conversions) lets a scalar spread to any vector or matrix, and a value convert
+// implicitly to a smaller one of its kind, keeping the leading components (truncation:
+// float4 to float3, a vector to a scalar, float4x4 to float3x3); ImplicitConversion (types.cpp)
+// is that table. Truncation is a warning, and an error only in a const's initialiser (this
+// compiler's rule; tests/cg/compile_test.cpp, TruncationIsAnErrorOnlyForConst). An operator between two sizes of vector, or two matrices one inside the other,
+// works at the smaller (CommonType), with one warning for the operator; its base is the higher
+// of the two (ArithmeticBase: bool and int meet float as float).
 #include "checker.h"
 
 #include "glsl_habits.h"
