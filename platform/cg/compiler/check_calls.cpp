@@ -62,7 +62,7 @@ Type Checker::CheckCall(ast::CallExpr* call) {
   for (ast::Expr*& arg : call->arguments)
     if (CheckExpr(arg).isError()) argsOk = false;
   if (!argsOk) return Set(call, Type::ErrorType());
-  if (Lookup(call->callee)) {
+  if (scopes_.Lookup(call->callee)) {
     // As in C, the innermost declaration of the name is what is called.
     diag_.Error(call->location, Quoted(call->callee) + " is a variable here, not a function");
     return Set(call, Type::ErrorType());

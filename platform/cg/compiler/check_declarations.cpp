@@ -31,8 +31,8 @@ void Checker::Run(std::string_view entryName) {
 }
 
 const Type* Checker::Keep(const Type& t) { return unit_.Make<Type>(t); }
-                          
-                          Type Checker::Set(ast::Expr* e, const Type& t) {
+
+Type Checker::Set(ast::Expr* e, const Type& t) {
   e->type = Keep(t);
   return t;
 }
@@ -99,8 +99,8 @@ Type Checker::ResolveDeclared(const ast::TypeRef& ref, const std::vector<ast::Ex
   if (!sizes[0] && rowSize > 0 && list &&
       std::none_of(list->elements.begin(), list->elements.end(),
                    [](const ast::Expr* e) { return ast::As<ast::InitListExpr>(e); })) {
-    diag_.Error(at, "'" + TypeName(t.element()) + "[][" + std::to_string(rowSize) +
-                        "]' takes its rows as lists: { { .. }, { .. } }");
+    diag_.Error(at, Quoted(TypeName(t.element()) + "[][" + std::to_string(rowSize) + "]") +
+                        " takes its rows as lists: { { .. }, { .. } }");
     return Type::ErrorType();
   }
   int outer = 0;
@@ -174,7 +174,7 @@ void Checker::DeclareStruct(ast::StructDecl* decl) {
 }
 
 const ast::StructDecl* Checker::EarlierDefinition(const ast::StructDecl* decl) const {
-  if (decl->name.empty() || scopes_.size() > 0) return nullptr;
+  if (decl->name.empty() || !scopes_.AtFileScope()) return nullptr;
   auto it = firstStructNamed_.find(decl->name);
   return it == firstStructNamed_.end() ? nullptr : it->second;
 }
@@ -217,7 +217,7 @@ void Checker::DeclareGlobal(ast::VarDecl* var) {
     diag_.Error(var->location, "arrays of samplers are not supported");
   program_.globals.push_back(var);
   if (functionsNamed_.count(var->name)) RedeclaredAsOtherKind(var->location, var->name);
-  AddSymbol(var);
+  scopes_.Add(var);
 }
 
 void Checker::RedeclaredAsOtherKind(SourceLocation at, std::string_view name) {
@@ -225,13 +225,13 @@ void Checker::RedeclaredAsOtherKind(SourceLocation at, std::string_view name) {
 }
 
 void Checker::DeclareFunction(ast::FunctionDecl* fn) {
-  if (Lookup(fn->name)) RedeclaredAsOtherKind(fn->location, fn->name);
+  if (scopes_.Lookup(fn->name)) RedeclaredAsOtherKind(fn->location, fn->name);
   std::vector<const ast::FunctionDecl*>& sameName = functionsNamed_[fn->name];
   Type ret = Resolve(fn->returnType);
   fn->resolvedType = Keep(ret);
   if (HoldsSamplers(ret))
     diag_.Error(fn->location, "function '" + std::string(fn->name) + "' cannot return samplers");
-  PushScope();
+  scopes_.Push();
   for (ast::VarDecl* p : fn->parameters) {
     Type t = ResolveDeclared(p->type, p->arraySizes, nullptr, p->location);
     p->resolvedType = Keep(t);
@@ -244,7 +244,7 @@ void Checker::DeclareFunction(ast::FunctionDecl* fn) {
       CheckExpr(p->initializer);
       Coerce(p->initializer, t);
     }
-    AddSymbol(p);
+    scopes_.Add(p);
   }
   if (fn->body) {
     // A definition after a prototype replaces it; one after a definition is an error.
@@ -265,7 +265,7 @@ void Checker::DeclareFunction(ast::FunctionDecl* fn) {
   } else {
     sameName.push_back(fn);
   }
-  PopScope();
+  scopes_.Pop();
 }
 
 bool Checker::SameSignature(const ast::FunctionDecl* a, const ast::FunctionDecl* b) {
@@ -289,55 +289,22 @@ std::span<const ast::FunctionDecl* const> Checker::FunctionsNamed(std::string_vi
   return it->second;
 }
 
-void Checker::PushScope() { scopes_.push_back(shadowed_.size()); }
-                        
-                        void Checker::PopScope() {
-  for (size_t i = shadowed_.size(); i-- > scopes_.back();) {
-    const Shadowed& s = shadowed_[i];
-    if (s.previous.decl) {
-      visible_[s.name] = s.previous;
-    } else {
-      visible_.erase(s.name);
-    }
-  }
-  shadowed_.resize(scopes_.back());
-  scopes_.pop_back();
-}
-
-void Checker::AddSymbol(const ast::VarDecl* var) {
-  int depth = static_cast<int>(scopes_.size());
-  Visible& slot = visible_[var->name];
-  if (slot.decl && slot.depth == depth)
-    diag_.Error(var->location, Quoted(var->name) + " redeclared");
-  // Parameters and the function's outermost block share one scope, as in C.
-  if (slot.decl && slot.decl->scope == ast::VarScope::Parameter && depth == slot.depth + 1 &&
-      var->scope == ast::VarScope::Local)
-    diag_.Error(var->location, "declaration of '" + std::string(var->name) + "' shadows a parameter");
-  shadowed_.push_back(Shadowed{var->name, slot});
-  slot = Visible{var, depth};
-}
-
-const ast::VarDecl* Checker::Lookup(std::string_view name) const {
-  auto it = visible_.find(name);
-  return it == visible_.end() ? nullptr : it->second.decl;
-}
-
 void Checker::CheckBlock(ast::BlockStmt* block) {
-  PushScope();
+  scopes_.Push();
   for (ast::Stmt* s : block->statements) {
     if (diag_.Full()) break;
     CheckStmt(s);
   }
-  PopScope();
+  scopes_.Pop();
 }
 
 void Checker::CheckScoped(ast::Stmt* s) {
   if (!s) return;
-  PushScope();
+  scopes_.Push();
   ++conditionDepth_;
   CheckStmt(s);
   --conditionDepth_;
-  PopScope();
+  scopes_.Pop();
 }
 
 void Checker::CheckLocal(ast::VarDecl* var) {
@@ -350,12 +317,12 @@ void Checker::CheckLocal(ast::VarDecl* var) {
       samplerLocals_.emplace_back(var, conditionDepth_);
       if (var->initializer) GiveSamplers(var, "", t, var->initializer, var->location);
     }
-    AddSymbol(var);
+    scopes_.Add(var);
     return;
   }
   if (t.isVoid()) diag_.Error(var->location, "variable '" + std::string(var->name) + "' has no value type");
   CheckVariableInitializer(var, t);
-  AddSymbol(var);
+  scopes_.Add(var);
 }
 
 void Checker::CheckStmt(ast::Stmt* s) {
@@ -387,14 +354,14 @@ void Checker::CheckStmt(ast::Stmt* s) {
     }
     case ast::StmtKind::For: {
       auto* fs = static_cast<ast::ForStmt*>(s);
-      PushScope();
+      scopes_.Push();
       if (fs->init) CheckStmt(fs->init);
       if (fs->condition) CheckCondition(fs->condition);
       if (fs->step) CheckExpr(fs->step);
       ++loopDepth_;
       CheckScoped(fs->body);
       --loopDepth_;
-      PopScope();
+      scopes_.Pop();
       break;
     }
     case ast::StmtKind::While: {

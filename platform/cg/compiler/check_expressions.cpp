@@ -166,7 +166,7 @@ bool Checker::ConstInt(const ast::Expr* e, std::int64_t& v, int depth) {
     return true;
   }
   if (auto* name = ast::As<ast::NameExpr>(e)) {
-    const ast::VarDecl* var = Lookup(name->name);
+    const ast::VarDecl* var = scopes_.Lookup(name->name);
     if (!var || !var->qualifiers.isConst) return false;
     return ConstInt(var->initializer, v, depth + 1);
   }
@@ -342,7 +342,7 @@ Type Checker::CheckLiteral(ast::LiteralExpr* lit) {
 }
 
 Type Checker::CheckName(ast::NameExpr* name) {
-  const ast::VarDecl* var = Lookup(name->name);
+  const ast::VarDecl* var = scopes_.Lookup(name->name);
   if (!var) {
     diag_.Error(name->location, "undefined variable '" + std::string(name->name) + "'");
     return Set(name, Type::ErrorType());
@@ -675,7 +675,7 @@ bool Checker::ConstIntComponents(const ast::Expr* e, std::array<std::int64_t, 4>
     return count == n;
   }
   if (auto* name = ast::As<ast::NameExpr>(e)) {
-    const ast::VarDecl* var = Lookup(name->name);
+    const ast::VarDecl* var = scopes_.Lookup(name->name);
     return var && var->qualifiers.isConst && ConstIntComponents(var->initializer, out, depth + 1);
   }
   return false;

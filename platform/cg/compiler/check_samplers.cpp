@@ -57,7 +57,7 @@ bool Checker::PathHoldsGivenSamplers(const ast::Expr* e, const Type& t) {
 
 const Type* Checker::DeclaredPathType(const ast::Expr* e) const {
   if (auto* name = ast::As<ast::NameExpr>(e)) {
-    const ast::VarDecl* var = Lookup(name->name);
+    const ast::VarDecl* var = scopes_.Lookup(name->name);
     return var ? var->resolvedType : nullptr;
   }
   auto* m = ast::As<ast::MemberExpr>(e);

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <memory_resource>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +20,7 @@
 #include "noted_set.h"
 #include "profile.h"
 #include "reachability.h"
+#include "scopes.h"
 
 namespace quenvail::cgc {
 
@@ -45,9 +45,7 @@ class Checker {
  public:
   Checker(ast::TranslationUnit& unit, Profile profile, Diagnostics& diagnostics,
           CheckedProgram& program)
-      : unit_(unit), caps_(CapabilitiesOf(profile)), diag_(diagnostics), program_(program) {
-    visible_.reserve(64);
-  }
+      : unit_(unit), caps_(CapabilitiesOf(profile)), diag_(diagnostics), program_(program) {}
 
   // Declares and checks the whole unit, then collects what `entryName` reaches.
   void Run(std::string_view entryName);
@@ -94,17 +92,6 @@ class Checker {
 
   // The functions of this name declared so far, in source order (prototypes among them).
   std::span<const ast::FunctionDecl* const> FunctionsNamed(std::string_view name) const;
-
-  // Each name maps to its innermost declaration and the scope depth it was made at; leaving a
-  // scope restores what its declarations shadowed. (Hashing keeps programs with thousands of
-  // variables from checking in quadratic time.)
-  void PushScope();
-
-  void PopScope();
-
-  void AddSymbol(const ast::VarDecl* var);
-
-  const ast::VarDecl* Lookup(std::string_view name) const;
 
   void CheckBlock(ast::BlockStmt* block);
 
@@ -325,22 +312,8 @@ class Checker {
   CheckedProgram& program_;
   std::string_view entryName_;
 
-  // Scopes (check_declarations.cpp).
-  struct Visible {
-    const ast::VarDecl* decl = nullptr;
-    int depth = 0;
-  };
-  struct Shadowed {
-    std::string_view name;
-    Visible previous;
-  };
-  // The scope tables live in place as long as a shader's names fit (beyond that, on the heap),
-  // so that checking an ordinary program allocates nothing for them.
-  std::byte scopeMemory_[8192];
-  std::pmr::monotonic_buffer_resource scopeArena_{scopeMemory_, sizeof scopeMemory_};
-  std::pmr::unordered_map<std::string_view, Visible> visible_{&scopeArena_};
-  std::pmr::vector<Shadowed> shadowed_{&scopeArena_};
-  std::pmr::vector<size_t> scopes_{&scopeArena_};
+  // Declarations (check_declarations.cpp).
+  Scopes scopes_{diag_};
   // Every function declared so far by name, in source order.
   std::unordered_map<std::string_view, std::vector<const ast::FunctionDecl*>> functionsNamed_;
   std::unordered_map<std::string_view, const ast::StructDecl*> firstStructNamed_;
