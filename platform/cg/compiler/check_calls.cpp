@@ -112,7 +112,7 @@ Type Checker::CheckCall(ast::CallExpr* call) {
 Type Checker::BindUserCall(ast::CallExpr* call, const ast::FunctionDecl* fn) {
   call->function = fn;
   if (!fn->body) prototypeCalls_.push_back(call);
-  NoteCall(fn);
+  uses_.NoteCall(fn);
   for (size_t i = call->arguments.size(); i < fn->parameters.size(); ++i)
     call->arguments.push_back(fn->parameters[i]->initializer);
   for (size_t i = 0; i < call->arguments.size(); ++i) {
@@ -134,7 +134,7 @@ Type Checker::BindUserCall(ast::CallExpr* call, const ast::FunctionDecl* fn) {
 
 Type Checker::BindBuiltinCall(ast::CallExpr* call, const BuiltinMatch& match) {
   const BuiltinInfo& info = GetBuiltin(match.id);
-  CheckProfileFunction(info, call->location);
+  uses_.CheckProfileFunction(info, call->location);
   call->intrinsic = match.id;
   bool rowArray = match.result.isRowArray();
   for (int i = 0; i < match.paramCount; ++i) rowArray = rowArray || match.params[i].isRowArray();
@@ -152,6 +152,18 @@ Type Checker::BindBuiltinCall(ast::CallExpr* call, const BuiltinMatch& match) {
   }
   if (info.offsetArg >= 0) FoldTexelOffset(call->arguments[info.offsetArg], info.name);
   return Set(call, match.result);
+}
+
+void Checker::BindPrototypeCalls() {
+  for (ast::CallExpr* call : prototypeCalls_) {
+    const ast::FunctionDecl* def = DefinitionOf(call->function);
+    if (!def) {
+      diag_.Error(call->location, "function '" + std::string(call->callee) + "' has no body");
+      continue;
+    }
+    call->function = def;
+  }
+  uses_.BindCallees([this](const ast::FunctionDecl* fn) { return DefinitionOf(fn); });
 }
 
 }  // namespace quenvail::cgc

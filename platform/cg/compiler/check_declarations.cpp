@@ -27,7 +27,8 @@ void Checker::Run(std::string_view entryName) {
   }
   BindPrototypeCalls();
   CheckGlobalSamplerGifts();
-  CollectReachable();
+  uses_.CollectReachable();
+  DropGivenGlobalSamplers();
 }
 
 const Type* Checker::Keep(const Type& t) { return unit_.Make<Type>(t); }
@@ -205,12 +206,9 @@ void Checker::DeclareTypedef(ast::TypedefDecl* decl) {
 void Checker::DeclareGlobal(ast::VarDecl* var) {
   Type t = ResolveDeclared(var->type, var->arraySizes, var->initializer, var->location);
   var->resolvedType = Keep(t);
-  if (var->initializer) {
-    globalInits_.push_back(GlobalInit{var, {}});
-    currentGlobal_ = static_cast<int>(globalInits_.size()) - 1;
-  }
+  if (var->initializer) uses_.BeginGlobal(var);
   CheckVariableInitializer(var, t);
-  currentGlobal_ = -1;
+  uses_.End();
   if (HoldsSamplers(t) && !IsUniformGlobal(*var))
     diag_.Error(var->location, "sampler '" + std::string(var->name) + "' must be uniform");
   if (HoldsSamplers(t) && t.isArray())
@@ -252,16 +250,14 @@ void Checker::DeclareFunction(ast::FunctionDecl* fn) {
       if (other->body && SameSignature(other, fn))
         diag_.Error(fn->location, "function '" + std::string(fn->name) + "' redefined");
     sameName.push_back(fn);
-    functionIndex_.emplace(fn, program_.functions.size());
-    program_.functions.push_back(FunctionInfo{fn, {}, {}, {}, {}, {}});
-    current_ = static_cast<int>(program_.functions.size()) - 1;
+    uses_.BeginFunction(fn);
     returnType_ = ret;
     sawReturn_ = false;
     CheckBlock(fn->body);
     // GLSL refuses a function with a result and no return statement.
     if (!sawReturn_ && !ret.isVoid() && !ret.isError())
       diag_.Error(fn->location, "function '" + std::string(fn->name) + "' does not return a value");
-    current_ = -1;
+    uses_.End();
   } else {
     sameName.push_back(fn);
   }
@@ -402,7 +398,7 @@ void Checker::CheckStmt(ast::Stmt* s) {
       break;
     }
     case ast::StmtKind::Discard:
-      CheckProfileDiscard(s->location);
+      uses_.CheckProfileDiscard(s->location);
       break;
   }
 }

@@ -218,7 +218,7 @@ bool Checker::Coerce(ast::Expr*& slot, const Type& to) {
     if (initializingConst_) {
       diag_.Error(slot->location, message + " in the initializer of a const");
     } else {
-      Warning(slot->location, message);
+      uses_.Warning(slot->location, message);
     }
   }
   Wrap(slot, to);
@@ -292,7 +292,7 @@ Type Checker::CheckExpr(ast::Expr*& slot) {
   ++expressionDepth_;
   Type t = CheckExprKind(slot);
   --expressionDepth_;
-  if (!memberBase && !t.isError()) NoteRead(slot);
+  if (!memberBase && !t.isError()) uses_.NoteRead(slot);
   return t;
 }
 
@@ -349,7 +349,7 @@ Type Checker::CheckName(ast::NameExpr* name) {
   }
   name->decl = var;
   if (givingSamplers_) return Set(name, *var->resolvedType);
-  NoteReference(var);
+  uses_.NoteReference(var);
   if (var->resolvedType->isSampler() && !HoldsGivenSampler(var, "", name->location))
     return Set(name, Type::ErrorType());
   if (var->resolvedType->isVoid()) {
@@ -414,8 +414,8 @@ bool Checker::BinaryTypes(ast::BinaryOp op, const Type& a, const Type& b, Source
     return false;
   }
   if (truncated)
-    Warning(at, "implicit truncation of operands of '" + std::string(BinaryOpText(op)) +
-                    "' to " + Quoted(operands));
+    uses_.Warning(at, "implicit truncation of operands of '" + std::string(BinaryOpText(op)) +
+                          "' to " + Quoted(operands));
   if (IsArithmetic(op)) {
     if (operands.base == BaseType::Bool) operands = operands.withBase(BaseType::Int);
     if (op == ast::BinaryOp::Modulo && operands.isMatrix()) return invalid();
@@ -592,7 +592,7 @@ Type Checker::CheckConstructor(ast::ConstructorExpr* ctor) {
         only.cols >= target.cols)
       return Set(ctor, target);
     if (target.isScalarLike() && only.isVector()) {
-      Warning(ctor->location, "implicit truncation of " + Quoted(only) + " to " + Quoted(target));
+      uses_.Warning(ctor->location, "implicit truncation of " + Quoted(only) + " to " + Quoted(target));
       return Set(ctor, target);
     }
   }

@@ -94,9 +94,10 @@ void Checker::GiveSamplers(const ast::VarDecl* root, const std::string& member, 
   if (root->scope == ast::VarScope::Global) {
     // Only the entry's gifts hold; another function's is an error once that one is compiled
     // (a file with two entries gives its globals samplers in one of them).
-    if (current_ < 0 || program_.functions[current_].decl->name != entryName_) {
-      ProfileError(at, "global sampler " + SamplerName(root, member) +
-                           " can be given a sampler only in the entry function");
+    if (uses_.CurrentFunction() < 0 ||
+              program_.functions[uses_.CurrentFunction()].decl->name != entryName_) {
+      uses_.ProfileError(at, "global sampler " + SamplerName(root, member) +
+                                 " can be given a sampler only in the entry function");
       return;
     }
     if (root->samplerGifts.empty() && ReadSoFar(root)) {
@@ -104,7 +105,7 @@ void Checker::GiveSamplers(const ast::VarDecl* root, const std::string& member, 
                           " is read before the entry gives it a sampler");
       return;
     }
-    globalGifts_.push_back(GlobalGift{root, at, current_});
+    globalGifts_.push_back(GlobalGift{root, at, uses_.CurrentFunction()});
   }
   const bool conditional = conditionDepth_ > DeclaredDepth(root);
   auto* var = const_cast<ast::VarDecl*>(root);
@@ -158,7 +159,7 @@ bool Checker::CheckSamplerAssignment(ast::Expr* e) {
 }
 
 bool Checker::ReadSoFar(const ast::VarDecl* var) {
-  std::vector<const FunctionInfo*> pending = {&program_.functions[current_]};
+  std::vector<const FunctionInfo*> pending = {&program_.functions[uses_.CurrentFunction()]};
   std::vector<const ast::FunctionDecl*> seen;
   while (!pending.empty()) {
     const FunctionInfo* f = pending.back();
@@ -169,7 +170,7 @@ bool Checker::ReadSoFar(const ast::VarDecl* var) {
       const ast::FunctionDecl* def = DefinitionOf(callee);
       if (!def || std::find(seen.begin(), seen.end(), def) != seen.end()) continue;
       seen.push_back(def);
-      if (const FunctionInfo* info = InfoOf(def)) pending.push_back(info);
+      if (const FunctionInfo* info = uses_.InfoOf(def)) pending.push_back(info);
     }
   }
   return false;

@@ -5,22 +5,19 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "ast.h"
 #include "builtins.h"
 #include "check.h"
-#include "noted_set.h"
 #include "profile.h"
-#include "reachability.h"
 #include "scopes.h"
+#include "uses.h"
 
 namespace quenvail::cgc {
 
@@ -190,6 +187,9 @@ class Checker {
 
   Type BindBuiltinCall(ast::CallExpr* call, const BuiltinMatch& match);
 
+  // Once all functions are known, calls of prototypes are bound to their definitions.
+  void BindPrototypeCalls();
+
   // ---- check_initializers.cpp: initialisers -----------------------------------------------------
 
   // An array of vectors or matrices initialised from plain values: one value per element, or
@@ -255,55 +255,6 @@ class Checker {
   // A global sampler given one throughout the program is not read itself.
   void DropGivenGlobalSamplers();
 
-  // ---- check_reachability.cpp: what code uses, what the entry reaches, the profile rules --------
-
-  // What the code being checked uses goes to its function, to the global it initialises, or
-  // (parameter defaults, which calls copy) to what every compile keeps.
-  FunctionInfo& Collecting();
-
-  // Collecting()'s list number in noted_: functions from 0, then the parameter defaults, then
-  // the global initialisers.
-  int CollectingList() const;
-
-  void NoteReference(const ast::VarDecl* var);
-
-  void NoteCall(const ast::FunctionDecl* fn);
-
-  // Appends the read of `root` at `path` to `reads` unless it holds it (`list` numbers it in
-  // notedReads_).
-  void NoteFieldRead(std::vector<FieldRead>& reads, int list, const ast::VarDecl* root,
-                     std::span<const std::string_view> path);
-
-  // A read of a struct global or parameter, or of a member path below one; `e` is a whole
-  // expression (a member access that is the base of another belongs to that one).
-  void NoteRead(const ast::Expr* e);
-
-  // The profile's rules, from its capabilities: its library functions and statements.
-  void CheckProfileFunction(const BuiltinInfo& info, SourceLocation at);
-  void CheckProfileDiscard(SourceLocation at);
-
-  // Something the profile lacks: an error only once the code is known to be compiled.
-  void ProfileError(SourceLocation at, std::string message);
-
-  // A warning is listed only once the code is known to be compiled: a function no entry
-  // reaches (say, of an included header) adds nothing to the listing.
-  void Warning(SourceLocation at, std::string message);
-
-  void BindPrototypeCalls();
-
-  const FunctionInfo* InfoOf(const ast::FunctionDecl* fn) const;
-
-  // Post-order walk: callees land before their callers; a call back into an open function
-  // is recursion, which the profiles cannot run.
-  void Visit(const ast::FunctionDecl* fn, Reachability& walk);
-
-  // Takes in what compiled code uses; profile restrictions hold from here on.
-  void Use(const FunctionInfo& uses);
-
-  // The entry and what it calls, and the initialisers of the globals they name (and of the
-  // globals those name), are compiled; the rest of the file is only checked.
-  void CollectReachable();
-
   // ---- state ---------------------------------------------------------------------------------
 
   ast::TranslationUnit& unit_;
@@ -317,22 +268,11 @@ class Checker {
   // Every function declared so far by name, in source order.
   std::unordered_map<std::string_view, std::vector<const ast::FunctionDecl*>> functionsNamed_;
   std::unordered_map<std::string_view, const ast::StructDecl*> firstStructNamed_;
-  std::unordered_map<const ast::FunctionDecl*, std::size_t> functionIndex_;  // in program_.functions
 
-  // What code uses (check_reachability.cpp).
-  struct GlobalInit {
-    const ast::VarDecl* var = nullptr;
-    FunctionInfo uses;  // of its initialiser
-  };
-  std::vector<GlobalInit> globalInits_;
-  FunctionInfo alwaysUsed_;
-  std::unordered_set<const ast::VarDecl*> referenced_;  // of program_.referenced
-  // What each list of calls and references (by CollectingList()) holds, and each list of reads
-  // (kProgramList: program_.fieldsRead).
-  static constexpr int kProgramList = std::numeric_limits<int>::min();
-  NotedSet noted_;
-  NotedSet notedReads_;
-  std::vector<std::string_view> readPath_;  // NoteRead's member path
+  // What code uses (uses.cpp).
+  Uses uses_{program_, caps_, diag_};
+
+  // Calls (check_calls.cpp).
   std::vector<ast::CallExpr*> prototypeCalls_;
 
   // Samplers (check_samplers.cpp).
@@ -346,8 +286,6 @@ class Checker {
   std::vector<const ast::VarDecl*> refusedGifts_;  // reported once each
 
   // Where the walk is.
-  int current_ = -1;         // the function being checked, an index into program_.functions
-  int currentGlobal_ = -1;   // the global whose initialiser is being checked, into globalInits_
   Type returnType_;          // of the function being checked
   bool sawReturn_ = false;   // the function being checked has a return statement
   int loopDepth_ = 0;

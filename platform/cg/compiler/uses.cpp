@@ -1,21 +1,53 @@
-// What each function and initialiser uses, what the entry reaches, and the profile's rules.
-#include "checker.h"
+#include "uses.h"
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "reachability.h"
 
 namespace quenvail::cgc {
 
-FunctionInfo& Checker::Collecting() {
+void Uses::BeginFunction(const ast::FunctionDecl* fn) {
+  functionIndex_.emplace(fn, program_.functions.size());
+  program_.functions.push_back(FunctionInfo{fn, {}, {}, {}, {}, {}});
+  current_ = static_cast<int>(program_.functions.size()) - 1;
+}
+
+void Uses::BeginGlobal(const ast::VarDecl* var) {
+  globalInits_.push_back(GlobalInit{var, {}});
+  currentGlobal_ = static_cast<int>(globalInits_.size()) - 1;
+}
+
+void Uses::End() {
+  current_ = -1;
+  currentGlobal_ = -1;
+}
+
+void Uses::BindCallees(
+    const std::function<const ast::FunctionDecl*(const ast::FunctionDecl*)>& definitionOf) {
+  auto bindAll = [&](FunctionInfo& uses) {
+    for (const ast::FunctionDecl*& callee : uses.calls)
+      if (const ast::FunctionDecl* def = definitionOf(callee)) callee = def;
+  };
+  for (FunctionInfo& f : program_.functions) bindAll(f);
+  for (GlobalInit& g : globalInits_) bindAll(g.uses);
+  bindAll(alwaysUsed_);
+}
+
+FunctionInfo& Uses::Collecting() {
   if (current_ >= 0) return program_.functions[current_];
   if (currentGlobal_ >= 0) return globalInits_[currentGlobal_].uses;
   return alwaysUsed_;
 }
 
-int Checker::CollectingList() const {
+int Uses::CollectingList() const {
   if (current_ >= 0) return current_;
   if (currentGlobal_ >= 0) return -2 - currentGlobal_;
   return -1;
 }
 
-void Checker::NoteReference(const ast::VarDecl* var) {
+void Uses::NoteReference(const ast::VarDecl* var) {
   if (var->scope == ast::VarScope::Local) return;
   std::vector<const ast::VarDecl*>& list = Collecting().referenced;
   if (!noted_.Noted(list.size(), [&](std::size_t i) { return list[i] == var; },
@@ -23,15 +55,15 @@ void Checker::NoteReference(const ast::VarDecl* var) {
     list.push_back(var);
 }
 
-void Checker::NoteCall(const ast::FunctionDecl* fn) {
+void Uses::NoteCall(const ast::FunctionDecl* fn) {
   std::vector<const ast::FunctionDecl*>& list = Collecting().calls;
   if (!noted_.Noted(list.size(), [&](std::size_t i) { return list[i] == fn; },
                     CollectingList(), fn))
     list.push_back(fn);
 }
 
-void Checker::NoteFieldRead(std::vector<FieldRead>& reads, int list, const ast::VarDecl* root,
-                            std::span<const std::string_view> path) {
+void Uses::NoteFieldRead(std::vector<FieldRead>& reads, int list, const ast::VarDecl* root,
+                         std::span<const std::string_view> path) {
   auto same = [&](std::size_t i) {
     return reads[i].root == root && std::equal(path.begin(), path.end(),
                                                reads[i].members.begin(), reads[i].members.end());
@@ -40,7 +72,7 @@ void Checker::NoteFieldRead(std::vector<FieldRead>& reads, int list, const ast::
     reads.push_back(FieldRead{root, {path.begin(), path.end()}});
 }
 
-void Checker::NoteRead(const ast::Expr* e) {
+void Uses::NoteRead(const ast::Expr* e) {
   std::size_t depth = 0;
   const ast::Expr* at = e;
   for (;;) {
@@ -70,49 +102,32 @@ void Checker::NoteRead(const ast::Expr* e) {
   NoteFieldRead(Collecting().fieldsRead, CollectingList(), var, readPath_);
 }
 
-void Checker::CheckProfileFunction(const BuiltinInfo& info, SourceLocation at) {
-  if (info.pixelOnly && !caps_.pixelFunctions)
-    ProfileError(at, Quoted(info.name) + " is not available in vertex programs");
+void Uses::CheckProfileFunction(const BuiltinInfo& info, SourceLocation at) {
+  if (info.pixelOnly && !caps_.pixelFunctions) {
+    std::string message = "'";  // piecewise: GCC 12 misreads "'" + std::string (-Wrestrict)
+    message += info.name;
+    ProfileError(at, message + "' is not available in vertex programs");
+  }
 }
 
-void Checker::CheckProfileDiscard(SourceLocation at) {
+void Uses::CheckProfileDiscard(SourceLocation at) {
   if (!caps_.discard) ProfileError(at, "'discard' is not allowed in vertex programs");
 }
 
-void Checker::ProfileError(SourceLocation at, std::string message) {
+void Uses::ProfileError(SourceLocation at, std::string message) {
   Collecting().profileErrors.push_back(Diagnostic{Severity::Error, at, std::move(message)});
 }
 
-void Checker::Warning(SourceLocation at, std::string message) {
+void Uses::Warning(SourceLocation at, std::string message) {
   Collecting().warnings.push_back(Diagnostic{Severity::Warning, at, std::move(message)});
 }
 
-void Checker::BindPrototypeCalls() {
-  for (ast::CallExpr* call : prototypeCalls_) {
-    const ast::FunctionDecl* def = DefinitionOf(call->function);
-    if (!def) {
-      diag_.Error(call->location, "function '" + std::string(call->callee) + "' has no body");
-      continue;
-    }
-    call->function = def;
-  }
-  for (FunctionInfo& f : program_.functions)
-    for (const ast::FunctionDecl*& callee : f.calls)
-      if (const ast::FunctionDecl* def = DefinitionOf(callee)) callee = def;
-  auto bindAll = [&](FunctionInfo& uses) {
-    for (const ast::FunctionDecl*& callee : uses.calls)
-      if (const ast::FunctionDecl* def = DefinitionOf(callee)) callee = def;
-  };
-  for (GlobalInit& g : globalInits_) bindAll(g.uses);
-  bindAll(alwaysUsed_);
-}
-
-const FunctionInfo* Checker::InfoOf(const ast::FunctionDecl* fn) const {
+const FunctionInfo* Uses::InfoOf(const ast::FunctionDecl* fn) const {
   auto it = functionIndex_.find(fn);
   return it == functionIndex_.end() ? nullptr : &program_.functions[it->second];
 }
 
-void Checker::Visit(const ast::FunctionDecl* fn, Reachability& walk) {
+void Uses::Visit(const ast::FunctionDecl* fn, Reachability& walk) {
   walk.Walk(
       fn,
       [&](const FunctionInfo& info) {
@@ -124,7 +139,7 @@ void Checker::Visit(const ast::FunctionDecl* fn, Reachability& walk) {
       });
 }
 
-void Checker::Use(const FunctionInfo& uses) {
+void Uses::Use(const FunctionInfo& uses) {
   for (const ast::VarDecl* v : uses.referenced)
     if (referenced_.insert(v).second) program_.referenced.push_back(v);
   for (const FieldRead& f : uses.fieldsRead)
@@ -133,7 +148,7 @@ void Checker::Use(const FunctionInfo& uses) {
   for (const Diagnostic& d : uses.warnings) diag_.Warning(d.location, d.message);
 }
 
-void Checker::CollectReachable() {
+void Uses::CollectReachable() {
   Reachability walk(program_.functions);
   Use(alwaysUsed_);
   for (const ast::FunctionDecl* fn : alwaysUsed_.calls) Visit(fn, walk);
@@ -152,7 +167,6 @@ void Checker::CollectReachable() {
     }
     Use(g.uses);
   }
-  DropGivenGlobalSamplers();
 }
 
 }  // namespace quenvail::cgc
