@@ -1,5 +1,7 @@
 // The checker's own interface: one walk over the unit, split by what it decides into files
-// that each define one section of the class below. check.h is what the other stages see.
+// that each define one section of the class below; the names in scope are Scopes' (scopes.h),
+// what code uses, what the entry reaches and the profile's rules are Uses' (uses.h). check.h is
+// what the other stages see.
 #pragma once
 
 #include <array>
@@ -48,7 +50,7 @@ class Checker {
   void Run(std::string_view entryName);
 
  private:
-  // ---- check_declarations.cpp: declarations, scopes and statements ------------------------------
+  // ---- check_declarations.cpp: declarations and statements (scopes.h: names in scope) ---------
 
   const Type* Keep(const Type& t);
 
@@ -99,7 +101,7 @@ class Checker {
 
   void CheckStmt(ast::Stmt* s);
 
-  // ---- check_expressions.cpp: expression typing and conversions ---------------------------------
+  // ---- check_expressions.cpp: expression typing and conversions -------------------------------
 
   // A compile-time integer: literals, const variables with such initialisers, arithmetic.
   bool ConstInt(const ast::Expr* e, std::int64_t& v, int depth = 0);
@@ -170,7 +172,7 @@ class Checker {
 
   Type CheckMember(ast::MemberExpr* m);
 
-  // ---- check_calls.cpp: calls and overloads -----------------------------------------------------
+  // ---- check_calls.cpp: calls and overloads ---------------------------------------------------
 
   std::string ArgumentList(const Type* args, int count);
 
@@ -190,7 +192,7 @@ class Checker {
   // Once all functions are known, calls of prototypes are bound to their definitions.
   void BindPrototypeCalls();
 
-  // ---- check_initializers.cpp: initialisers -----------------------------------------------------
+  // ---- check_initializers.cpp: initialisers ---------------------------------------------------
 
   // An array of vectors or matrices initialised from plain values: one value per element, or
   // flat as in C (float2 k[2] = { 0, 1, 2, 3 }) when a value is narrower than an element, the
@@ -210,7 +212,7 @@ class Checker {
   // A const must be initialised, from a value it holds whole.
   void CheckVariableInitializer(ast::VarDecl* var, const Type& t);
 
-  // ---- check_samplers.cpp: samplers given by assignment -----------------------------------------
+  // ---- check_samplers.cpp: samplers given by assignment ---------------------------------------
 
   // The variable a path (`l`, `IN.layer.image`) starts from, and the member path after it.
   static const ast::VarDecl* PathRoot(const ast::Expr* e, std::string& member);
