@@ -31,13 +31,6 @@ void Checker::Run(std::string_view entryName) {
   DropGivenGlobalSamplers();
 }
 
-const Type* Checker::Keep(const Type& t) { return unit_.Make<Type>(t); }
-
-Type Checker::Set(ast::Expr* e, const Type& t) {
-  e->type = Keep(t);
-  return t;
-}
-
 Type Checker::Resolve(const ast::TypeRef& ref) {
   using AB = ast::BaseType;
   switch (ref.base) {

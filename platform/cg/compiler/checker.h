@@ -52,9 +52,13 @@ class Checker {
  private:
   // ---- check_declarations.cpp: declarations and statements (scopes.h: names in scope) ---------
 
-  const Type* Keep(const Type& t);
-
-  Type Set(ast::Expr* e, const Type& t);
+  // A type kept for the unit's lifetime, and an expression's type slot set to one (defined
+  // here: every check calls them).
+  const Type* Keep(const Type& t) { return unit_.Make<Type>(t); }
+  Type Set(ast::Expr* e, const Type& t) {
+    e->type = Keep(t);
+    return t;
+  }
 
   Type Resolve(const ast::TypeRef& ref);
 

@@ -9,7 +9,6 @@
 namespace quenvail::cgc {
 
 void Uses::BeginFunction(const ast::FunctionDecl* fn) {
-  functionIndex_.emplace(fn, program_.functions.size());
   program_.functions.push_back(FunctionInfo{fn, {}, {}, {}, {}, {}});
   current_ = static_cast<int>(program_.functions.size()) - 1;
 }
@@ -122,7 +121,10 @@ void Uses::Warning(SourceLocation at, std::string message) {
   Collecting().warnings.push_back(Diagnostic{Severity::Warning, at, std::move(message)});
 }
 
-const FunctionInfo* Uses::InfoOf(const ast::FunctionDecl* fn) const {
+const FunctionInfo* Uses::InfoOf(const ast::FunctionDecl* fn) {
+  // Indexed when first asked (few programs ask), then as functions are added.
+  for (; indexed_ < program_.functions.size(); ++indexed_)
+    functionIndex_.emplace(program_.functions[indexed_].decl, indexed_);
   auto it = functionIndex_.find(fn);
   return it == functionIndex_.end() ? nullptr : &program_.functions[it->second];
 }

@@ -37,7 +37,7 @@ class Uses {
   void End();
   // The function being checked, an index into the program's functions; -1 outside them.
   int CurrentFunction() const { return current_; }
-  const FunctionInfo* InfoOf(const ast::FunctionDecl* fn) const;
+  const FunctionInfo* InfoOf(const ast::FunctionDecl* fn);
 
   void NoteReference(const ast::VarDecl* var);
   void NoteCall(const ast::FunctionDecl* fn);
@@ -87,6 +87,7 @@ class Uses {
   const ProfileCapabilities& caps_;
   Diagnostics& diag_;
   std::unordered_map<const ast::FunctionDecl*, std::size_t> functionIndex_;  // into functions
+  std::size_t indexed_ = 0;  // functions in functionIndex_
   std::vector<GlobalInit> globalInits_;
   FunctionInfo alwaysUsed_;
   int current_ = -1;        // into program_.functions
