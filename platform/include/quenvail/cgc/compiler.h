@@ -69,6 +69,7 @@ struct CompileResult {
   std::string listing;  // "file(line,col) : error: message" lines, or as diagnosticStyle says
   Diagnostics diagnostics;  // the listing's entries, for tools that write them in other forms
   CompiledShader shader;
+  std::vector<std::uint32_t> tokens;  // the shader encoded for the device (EncodeShader)
   std::vector<Parameter> parameters;
 };
 
