@@ -1,6 +1,8 @@
 // Declarations (structs, typedefs, globals, functions), scopes and statements.
 #include "checker.h"
 
+#include <algorithm>
+
 #include "glsl_habits.h"
 
 namespace quenvail::cgc {
@@ -303,7 +305,7 @@ void Checker::CheckLocal(ast::VarDecl* var) {
     if (t.isArray()) {
       diag_.Error(var->location, "arrays of samplers are not supported");
     } else {
-      samplerLocals_.emplace_back(var, conditionDepth_);
+      samplerLocals_.emplace(var, conditionDepth_);
       if (var->initializer) GiveSamplers(var, "", t, var->initializer, var->location);
     }
     scopes_.Add(var);

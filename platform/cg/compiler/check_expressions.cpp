@@ -10,6 +10,8 @@
 // of the two (ArithmeticBase: bool and int meet float as float).
 #include "checker.h"
 
+#include <algorithm>
+
 #include "glsl_habits.h"
 #include "int_division.h"
 

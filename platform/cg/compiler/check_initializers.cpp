@@ -1,6 +1,9 @@
 // Initialisers: lists against the declared type.
 #include "checker.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace quenvail::cgc {
 
 bool Checker::CheckPlainArrayList(ast::InitListExpr* list, const Type& target, int* sizeFromList) {

@@ -6,6 +6,8 @@
 // the entry function, and then stands for it throughout the program.
 #include "checker.h"
 
+#include <algorithm>
+
 #include "reflect.h"  // SamplerLeaves
 
 namespace quenvail::cgc {
@@ -68,13 +70,13 @@ const Type* Checker::DeclaredPathType(const ast::Expr* e) const {
 }
 
 bool Checker::Refused(const ast::VarDecl* var) const {
-  return std::find(refusedGifts_.begin(), refusedGifts_.end(), var) != refusedGifts_.end();
+  return refusedGifts_.count(var) != 0;
 }
 
 void Checker::GiveSamplers(const ast::VarDecl* root, const std::string& member, const Type& target,
                            ast::Expr*& value, SourceLocation at) {
   if (ast::As<ast::InitListExpr>(value)) {
-    refusedGifts_.push_back(root);
+    refusedGifts_.insert(root);
     diag_.Error(value->location, SamplerName(root, member) + " holds samplers: it is given a " +
                                      Quoted(target) + " variable, not a list");
     return;
@@ -84,7 +86,7 @@ void Checker::GiveSamplers(const ast::VarDecl* root, const std::string& member, 
   std::string sourceMember;
   const ast::VarDecl* source = IsVariablePath(value) ? PathRoot(value, sourceMember) : nullptr;
   if (!source || !(t == target)) {
-    refusedGifts_.push_back(root);
+    refusedGifts_.insert(root);
     diag_.Error(at, std::string(target.isSampler() ? "sampler " : "") +
                         SamplerName(root, member) + " must be given a " + Quoted(target) +
                         " variable");
@@ -118,7 +120,7 @@ void Checker::GiveSamplers(const ast::VarDecl* root, const std::string& member, 
     if (before && before->source == held && before->sourceMember == heldMember) continue;
     if (Refused(root)) return;
     if (conditional || before) {
-      refusedGifts_.push_back(root);
+      refusedGifts_.insert(root);
       if (conditional) {
         diag_.Error(at, "which sampler " + SamplerName(root, given) + " holds cannot be known "
                         "at compile time: it is given one under a condition");
@@ -133,9 +135,8 @@ void Checker::GiveSamplers(const ast::VarDecl* root, const std::string& member, 
 }
 
 int Checker::DeclaredDepth(const ast::VarDecl* var) const {
-  for (const auto& [local, depth] : samplerLocals_)
-    if (local == var) return depth;
-  return 0;
+  auto it = samplerLocals_.find(var);
+  return it == samplerLocals_.end() ? 0 : it->second;
 }
 
 bool Checker::CheckSamplerAssignment(ast::Expr* e) {

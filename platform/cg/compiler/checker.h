@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
+#include <unordered_set>
 #include <vector>
 
 #include "ast.h"
@@ -282,14 +282,14 @@ class Checker {
   std::vector<ast::CallExpr*> prototypeCalls_;
 
   // Samplers (check_samplers.cpp).
-  std::vector<std::pair<const ast::VarDecl*, int>> samplerLocals_;  // with their DeclaredDepth
+  std::unordered_map<const ast::VarDecl*, int> samplerLocals_;  // with their DeclaredDepth
   struct GlobalGift {
     const ast::VarDecl* var = nullptr;
     SourceLocation at;
     int function = -1;  // index into program_.functions
   };
   std::vector<GlobalGift> globalGifts_;
-  std::vector<const ast::VarDecl*> refusedGifts_;  // reported once each
+  std::unordered_set<const ast::VarDecl*> refusedGifts_;  // reported once each
 
   // Where the walk is.
   Type returnType_;          // of the function being checked

@@ -1,5 +1,6 @@
 #include "uses.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <utility>
