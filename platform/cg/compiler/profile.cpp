@@ -4,14 +4,14 @@ namespace quenvail::cgc {
 
 namespace {
 
-// Shader model 3 as the Direct3D 9 documentation gives it: vs_3_0 has 256 constant registers,
-// the four vertex texture samplers, 12 output registers (o0..o11, the position among them);
-// ps_3_0 has 224 constant registers, 16 samplers, 10 input registers (v0..v9; VPOS and VFACE
-// have registers of their own) and four colour outputs.
+// Shader model 3 as the Direct3D 9 documentation gives it: the register files are the contract's
+// (quenvail/compiled_shader.h); vs_3_0 writes 12 output registers (o0..o11, the position among
+// them), ps_3_0 reads 10 input registers (v0..v9; VPOS and VFACE have registers of their own)
+// and writes four colour outputs.
 constexpr ProfileCapabilities kVertex{
     .name = "vs_3_0",
     .stage = ShaderStage::Vertex,
-    .constantRegisters = 256,
+    .constantRegisters = static_cast<int>(kVertexConstantRegisters),
     .samplerRegisters = static_cast<int>(kVertexSamplerRegisters),
     .varyingRegisters = 12,
     .varyingRegisterFile = "output",
@@ -26,8 +26,8 @@ constexpr ProfileCapabilities kVertex{
 constexpr ProfileCapabilities kPixel{
     .name = "ps_3_0",
     .stage = ShaderStage::Pixel,
-    .constantRegisters = 224,
-    .samplerRegisters = 16,
+    .constantRegisters = static_cast<int>(kPixelConstantRegisters),
+    .samplerRegisters = static_cast<int>(kPixelSamplerRegisters),
     .varyingRegisters = 10,
     .varyingRegisterFile = "input",
     .inputUsageIndices = 0,
