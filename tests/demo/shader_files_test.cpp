@@ -13,6 +13,7 @@
 #include <functional>
 #include <thread>
 
+#include "child_process.h"
 #include "compile_cache.h"
 #include "demo_support.h"
 #include "frame.h"
@@ -55,18 +56,8 @@ int ListingsAt(const std::string& text, const std::string& name, int line) {
 
 class ListingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(test.begin(), test.end(), '/', '-');  // parameterised names have slashes
-    file_ =
-        fs::temp_directory_path() / ("qv-listing-" + std::to_string(getpid()) + "-" + test + ".cg");
-    name_ = file_.string();
-    context_ = cgCreateContext();
-  }
-  void TearDown() override {
-    cgDestroyContext(context_);
-    fs::remove(file_);
-  }
+  void SetUp() override { context_ = cgCreateContext(); }
+  void TearDown() override { cgDestroyContext(context_); }
   bool Compiles() {
     CGprogram program = cgCreateProgramFromFile(context_, CG_SOURCE, name_.c_str(),
                                                 CG_PROFILE_PS_3_0, "main", nullptr);
@@ -81,8 +72,9 @@ class ListingTest : public ::testing::Test {
     }
   }
 
-  fs::path file_;
-  std::string name_;
+  qvtest::TempFolder folder_{"qv-listing"};
+  const fs::path file_ = folder_ / "listed.cg";
+  const std::string name_ = file_.string();
   CGcontext context_ = nullptr;
 };
 
@@ -215,23 +207,14 @@ INSTANTIATE_TEST_SUITE_P(
 // A run that ends while a failure still waits to be stable (the file just saved, read in only a
 // few frames) still says why the shader failed, once, as it ends.
 TEST(ListingAtExitTest, AFailureStillWaitingIsListedOnceWhenTheRunEnds) {
-  const fs::path dir = fs::temp_directory_path() / ("qv-exit-listing-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const qvtest::TempFolder dir("qv-exit-listing");
   for (const char* name : {"vertex_shader.cg", "pixel_shader.cg", "image.bmp"})
     fs::copy_file(SourceDir() / "media" / name, dir / name);
   SaveInProgress(dir / "pixel_shader.cg", kBrokenA);
-  const std::string command = std::string("'") + QV_RENDER + "' --frames 2 --dir '" + dir.string() +
-                              "' --out '" + (dir / "frame.png").string() + "' 2>&1 >/dev/null";
-  std::string errors;
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    errors.append(buffer, n);
-  const int status = pclose(pipe);
-  fs::remove_all(dir);
-  EXPECT_EQ(status, 0) << errors;
+  const qvtest::ProcessRun run = qvtest::RunProcess(
+      QV_RENDER, {{"--frames", "2", "--dir", dir.path().string(), "--out", (dir / "frame.png").string()}});
+  const std::string& errors = run.err;
+  EXPECT_EQ(run.status, 0) << errors;
   EXPECT_EQ(ListingsAt(errors, "pixel_shader.cg", 1), 1) << errors;
   EXPECT_EQ(Occurrences(errors, "missingA"), 1) << errors;
 }

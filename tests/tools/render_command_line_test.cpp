@@ -1,7 +1,6 @@
 // quenvail-render from the command line: rejected arguments and why, help and version, the
 // size and the PNG, a failed write, and --strict on good and broken files.
-#include <SDL_image.h>
-
+#include "png_file.h"
 #include "tool_run.h"
 
 namespace tools_test {
@@ -49,7 +48,7 @@ class RenderArguments : public ::testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(RenderArguments, Run) {
   const ArgumentCase& c = GetParam();
-  const ToolRun run = RunTool(QV_RENDER, {c.arguments});
+  const ProcessRun run = RunProcess(QV_RENDER, {c.arguments});
   EXPECT_EQ(run.status, c.status) << run.err;
   EXPECT_TRUE(Matches(run.out, c.out)) << "standard output:\n" << run.out;
   EXPECT_TRUE(Matches(run.err, c.err)) << "standard error:\n" << run.err;
@@ -66,9 +65,9 @@ class RenderRun : public ScratchTest {
     for (const char* name : {"vertex_shader.cg", "pixel_shader.cg", "image.bmp"})
       fs::copy_file(SourceDir() / "media" / name, scratch_ / name);
   }
-  ToolRun Render(std::vector<std::string> arguments) {
+  ProcessRun Render(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"--dir", scratch_.string()});
-    return RunTool(QV_RENDER, {arguments});
+    return RunProcess(QV_RENDER, {arguments});
   }
   void Replace(const char* file, const std::string& from, const std::string& to) {
     if (from.empty()) return WriteText(scratch_ / file, to);
@@ -81,13 +80,12 @@ class RenderRun : public ScratchTest {
 
 TEST_F(RenderRun, SizeSetsTheFramesSize) {
   const fs::path png = scratch_ / "small.png";
-  const ToolRun run = Render({"--size", "320x200", "--out", png.string(), "--frames", "2"});
+  const ProcessRun run = Render({"--size", "320x200", "--out", png.string(), "--frames", "2"});
   ASSERT_EQ(run.status, 0) << run.err;
-  SDL_Surface* image = IMG_Load(png.c_str());
-  ASSERT_NE(image, nullptr) << IMG_GetError();
-  EXPECT_EQ(image->w, 320);
-  EXPECT_EQ(image->h, 200);
-  SDL_FreeSurface(image);
+  const qvtest::PngPixels image = qvtest::ReadPng(png);
+  ASSERT_FALSE(image.pixels.empty()) << "cannot read " << png;
+  EXPECT_EQ(image.width, 320);
+  EXPECT_EQ(image.height, 200);
   EXPECT_TRUE(Matches(run.out, "^2 frames in [0-9.]+ s: [0-9.]+ frames per second\n"
                                "frame time: median [0-9.]+ ms, 99th percentile [0-9.]+ ms\n"
                                "share of a frame: compiling shaders [0-9.]+ %, building the stream [0-9.]+ %"))
@@ -95,7 +93,7 @@ TEST_F(RenderRun, SizeSetsTheFramesSize) {
 }
 
 TEST_F(RenderRun, WithoutOutNothingIsWritten) {
-  const ToolRun run = Render({"--frames", "2"});
+  const ProcessRun run = Render({"--frames", "2"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_FALSE(Matches(run.out, "written")) << run.out;
   for (const auto& entry : fs::directory_iterator(scratch_))
@@ -103,7 +101,7 @@ TEST_F(RenderRun, WithoutOutNothingIsWritten) {
 }
 
 TEST_F(RenderRun, FailedWriteExitsBeforeTheFigures) {
-  const ToolRun run = Render({"--frames", "2", "--out", (scratch_ / "no" / "frame.png").string()});
+  const ProcessRun run = Render({"--frames", "2", "--out", (scratch_ / "no" / "frame.png").string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(Matches(run.err, "^quenvail-render: cannot write " + RegexEscape((scratch_ / "no" / "frame.png").string()) + ": "))
@@ -149,7 +147,7 @@ TEST_P(RenderStrict, Run) {
   }
   std::vector<std::string> arguments{"--frames", "3", "--out", (scratch_ / "frame.png").string()};
   if (c.strict) arguments.push_back("--strict");
-  const ToolRun run = Render(arguments);
+  const ProcessRun run = Render(arguments);
   EXPECT_EQ(run.status, c.status) << run.err;
   EXPECT_TRUE(Matches(run.err, c.err)) << "standard error:\n" << run.err;
   // The frames ran and their figures and picture are there, failed or not.

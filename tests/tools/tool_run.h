@@ -1,34 +1,24 @@
-// Runs a tool as a user does (arguments, standard input, working folder, environment) and
-// collects its exit status and both outputs; a scratch folder per test; listing patterns.
+// The tools run as a user runs them (the toolkit's child processes), a scratch folder per test,
+// and listing patterns.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
+#include "child_process.h"
+#include "source_dir.h"
+#include "temp_folder.h"
 #include "text_files.h"
 
 namespace tools_test {
 
-struct ToolCall {
-  std::vector<std::string> arguments = {};
-  std::string input = {};                 // standard input
-  std::filesystem::path directory = {};   // working folder; empty: the test's own
-  std::vector<std::string> environment = {};  // "NAME=VALUE" set on top of the test's environment
-};
-
-struct ToolRun {
-  int status = -1;  // exit status; -1 when the tool did not exit normally
-  std::string out;
-  std::string err;
-};
-
-ToolRun RunTool(const std::string& program, const ToolCall& call);
-
-std::filesystem::path SourceDir();
+using qvtest::ProcessCall;
+using qvtest::ProcessRun;
 using qvtest::ReadText;
+using qvtest::RunProcess;
+using qvtest::SourceDir;
 using qvtest::WriteText;
 
 // The text with every character that means something in a regular expression escaped.
@@ -41,9 +31,8 @@ bool Matches(const std::string& text, const std::string& pattern);
 // A fresh folder for the test, removed at its end.
 class ScratchTest : public ::testing::Test {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-  std::filesystem::path scratch_;
+  qvtest::TempFolder folder_{"quenvail-tools"};
+  const std::filesystem::path scratch_ = folder_.path();
 };
 
 }  // namespace tools_test

@@ -8,12 +8,17 @@
 #include "image_files.h"
 #include "main.h"
 #include "support.h"
+#include "temp_folder.h"
 
-// The shell's window, which the set-up creates the device on.
-HWND my_hWnd = nullptr;
-
-namespace d3d9_test {
+namespace demo_test {
 namespace {
+
+using d3d9_test::BmpKind;
+using d3d9_test::Bytes;
+using d3d9_test::MakeBmp;
+using d3d9_test::SixColours;
+using d3d9_test::WriteFile;
+using quenvail::d3d9::Image;
 
 using quenvail::d3d9::CallTrace;
 using quenvail::d3d9::ReleaseTrace;
@@ -22,8 +27,6 @@ class InitDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     liveAtStart_ = quenvail::d3d9::TotalLiveObjects();
-    folder_ = MakeTempFolder();
-    ASSERT_FALSE(folder_.empty());
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(folder_);
     my_hWnd = qvtest::MakeTestWindow(640, 480);
@@ -36,7 +39,6 @@ class InitDeviceTest : public ::testing::Test {
     quenvail::d3d9::SetCallTraceEnabled(false);
     quenvail::d3d9::SetReleaseTraceEnabled(false);
     std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(folder_);
     DestroyWindow(my_hWnd);
     EXPECT_EQ(quenvail::d3d9::TotalLiveObjects(), liveAtStart_);
   }
@@ -69,7 +71,8 @@ class InitDeviceTest : public ::testing::Test {
   }
 
   int liveAtStart_ = 0;
-  std::string folder_;
+  qvtest::TempFolder temp_{"qv_d3d9"};
+  const std::string folder_ = temp_.path().string();
   std::filesystem::path previous_;
 };
 
@@ -168,4 +171,4 @@ TEST_F(InitDeviceTest, NoWindowMeansNoDeviceAndNoCrash) {
 }
 
 }  // namespace
-}  // namespace d3d9_test
+}  // namespace demo_test
