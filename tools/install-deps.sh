@@ -7,7 +7,7 @@ packages=(
   libgl1-mesa-dri libegl-mesa0 libegl1
   xvfb xauth x11-utils libx11-dev openbox
   libgtest-dev libgmock-dev libbenchmark-dev
-  glslang-tools
+  glslang-tools python3
 )
 missing=()
 for p in "${packages[@]}"; do
