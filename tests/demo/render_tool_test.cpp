@@ -1,5 +1,5 @@
-// quenvail-render as a user runs it: statistics on standard output, the program's own messages
-// passed on on standard error, the last frame as a PNG.
+// The demo's frames as quenvail-render writes them, against the raw-OpenGL reference loop's
+// (its command line is tested with the other tools').
 #include <filesystem>
 
 #include "child_process.h"
@@ -44,27 +44,6 @@ class RenderToolTest : public ::testing::Test {
   const fs::path scratch_ = folder_.path();
 };
 
-TEST_F(RenderToolTest, PrintsItsFiguresAndWritesTheLastFrame) {
-  const fs::path png = scratch_ / "frame.png";
-  const qvtest::ProcessRun run =
-      RunRender({"--frames", "3", "--dir", (scratch_ / "media").string(), "--out", png.string()});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("3 frames in"), std::string::npos) << run.out;
-  for (const char* figure : {"frames per second", "median", "99th percentile",
-                             "compiling shaders", "building the stream", "drawing and presenting"})
-    EXPECT_NE(run.out.find(figure), std::string::npos) << figure << " in " << run.out;
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(ReadText(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
-}
-
-TEST_F(RenderToolTest, PassesOnWhatTheProgramWritesToStandardError) {
-  WriteText(scratch_ / "media" / "pixel_shader.cg", "float4 main() : COLOR { return nothing; }\n");
-  const qvtest::ProcessRun run = RunRender({"--frames", "4", "--dir", (scratch_ / "media").string(),
-                                            "--out", (scratch_ / "frame.png").string()});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Occurrences(run.err, "pixel_shader.cg(1,32) : error: undefined variable 'nothing'"), 1) << run.err;
-}
-
 // The reference loop draws the demo's picture: the same frame differs at most in a few pixels
 // along edges.
 TEST_F(RenderToolTest, ReferenceLoopDrawsTheSamePicture) {
@@ -106,12 +85,6 @@ TEST_F(RenderToolTest, ReferenceLoopDrawsTheRealWorldPairFromShadercOutput) {
   ASSERT_EQ(reference.status, 0) << reference.err;
   EXPECT_EQ(reference.err, "");
   ExpectSamePicture(scratch_ / "demo.png", scratch_ / "reference.png");
-}
-
-TEST_F(RenderToolTest, RefusesUnknownArguments) {
-  const qvtest::ProcessRun run = RunRender({"--colour", "blue"});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("usage: quenvail-render"), std::string::npos) << run.err;
 }
 
 }  // namespace

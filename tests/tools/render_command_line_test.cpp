@@ -92,6 +92,18 @@ TEST_F(RenderRun, SizeSetsTheFramesSize) {
       << run.out;
 }
 
+TEST_F(RenderRun, PrintsItsFiguresAndWritesTheLastFrame) {
+  const fs::path png = scratch_ / "frame.png";
+  const ProcessRun run = Render({"--frames", "3", "--out", png.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("3 frames in"), std::string::npos) << run.out;
+  for (const char* figure : {"frames per second", "median", "99th percentile",
+                             "compiling shaders", "building the stream", "drawing and presenting"})
+    EXPECT_NE(run.out.find(figure), std::string::npos) << figure << " in " << run.out;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadText(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
 TEST_F(RenderRun, WithoutOutNothingIsWritten) {
   const ProcessRun run = Render({"--frames", "2"});
   ASSERT_EQ(run.status, 0) << run.err;
