@@ -27,10 +27,10 @@ class DemoCommandLine : public ::testing::TestWithParam<DemoCase> {};
 
 TEST_P(DemoCommandLine, Run) {
   const DemoCase& c = GetParam();
-  ProcessCall call;
+  ToolCall call;
   call.arguments = c.arguments;
   call.environment = {"SDL_VIDEODRIVER=no-such-driver"};
-  const ProcessRun run = RunProcess(QV_DEMO, call);
+  const ToolRun run = RunTool(QV_DEMO, call);
   EXPECT_EQ(run.status, c.status) << run.err;
   EXPECT_TRUE(Matches(run.out, c.out)) << run.out;
   if (c.status == 0) {

@@ -48,7 +48,7 @@ class RenderArguments : public ::testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(RenderArguments, Run) {
   const ArgumentCase& c = GetParam();
-  const ProcessRun run = RunProcess(QV_RENDER, {c.arguments});
+  const ToolRun run = RunTool(QV_RENDER, {c.arguments});
   EXPECT_EQ(run.status, c.status) << run.err;
   EXPECT_TRUE(Matches(run.out, c.out)) << "standard output:\n" << run.out;
   EXPECT_TRUE(Matches(run.err, c.err)) << "standard error:\n" << run.err;
@@ -65,9 +65,9 @@ class RenderRun : public ScratchTest {
     for (const char* name : {"vertex_shader.cg", "pixel_shader.cg", "image.bmp"})
       fs::copy_file(SourceDir() / "media" / name, scratch_ / name);
   }
-  ProcessRun Render(std::vector<std::string> arguments) {
+  ToolRun Render(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"--dir", scratch_.string()});
-    return RunProcess(QV_RENDER, {arguments});
+    return RunTool(QV_RENDER, {arguments});
   }
   void Replace(const char* file, const std::string& from, const std::string& to) {
     if (from.empty()) return WriteText(scratch_ / file, to);
@@ -80,7 +80,7 @@ class RenderRun : public ScratchTest {
 
 TEST_F(RenderRun, SizeSetsTheFramesSize) {
   const fs::path png = scratch_ / "small.png";
-  const ProcessRun run = Render({"--size", "320x200", "--out", png.string(), "--frames", "2"});
+  const ToolRun run = Render({"--size", "320x200", "--out", png.string(), "--frames", "2"});
   ASSERT_EQ(run.status, 0) << run.err;
   const qvtest::PngPixels image = qvtest::ReadPng(png);
   ASSERT_FALSE(image.pixels.empty()) << "cannot read " << png;
@@ -94,7 +94,7 @@ TEST_F(RenderRun, SizeSetsTheFramesSize) {
 
 TEST_F(RenderRun, PrintsItsFiguresAndWritesTheLastFrame) {
   const fs::path png = scratch_ / "frame.png";
-  const ProcessRun run = Render({"--frames", "3", "--out", png.string()});
+  const ToolRun run = Render({"--frames", "3", "--out", png.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("3 frames in"), std::string::npos) << run.out;
   for (const char* figure : {"frames per second", "median", "99th percentile",
@@ -105,7 +105,7 @@ TEST_F(RenderRun, PrintsItsFiguresAndWritesTheLastFrame) {
 }
 
 TEST_F(RenderRun, WithoutOutNothingIsWritten) {
-  const ProcessRun run = Render({"--frames", "2"});
+  const ToolRun run = Render({"--frames", "2"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_FALSE(Matches(run.out, "written")) << run.out;
   for (const auto& entry : fs::directory_iterator(scratch_))
@@ -113,7 +113,7 @@ TEST_F(RenderRun, WithoutOutNothingIsWritten) {
 }
 
 TEST_F(RenderRun, FailedWriteExitsBeforeTheFigures) {
-  const ProcessRun run = Render({"--frames", "2", "--out", (scratch_ / "no" / "frame.png").string()});
+  const ToolRun run = Render({"--frames", "2", "--out", (scratch_ / "no" / "frame.png").string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(Matches(run.err, "^quenvail-render: cannot write " + RegexEscape((scratch_ / "no" / "frame.png").string()) + ": "))
@@ -159,7 +159,7 @@ TEST_P(RenderStrict, Run) {
   }
   std::vector<std::string> arguments{"--frames", "3", "--out", (scratch_ / "frame.png").string()};
   if (c.strict) arguments.push_back("--strict");
-  const ProcessRun run = Render(arguments);
+  const ToolRun run = Render(arguments);
   EXPECT_EQ(run.status, c.status) << run.err;
   EXPECT_TRUE(Matches(run.err, c.err)) << "standard error:\n" << run.err;
   // The frames ran and their figures and picture are there, failed or not.

@@ -145,11 +145,11 @@ class ShadercCommandLine : public ScratchTest, public ::testing::WithParamInterf
 TEST_P(ShadercCommandLine, Run) {
   const ShadercCase& c = GetParam();
   const std::string dir = scratch_.string();
-  ProcessCall call;
+  ToolCall call;
   for (const std::string& argument : c.arguments) call.arguments.push_back(WithDir(argument, dir));
   call.input = c.input;
   call.directory = scratch_;
-  const ProcessRun run = RunProcess(QV_SHADERC, call);
+  const ToolRun run = RunTool(QV_SHADERC, call);
   EXPECT_EQ(run.status, c.status) << run.err;
   EXPECT_TRUE(Matches(run.out, WithDir(c.out, RegexEscape(dir)))) << "standard output:\n" << run.out;
   EXPECT_TRUE(Matches(run.err, WithDir(c.err, RegexEscape(dir)))) << "standard error:\n" << run.err;
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShadercCommandLine, ::testing::ValuesIn(kCases),
 TEST_F(ScratchTest, ShadercFailedCompileLeavesTheOutputFile) {
   WriteText(scratch_ / "broken.cg", kUndefined);
   WriteText(scratch_ / "out.glsl", "earlier");
-  const ProcessRun run = RunProcess(QV_SHADERC, {{"-profile", "ps_3_0", "-o", (scratch_ / "out.glsl").string(),
+  const ToolRun run = RunTool(QV_SHADERC, {{"-profile", "ps_3_0", "-o", (scratch_ / "out.glsl").string(),
                                             (scratch_ / "broken.cg").string()}});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(ReadText(scratch_ / "out.glsl"), "earlier");

@@ -14,12 +14,16 @@
 
 namespace tools_test {
 
-using qvtest::ProcessCall;
-using qvtest::ProcessRun;
 using qvtest::ReadText;
-using qvtest::RunProcess;
 using qvtest::SourceDir;
 using qvtest::WriteText;
+
+// A tool run as a user runs it, through the toolkit's child processes.
+using ToolCall = qvtest::ProcessCall;
+using ToolRun = qvtest::ProcessRun;
+inline ToolRun RunTool(const std::string& program, const ToolCall& call) {
+  return qvtest::RunProcess(program, call);
+}
 
 // The text with every character that means something in a regular expression escaped.
 std::string RegexEscape(const std::string& text);
