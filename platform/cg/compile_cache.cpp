@@ -13,7 +13,7 @@ void Mix(std::size_t& seed, std::size_t value) {
 
 std::size_t HashOf(const CompileKey& key) {
   std::hash<std::string> text;
-  std::size_t seed = text(key.source);
+  std::size_t seed = key.sourceHash;
   Mix(seed, text(key.fileName));
   Mix(seed, static_cast<std::size_t>(key.profile));
   Mix(seed, text(key.entry));

@@ -22,12 +22,14 @@ namespace quenvail::cg {
 struct CompileKey {
   std::string fileName;  // as shown in the listing; includes are found relative to it
   std::string source;
+  std::size_t sourceHash = 0;  // files::ContentHash(source), taken where the source was read
   cgc::Profile profile = cgc::Profile::VS_3_0;
   std::string entry;
   std::vector<std::string> options;  // -D definitions among them
   bool operator==(const CompileKey&) const = default;
 };
 
+// Mixes the source's hash with the rest of the key; the source's bytes are not hashed again.
 std::size_t HashOf(const CompileKey& key);
 
 using KeyHash = std::function<std::size_t(const CompileKey&)>;

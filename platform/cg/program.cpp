@@ -1,8 +1,11 @@
 // Contexts and programs: compiling Cg source through the compiler, keeping what it reports.
 #include <filesystem>
+#include <unordered_map>
 
+#include "at_rest.h"
 #include "compile_cache.h"
 #include "listing_log.h"
+#include "regular_file.h"
 #include "runtime.h"
 
 namespace quenvail::cg {
@@ -32,36 +35,118 @@ std::vector<std::string> OptionList(const char** args) {
   return options;
 }
 
-// fileName is empty for a program given as text; source holds its text.
-CGprogram Create(Context& context, cgc::SourceFile source, const std::string& fileName,
-                 CGprofile profile, const char* entry, const char** args) {
-  std::optional<cgc::Profile> compilerProfile = CompilerProfile(profile);
-  if (!compilerProfile) {
-    SetError(cgGetProfileString(profile) == std::string("unknown") ? CG_UNKNOWN_PROFILE_ERROR
-                                                                     : CG_INVALID_PROFILE_ERROR);
-    return nullptr;
+// What a program is made from, apart from its text.
+struct Request {
+  std::string name;  // the file; empty for a program given as text
+  CGprofile profile = CG_PROFILE_UNKNOWN;
+  cgc::Profile compilerProfile = cgc::Profile::VS_3_0;
+  std::string entry;
+  std::vector<std::string> options;
+};
+
+// One try at a program from one read of its file (or from the text given).
+struct Attempt {
+  cgc::SourceFile read;
+  std::shared_ptr<const cgc::CompileResult> result;  // null when the file could not be read
+  std::string readFailure;                            // then the listing that says why
+  bool ok() const { return result && result->ok; }
+  const std::string& listing() const { return result ? result->listing : readFailure; }
+  const std::string& source() const {
+    static const std::string none;
+    return read.text ? *read.text : none;
+  }
+};
+
+Attempt Try(const Request& request, cgc::SourceFile read) {
+  Attempt attempt{std::move(read), nullptr, {}};
+  if (!attempt.read.text) {
+    attempt.readFailure = ReadFailure(request.name, attempt.read.problem);
+    return attempt;
   }
   CompileKey key;
-  key.source = std::move(*source.text);
-  key.fileName = fileName.empty() ? "(memory)" : fileName;
-  key.profile = *compilerProfile;
-  key.entry = entry ? entry : "main";
-  key.options = OptionList(args);
-  std::shared_ptr<const cgc::CompileResult> result =
-      RuntimeCompileCache().Compile(key, cgc::ReadSourceFile);
+  key.source = std::move(*attempt.read.text);
+  key.sourceHash = attempt.read.hash;
+  key.fileName = request.name.empty() ? "(memory)" : request.name;
+  key.profile = request.compilerProfile;
+  key.entry = request.entry;
+  key.options = request.options;
+  attempt.result = RuntimeCompileCache().Compile(key, cgc::ReadSourceFile);
+  *attempt.read.text = std::move(key.source);
+  return attempt;
+}
 
-  context.lastListing = result->listing;
-  if (!result->ok) {
-    ReportFailedCompile(fileName, key.source, result->listing, source.modified);
-    SetError(CG_COMPILER_ERROR);
-    return nullptr;
+struct Settled {
+  Attempt attempt;
+  bool atRest = false;
+};
+
+// An attempt on a read that may be caught mid-save (it failed, or the read is torn): reads the
+// file again until a read compiles or is at rest, within kSettleWithin, so that a broken save is
+// known, and listed, before the frame goes on, and a save in progress is not taken for one.
+Settled Settle(const Request& request, Attempt current) {
+  RestClock& clock = TheRestClock();
+  const auto deadline = clock.Now() + kSettleWithin;
+  auto since = clock.Now();
+  for (;;) {
+    const auto now = clock.Now();
+    const bool looksAtRest = !IsTorn(current.read) &&
+                             (OldEnough(current.read, now) || now - since >= kAtRestAfter);
+    if (!looksAtRest) {
+      if (now >= deadline) break;
+      clock.Sleep(kRereadEvery);
+    }
+    // Even a reading that looks at rest is read once more: the file may have changed since.
+    cgc::SourceFile again = cgc::ReadSourceFile(request.name);
+    if (SameReading(again, current.read)) {
+      if (looksAtRest) return {std::move(current), true};
+      continue;
+    }
+    current = Try(request, std::move(again));
+    since = clock.Now();
+    if ((current.ok() && !IsTorn(current.read)) || since >= deadline) break;
   }
-  ReportGoodCompile(fileName);
+  return {std::move(current), false};
+}
 
+// The last good compile of each file, which a frame that reads the file mid-save draws with.
+struct LastGood {
+  CGprofile profile = CG_PROFILE_UNKNOWN;
+  std::string entry;
+  std::vector<std::string> options;
+  std::string source;
+  std::shared_ptr<const cgc::CompileResult> result;
+};
+constexpr std::size_t kMaxLastGood = 64;
+
+std::unordered_map<std::string, LastGood>& LastGoods() {
+  static std::unordered_map<std::string, LastGood> lastGoods;
+  return lastGoods;
+}
+
+void KeepAsLastGood(const Request& request, const Attempt& attempt) {
+  auto& lastGoods = LastGoods();
+  if (lastGoods.size() >= kMaxLastGood && !lastGoods.contains(request.name)) lastGoods.clear();
+  LastGood& kept = lastGoods[request.name];
+  if (kept.result == attempt.result) return;  // the same compile as last frame: nothing to copy
+  kept = {request.profile, request.entry, request.options, attempt.source(), attempt.result};
+}
+
+const LastGood* LastGoodFor(const Request& request) {
+  auto found = LastGoods().find(request.name);
+  if (found == LastGoods().end()) return nullptr;
+  const LastGood& kept = found->second;
+  const bool same = kept.profile == request.profile && kept.entry == request.entry &&
+                    kept.options == request.options;
+  return same ? &kept : nullptr;
+}
+
+CGprogram MakeProgram(Context& context, const Request& request, std::string source,
+                      std::shared_ptr<const cgc::CompileResult> result) {
+  context.lastListing = result->listing;
   auto program = std::make_unique<Program>();
-  program->profile = profile;
-  program->entry = std::move(key.entry);
-  program->source = std::move(key.source);
+  program->profile = request.profile;
+  program->entry = request.entry;
+  program->source = std::move(source);
   program->parameters.reserve(result->parameters.size());
   for (const cgc::Parameter& info : result->parameters) {
     Parameter parameter;
@@ -71,6 +156,42 @@ CGprogram Create(Context& context, cgc::SourceFile source, const std::string& fi
   }
   program->compiled = std::move(result);
   return HandleOf(AddProgram(std::move(program), context));
+}
+
+// A program from the text given, or from the file named: a failure that is at rest is listed
+// and makes no program; a file caught mid-save makes its last good program again.
+CGprogram Create(Context& context, cgc::SourceFile source, const std::string& fileName,
+                 CGprofile profile, const char* entry, const char** args) {
+  std::optional<cgc::Profile> compilerProfile = CompilerProfile(profile);
+  if (!compilerProfile) {
+    SetError(cgGetProfileString(profile) == std::string("unknown") ? CG_UNKNOWN_PROFILE_ERROR
+                                                                     : CG_INVALID_PROFILE_ERROR);
+    return nullptr;
+  }
+  const Request request{fileName, profile, *compilerProfile, entry ? entry : "main",
+                        OptionList(args)};
+  Settled settled{Try(request, std::move(source)), true};
+  Attempt& attempt = settled.attempt;
+  const bool fromFile = !fileName.empty();
+  if (fromFile && ((!attempt.ok() && !WasListed(fileName, attempt.source(), attempt.listing())) ||
+                   IsTorn(attempt.read)))
+    settled = Settle(request, std::move(attempt));
+
+  if (attempt.ok()) {
+    const bool atRest = !fromFile || OldEnough(attempt.read, TheRestClock().Now());
+    ReportGoodCompile(fileName, attempt.source(), attempt.listing(), atRest);
+    if (fromFile) KeepAsLastGood(request, attempt);
+    return MakeProgram(context, request, std::move(*attempt.read.text), std::move(attempt.result));
+  }
+  if (settled.atRest) {
+    ReportFailedCompile(fileName, attempt.source(), attempt.listing());
+  } else {
+    if (const LastGood* kept = LastGoodFor(request))
+      return MakeProgram(context, request, kept->source, kept->result);
+  }
+  context.lastListing = attempt.listing();
+  SetError(attempt.read.text ? CG_COMPILER_ERROR : CG_FILE_READ_ERROR);
+  return nullptr;
 }
 
 }  // namespace
@@ -117,6 +238,7 @@ CGprogram cgCreateProgram(CGcontext handle, CGenum programType, const char* prog
   }
   cgc::SourceFile source;
   source.text = program;
+  source.hash = files::ContentHash(*source.text);
   return Create(*context, std::move(source), "", profile, entry, args);
 }
 
@@ -133,15 +255,7 @@ CGprogram cgCreateProgramFromFile(CGcontext handle, CGenum programType, const ch
     SetError(CG_INVALID_PARAMETER_ERROR);
     return nullptr;
   }
-  cgc::SourceFile file = cgc::ReadSourceFile(programFile);
-  if (!file.text) {
-    const std::string message = ReadFailure(programFile, file.problem);
-    context->lastListing = message;
-    ReportFailedCompile(programFile, "", message, file.modified);
-    SetError(CG_FILE_READ_ERROR);
-    return nullptr;
-  }
-  return Create(*context, std::move(file), programFile, profile, entry, args);
+  return Create(*context, cgc::ReadSourceFile(programFile), programFile, profile, entry, args);
 }
 
 void cgDestroyProgram(CGprogram handle) {

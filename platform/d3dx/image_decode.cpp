@@ -24,16 +24,15 @@ std::string SizeText(std::int64_t width, std::int64_t height) {
   return std::to_string(width) + "x" + std::to_string(height);
 }
 
-// Empty when the stated size is a real image within the limit.
+// Empty when the stated size is a real image within the limit. Over it, whichever bound it
+// passes, the one line names the whole limit, so two refusals never seem to disagree on it.
 std::string CheckSize(std::int64_t width, std::int64_t height, SizeLimit limit) {
   if (width < 1 || height < 1) return "bad image size " + SizeText(width, height);
-  if (width > limit.width || height > limit.height) {
-    return "image size " + SizeText(width, height) + " is beyond the largest texture, " +
-           SizeText(limit.width, limit.height);
-  }
-  if (std::uint64_t(width) * std::uint64_t(height) > limit.pixels) {
-    return "image size " + SizeText(width, height) + " is over the budget of " +
-           std::to_string(limit.pixels) + " pixels for one texture";
+  if (width > limit.width || height > limit.height ||
+      std::uint64_t(width) * std::uint64_t(height) > limit.pixels) {
+    return "image size " + SizeText(width, height) + " is beyond the largest image loaded, " +
+           SizeText(limit.width, limit.height) + " with at most " + std::to_string(limit.pixels) +
+           " pixels";
   }
   return {};
 }
@@ -97,6 +96,10 @@ std::string InspectBmp(const std::uint8_t* h, std::size_t n, SizeLimit limit, De
   if (height < 0) height = -height;  // top-down rows
   if (std::string error = CheckSize(width, height, limit); !error.empty()) return error;
   const std::uint32_t offset = ReadLe32(h + 10);
+  if (offset < 14 + headerSize) {
+    return "BMP pixel data offset " + std::to_string(offset) + " is inside the header (" +
+           std::to_string(14 + headerSize) + " bytes)";
+  }
   if (offset >= n) {
     return "BMP pixel data offset " + std::to_string(offset) + " is past the end of the file (" +
            std::to_string(n) + " bytes)";
@@ -139,6 +142,29 @@ std::string InspectJpeg(const std::uint8_t* h, std::size_t n, SizeLimit limit, D
 }
 
 // ---- TGA -------------------------------------------------------------------------------
+
+// Whether the first bytes make a TGA header whose fields agree with each other: a known image
+// type, a colour map exactly when the type has one, a depth that type can have, the reserved
+// bits clear, and the header's own parts inside the file. A TGA has no signature; this is how a
+// file of another name is known as one.
+bool TgaHeaderConsistent(const std::uint8_t* h, std::size_t n) {
+  if (n < 18) return false;
+  const int type = h[2] & ~8;  // 8: run-length encoded
+  if ((h[2] & ~11) != 0 || type < 1 || type > 3) return false;
+  const bool paletted = type == 1;
+  const int mapType = h[1], mapEntryBits = h[7], bits = h[16], descriptor = h[17];
+  const std::uint16_t mapLength = ReadLe16(h + 5);
+  if (mapType != (paletted ? 1 : 0)) return false;
+  if (paletted ? mapLength == 0 || (mapEntryBits != 15 && mapEntryBits != 16 &&
+                                    mapEntryBits != 24 && mapEntryBits != 32)
+               : mapLength != 0 || mapEntryBits != 0)
+    return false;
+  const bool depthFits = type == 2 ? bits == 15 || bits == 16 || bits == 24 || bits == 32
+                                   : bits == 8 || bits == 16;
+  if (!depthFits || (descriptor & 0xC0) != 0 || (descriptor & 0x0F) > 8) return false;
+  if (ReadLe16(h + 12) == 0 || ReadLe16(h + 14) == 0) return false;
+  return 18u + h[0] + std::size_t(mapLength) * ((mapEntryBits + 7) / 8) <= n;
+}
 
 std::string InspectTga(const std::uint8_t* h, std::size_t n, SizeLimit limit, DecodedImage& out) {
   out.info.ImageFileFormat = D3DXIFF_TGA;
@@ -338,7 +364,7 @@ std::string DecodeAny(const std::uint8_t* data, std::size_t size, const std::str
   } else if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
     format = kJpeg;
     error = InspectJpeg(data, size, limit, out);
-  } else if (extension == "TGA") {
+  } else if (extension == "TGA" || TgaHeaderConsistent(data, size)) {
     format = kTga;
     error = InspectTga(data, size, limit, out);
   } else {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -22,9 +23,12 @@ bool IsUnreachable(const char* driver) {
   return NameIs(driver, "wayland") && SDL_getenv("XDG_RUNTIME_DIR") == nullptr;
 }
 
+// The driver asked for by name; an empty SDL_VIDEODRIVER asks for none.
 const char* RequestedDriver() {
-  const char* driver = SDL_getenv("SDL_VIDEODRIVER");
-  return driver != nullptr && driver[0] != '\0' ? driver : SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const char* named[] = {SDL_getenv("SDL_VIDEODRIVER"), SDL_GetHint(SDL_HINT_VIDEODRIVER)};
+  for (const char* driver : named)
+    if (driver != nullptr && driver[0] != '\0') return driver;
+  return nullptr;
 }
 
 // SDL's own order of drivers, without those that show nothing or cannot be reached.
@@ -32,7 +36,8 @@ bool StartFirstVisibleDriver() {
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const char* driver = SDL_GetVideoDriver(i);
     if (IsInvisible(driver) || IsUnreachable(driver)) continue;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    // Over an empty SDL_VIDEODRIVER too, which would otherwise let SDL try every driver.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
     const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (started) return true;
@@ -40,10 +45,30 @@ bool StartFirstVisibleDriver() {
   return false;
 }
 
+const char* SetVariable(const char* name) {
+  const char* value = SDL_getenv(name);
+  return value != nullptr && value[0] != '\0' ? value : nullptr;
+}
+
+// Names the display asked for when there is one, since that is what the user has to put right.
 void ReportNoDisplay() {
+  const char* x11 = SetVariable("DISPLAY");
+  const char* wayland = SetVariable("WAYLAND_DISPLAY");
+  if (x11 == nullptr && wayland == nullptr) {
+    std::fprintf(stderr,
+                 "quenvail: no display found, cannot open a window "
+                 "(set DISPLAY, or SDL_VIDEODRIVER=offscreen to run headless)\n");
+    return;
+  }
+  std::string names;
+  if (x11 != nullptr) names = std::string("the X display '") + x11 + "' (DISPLAY)";
+  if (wayland != nullptr)
+    names += (names.empty() ? "" : " nor ") + std::string("the Wayland display '") + wayland +
+             "' (WAYLAND_DISPLAY)";
   std::fprintf(stderr,
-               "quenvail: no display found, cannot open a window "
-               "(set DISPLAY, or SDL_VIDEODRIVER=offscreen to run headless)\n");
+               "quenvail: cannot open a window: %s cannot be reached (is it running? "
+               "SDL_VIDEODRIVER=offscreen runs headless)\n",
+               names.c_str());
 }
 
 }  // namespace

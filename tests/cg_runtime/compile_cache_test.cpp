@@ -1,6 +1,7 @@
 // The Cg runtime's compile cache: what decides a reuse (every part of the key, the included
 // files as read now), that a hash collision never hands out another program, and its bounds.
 #include "compile_cache.h"
+#include "regular_file.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ CompileKey Key(const std::string& source, const std::string& fileName = "main.cg
   CompileKey key;
   key.fileName = fileName;
   key.source = source;
+  key.sourceHash = quenvail::files::ContentHash(source);
   key.profile = Profile::PS_3_0;
   key.entry = "main";
   return key;

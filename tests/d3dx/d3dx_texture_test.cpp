@@ -496,7 +496,7 @@ enum class Special { None, Missing, Directory, Fifo, DevZero, OverLimit };
 struct BadCase {
   const char* name;
   Bytes bytes;
-  const char* reason;  // part of the one line said on standard error
+  std::string reason;  // part of the one line said on standard error
   Special special = Special::None;
 };
 
@@ -522,6 +522,7 @@ TEST_P(BadFileTest, MakesNoTextureLeavesThePointerAndSaysWhyOnce) {
 }
 
 constexpr const char* kUnknown = "not a BMP, PNG, JPEG or TGA image";
+const std::string kLargest = "8192x8192 with at most 16777216 pixels";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadFileTest,
@@ -547,13 +548,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"zero_height", MakeBmpHeader(3, 0, 24, 64), "bad image size 3x0"},
         BadCase{"negative_width", MakeBmpHeader(-3, 2, 24, 64), "bad image size -3x2"},
         BadCase{"most_negative_height", MakeBmpHeader(3, INT32_MIN, 24, 64), "2147483648 is beyond"},
-        BadCase{"width_8193", MakeBmpHeader(8193, 1, 24, 8193 * 3 + 1), "8193x1 is beyond the largest texture, 8192x8192"},
-        BadCase{"huge", MakeBmpHeader(100000, 100000, 32, 64), "beyond the largest texture"},
-        BadCase{"huge_top_down", MakeBmpHeader(100000, -100000, 32, 64), "beyond the largest texture"},
+        BadCase{"width_8193", MakeBmpHeader(8193, 1, 24, 8193 * 3 + 1), "8193x1 is beyond the largest image loaded, " + kLargest},
+        BadCase{"huge", MakeBmpHeader(100000, 100000, 32, 64), "beyond the largest image loaded"},
+        BadCase{"huge_top_down", MakeBmpHeader(100000, -100000, 32, 64), "beyond the largest image loaded"},
         BadCase{"huge_run_length", Patched(Patched(MakeBmp(SixColours(), BmpKind::Rle8), 18, 13824), 22, 16384),
                 "13824x16384 is beyond"},
         BadCase{"over_the_pixel_budget", Patched(Patched(MakeBmp(SixColours(), BmpKind::Rle8), 18, 4097), 22, 4096),
-                "4097x4096 is over the budget of 16777216 pixels"},
+                "4097x4096 is beyond the largest image loaded, " + kLargest},
+        // The two bounds say the same limit: the largest side whole, the pixels in all.
+        BadCase{"largest_side_both_ways", Patched(Patched(MakeBmp(SixColours(), BmpKind::Rle8), 18, 8192), 22, 8192),
+                "8192x8192 is beyond the largest image loaded, " + kLargest},
+        BadCase{"pixels_at_offset_0", Patched(MakeBmp(SixColours(), BmpKind::Rgb24), 10, 0),
+                "BMP pixel data offset 0 is inside the header (54 bytes)"},
+        BadCase{"pixels_inside_the_header", Patched(MakeBmp(SixColours(), BmpKind::Rgb24), 10, 53),
+                "BMP pixel data offset 53 is inside the header (54 bytes)"},
         BadCase{"huge_png", PngHeader(100000, true), "100000x100000 is beyond"},
         BadCase{"png_header_crc", PngHeader(3, false), "bad PNG: IHDR: CRC error"},
         BadCase{"huge_jpeg", HugeJpeg(), "60000x60000 is beyond"},
@@ -616,7 +624,36 @@ TEST_F(DamagedImageTest, PngAndJpegUnderTheBmpNameLoad) {
   }
 }
 
-// A TGA has no signature: only its name tells it, and a broken one is said like the others.
+// A TGA has no signature: under another name it is known by a header whose fields agree, when
+// nothing else matches; a header that disagrees anywhere leaves the file unknown.
+TEST_F(DamagedImageTest, ATgaUnderTheBmpNameLoadsWhenItsHeaderIsConsistent) {
+  for (const int bits : {24, 32}) {
+    const Outcome outcome = Load(Write("image.bmp", MakeTga(SixColours(), bits)));
+    ASSERT_EQ(outcome.result, D3D_OK) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    D3DSURFACE_DESC desc{};
+    outcome.texture->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, 3u);
+    EXPECT_EQ(desc.Height, 2u);
+    outcome.texture->Release();
+  }
+  struct Broken {
+    const char* name;
+    std::size_t at;
+    std::uint8_t value;
+  };
+  for (const Broken b : {Broken{"unknown_type", 2, 4}, Broken{"colour_map_without_palette_type", 1, 1},
+                         Broken{"depth_7", 16, 7}, Broken{"reserved_bits", 17, 0xC0},
+                         Broken{"zero_width", 12, 0}}) {
+    Bytes tga = MakeTga(SixColours(), 24);
+    tga[b.at] = b.value;
+    if (b.at == 12) tga[13] = 0;
+    const std::string path = Write(std::string(b.name) + ".bmp", tga);
+    ExpectRefused(Load(path), path, kUnknown);
+  }
+}
+
+// A TGA has no signature: under its own name a broken one is said like the others.
 TEST_F(DamagedImageTest, TgaShorterThanItsPixelsIsRefused) {
   Bytes tga = MakeTga(SixColours(), 24);
   tga.resize(tga.size() - 1);

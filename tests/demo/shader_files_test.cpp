@@ -2,6 +2,7 @@
 // (each refused with one line, the last good picture staying), files caught in the middle of a
 // save, and the rules that list each failure once, with the runtime's compile cache in place.
 #include <Cg/cg.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,12 +12,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "child_process.h"
 #include "compile_cache.h"
 #include "demo_support.h"
 #include "frame.h"
+#include "at_rest.h"
 #include "listing_log.h"
 
 namespace demo_test {
@@ -54,56 +58,163 @@ int ListingsAt(const std::string& text, const std::string& name, int line) {
 
 // ---- the rules of listing, through the runtime ----------------------------------------------
 
+// The runtime's time and pauses, as a test sets them: Sleep moves the time on and lets the test
+// act as an editor part-way through a save.
+class TestClock final : public quenvail::cg::RestClock {
+ public:
+  std::chrono::system_clock::time_point Now() override { return now_; }
+  void Sleep(std::chrono::milliseconds time) override {
+    now_ += time;
+    slept_ += time;
+    if (onSleep) onSleep();
+  }
+  void Advance(std::chrono::milliseconds time) { now_ += time; }
+  std::chrono::milliseconds slept() const { return slept_; }
+  std::function<void()> onSleep;
+
+ private:
+  std::chrono::system_clock::time_point now_ = std::chrono::system_clock::now();
+  std::chrono::milliseconds slept_{0};
+};
+
 class ListingTest : public ::testing::Test {
  protected:
   void SetUp() override { context_ = cgCreateContext(); }
-  void TearDown() override { cgDestroyContext(context_); }
-  bool Compiles() {
+  void TearDown() override {
+    quenvail::cg::SetRestClock(nullptr);
+    cgDestroyContext(context_);
+  }
+  bool Compiles() { return !CompiledSource().empty(); }
+  // The source of the program made from the file; empty when none was made.
+  std::string CompiledSource() {
     CGprogram program = cgCreateProgramFromFile(context_, CG_SOURCE, name_.c_str(),
                                                 CG_PROFILE_PS_3_0, "main", nullptr);
+    const std::string source = program ? cgGetProgramString(program, CG_PROGRAM_SOURCE) : "";
     cgDestroyProgram(program);
-    return program != nullptr;
+    return source;
   }
-  // Compiles the file over and over for the given time.
-  void CompileFor(std::chrono::milliseconds time) {
-    for (const auto end = Clock::now() + time; Clock::now() < end;) {
-      Compiles();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+  // Saves the text with the test clock's time as the file's modification time, as if just saved.
+  void SaveNow(const std::string& text) {
+    WriteText(file_, text);
+    const auto since = clock_.Now().time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    const timespec times[2] = {{0, UTIME_OMIT},
+                               {static_cast<time_t>(seconds.count()),
+                                static_cast<long>((since - seconds) / std::chrono::nanoseconds(1))}};
+    ASSERT_EQ(utimensat(AT_FDCWD, name_.c_str(), times, 0), 0);
   }
+  void UseTestClock() { quenvail::cg::SetRestClock(&clock_); }
 
   qvtest::TempFolder folder_{"qv-listing"};
   const fs::path file_ = folder_ / "listed.cg";
   const std::string name_ = file_.string();
   CGcontext context_ = nullptr;
+  TestClock clock_;
 };
 
-TEST_F(ListingTest, AJustSavedFailureIsListedOnceItHoldsForAMoment) {
+// A broken text just saved is listed by the compile that reads it, once it has been at rest for
+// the moment of rest, so the listing comes before anything the failure causes; then not again.
+TEST_F(ListingTest, AJustSavedFailureIsListedBeforeTheCompileReturns) {
+  UseTestClock();
+  SaveNow(kBrokenA);
   StderrCapture capture;
-  SaveInProgress(file_, kBrokenA);
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Compiles());
-  const std::string early = capture.Text();
-  EXPECT_EQ(ListingsAt(early, name_, 1), 0)
-      << "read moments apart, still maybe mid-save: " << early;
-
+  EXPECT_FALSE(Compiles());
+  EXPECT_EQ(ListingsAt(capture.Text(), name_, 1), 1) << capture.Text();
+  EXPECT_GE(clock_.slept(), quenvail::cg::kAtRestAfter);
+  EXPECT_LE(clock_.slept(), quenvail::cg::kAtRestAfter + quenvail::cg::kRereadEvery);
+  const auto sleptOnce = clock_.slept();
   StderrCapture later;
-  CompileFor(std::chrono::milliseconds(250));
-  EXPECT_EQ(ListingsAt(later.Text(), name_, 1), 1) << later.Text();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Compiles());
+  EXPECT_EQ(later.Text(), "");
+  EXPECT_EQ(clock_.slept(), sleptOnce) << "a failure already listed is not waited on again";
 }
 
-// An editor's save caught half-way, again and again, between good reads: never listed, and
-// there is no "compiled again" for a failure nobody saw.
-TEST_F(ListingTest, AFileCaughtMidSaveIsNotListed) {
-  const std::string good = kRedProgram;
+// A text whose time is in the future never looks old enough; read unchanged for the moment of
+// rest, it is at rest all the same.
+TEST_F(ListingTest, AFailureReadUnchangedForTheMomentOfRestIsListedWhateverItsTime) {
+  UseTestClock();
+  SaveInProgress(file_, kBrokenA);
   StderrCapture capture;
-  for (const auto end = Clock::now() + std::chrono::milliseconds(250); Clock::now() < end;) {
-    SaveInProgress(file_, good.substr(0, good.size() / 2));
-    EXPECT_FALSE(Compiles());
-    SaveInProgress(file_, good);
-    EXPECT_TRUE(Compiles());
-  }
-  EXPECT_EQ(capture.Text(), "");
+  EXPECT_FALSE(Compiles());
+  EXPECT_EQ(ListingsAt(capture.Text(), name_, 1), 1) << capture.Text();
+  EXPECT_LT(clock_.slept(), quenvail::cg::kSettleWithin);
 }
+
+// A program that compiles with warnings draws at once; its warnings are listed in the form of
+// errors, once per distinct text, once the text is at rest.
+TEST_F(ListingTest, WarningsAreListedOncePerTextOnceItIsAtRest) {
+  UseTestClock();
+  const std::string warns =
+      "float4 main(float4 color : COLOR0) : COLOR {\n  float2 unused = color; return color; }\n";
+  const std::string warnsToo = "// edited\n" + warns;
+  SaveNow(warns);
+  {
+    StderrCapture justSaved;
+    EXPECT_TRUE(Compiles());
+    EXPECT_EQ(justSaved.Text(), "") << "just saved: maybe not the text the person saves";
+  }
+  StderrCapture capture;
+  clock_.Advance(quenvail::cg::kAtRestAfter);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Compiles());
+  SaveNow(warnsToo);
+  clock_.Advance(quenvail::cg::kAtRestAfter);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Compiles());
+  const std::string printed = capture.Text();
+  EXPECT_EQ(Occurrences(printed, name_ + "(2,19) : warning: implicit truncation of 'float4' to 'float2'\n"), 1)
+      << printed;
+  EXPECT_EQ(Occurrences(printed, name_ + "(3,19) : warning: implicit truncation of 'float4' to 'float2'\n"), 1)
+      << printed;
+  EXPECT_EQ(Occurrences(printed, "\n"), 2) << printed;
+}
+
+// Saves caught part-way, as editors leave a file while they save: none is listed, none makes
+// the compile fail, and the program is the last good one until the new text is whole.
+struct MidSave {
+  const char* name;
+  // What the file holds when first read, and in each pause after; the last holds for good.
+  std::vector<std::string> states;
+  bool newTextWins;  // the file ends with the new text, which the compile then gives
+};
+
+class MidSaveTest : public ListingTest, public ::testing::WithParamInterface<MidSave> {};
+
+TEST_P(MidSaveTest, IsNeverListedAndTheLastGoodProgramStays) {
+  UseTestClock();
+  SaveAtRest(file_, kRedProgram);
+  ASSERT_TRUE(Compiles());
+  const std::vector<std::string>& states = GetParam().states;
+  std::size_t state = 0;
+  SaveNow(states[0]);
+  clock_.onSleep = [&] {
+    if (state + 1 < states.size()) SaveNow(states[++state]);
+  };
+  StderrCapture capture;
+  const std::string source = CompiledSource();
+  EXPECT_EQ(capture.Text(), "");
+  EXPECT_EQ(source, GetParam().newTextWins ? states.back() : std::string(kRedProgram));
+  EXPECT_LE(clock_.slept(), quenvail::cg::kSettleWithin + quenvail::cg::kRereadEvery);
+}
+
+std::vector<std::string> Growing(const std::string& text, std::size_t parts) {
+  std::vector<std::string> states{""};
+  for (std::size_t i = 1; i <= parts; ++i) states.push_back(text.substr(0, text.size() * i / parts));
+  return states;
+}
+
+// A writer that never stops: a new part in every pause.
+std::vector<std::string> Endless(const std::string& text) {
+  std::vector<std::string> states;
+  for (int i = 0; i < 400; ++i) states.push_back(text.substr(0, 1 + i % (text.size() - 2)));
+  return states;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, MidSaveTest,
+    ::testing::Values(MidSave{"EmptiedThenWritten", {"", kGreenProgram}, true},
+                      MidSave{"WrittenInParts", Growing(kGreenProgram, 5), true},
+                      MidSave{"LeftEmpty", {""}, false},
+                      MidSave{"RewrittenWithoutEnd", Endless(kGreenProgram), false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Since the last good compile each distinct failure is listed once, however often the file
 // switches between them; the fix is said once; the same failure after it is a new event.
@@ -204,9 +315,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "is too large"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A run that ends while a failure still waits to be stable (the file just saved, read in only a
-// few frames) still says why the shader failed, once, as it ends.
-TEST(ListingAtExitTest, AFailureStillWaitingIsListedOnceWhenTheRunEnds) {
+// A run of two frames that reads a failure just saved (its time in the future, so only reads
+// unchanged for the moment of rest show it at rest) still says why the shader failed, once.
+TEST(ListingAtExitTest, AJustSavedFailureIsListedOnceInARunOfTwoFrames) {
   const qvtest::TempFolder dir("qv-exit-listing");
   for (const char* name : {"vertex_shader.cg", "pixel_shader.cg", "image.bmp"})
     fs::copy_file(SourceDir() / "media" / name, dir / name);
@@ -269,11 +380,11 @@ const HostileFile kHostileFiles[] = {
 
 class HostileFileTest : public DemoTest, public ::testing::WithParamInterface<HostileFile> {
  protected:
-  // Frames for a while, as the demo draws them, with what they wrote to standard error.
-  std::pair<Image, std::string> FramesFor(std::chrono::milliseconds time) {
+  // Frames as the demo draws them, with what they wrote to standard error.
+  std::pair<Image, std::string> Frames(int count) {
     StderrCapture capture;
     Image image;
-    for (const auto end = Clock::now() + time; Clock::now() < end;) image = RenderAndRead();
+    for (int i = 0; i < count; ++i) image = RenderAndRead();
     return {image, capture.Text()};
   }
 };
@@ -299,7 +410,8 @@ TEST_P(HostileFileTest, IsRefusedWithOneLineAndTheLastGoodPictureStays) {
   const std::string good = ReadText(path);
   c.make(path);
   const auto started = Clock::now();
-  auto [image, errors] = FramesFor(std::chrono::milliseconds(250));
+  // The first frame that reads the file waits until it is at rest, and lists it.
+  auto [image, errors] = Frames(4);
   EXPECT_LT(Clock::now() - started, std::chrono::seconds(5)) << "a frame took far too long";
   EXPECT_EQ(Occurrences(errors, c.message), 1) << errors;
   const std::string line = std::string(c.file) + " : error: cannot read '" +
@@ -310,7 +422,7 @@ TEST_P(HostileFileTest, IsRefusedWithOneLineAndTheLastGoodPictureStays) {
 
   Remove(path);
   ReplaceMedia(c.file, good);
-  auto [fixed, fixedErrors] = FramesFor(std::chrono::milliseconds(20));
+  auto [fixed, fixedErrors] = Frames(2);
   EXPECT_EQ(fixedErrors, std::string(c.file) + ": compiled again\n");
   ExpectSanePicture(fixed, 0xFF0000, 1000);
 }
@@ -341,13 +453,19 @@ TEST_F(HostileFileTest, AFileRewrittenWhileFramesReadItIsNeverListed) {
       std::this_thread::sleep_for(std::chrono::microseconds(700));
     }
   });
-  auto [image, errors] = FramesFor(std::chrono::milliseconds(400));
+  // Frames until the writer has saved a good many times, however slowly the machine lets it.
+  std::string errors;
+  Image image;
+  {
+    StderrCapture capture;
+    for (int frames = 0; frames < 20 || saves < 50; ++frames) image = RenderAndRead();
+    errors = capture.Text();
+  }
   stop = true;
   writer.join();
   if (Clock::duration(longestSave.load()) >= quenvail::cg::kAtRestAfter) {
     GTEST_SKIP() << "a save was stalled for as long as a file at rest";
   }
-  EXPECT_GT(saves.load(), 20);
   EXPECT_EQ(errors, "");
   ASSERT_GT(image.width, 0u);
   EXPECT_EQ(Rgb(image.At(0, 0)), kBackground);

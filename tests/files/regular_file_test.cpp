@@ -139,4 +139,48 @@ TEST(RegularFileTimeTest, ModifiedIsTheFilesOwnTime) {
   }
 }
 
+// What the read makes of a file whose size at open and at the end of the read differ: it was
+// written meanwhile. A pipe stands in for the file, with the size the caller saw at open.
+struct SizeCase {
+  const char* name;
+  std::size_t sizeAtOpen;
+  bool changed;
+};
+
+class ReadOpenFileTest : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(ReadOpenFileTest, SaysWhetherTheSizeChangedWhileRead) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+  ASSERT_EQ(write(ends[1], "abcd", 4), 4);
+  close(ends[1]);
+  const RegularFile file = quenvail::files::ReadOpenFile(ends[0], GetParam().sizeAtOpen, kLimit);
+  close(ends[0]);
+  EXPECT_EQ(file.outcome, ReadOutcome::Read);
+  EXPECT_EQ(file.bytes, "abcd");
+  EXPECT_EQ(file.changedWhileRead, GetParam().changed);
+  EXPECT_EQ(file.hash, quenvail::files::ContentHash("abcd"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReadOpenFileTest,
+                         ::testing::Values(SizeCase{"as_at_open", 4, false},
+                                           SizeCase{"shorter_than_at_open", 6, true},
+                                           SizeCase{"longer_than_at_open", 2, true},
+                                           SizeCase{"empty_at_open", 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file of the size it had at open takes one read: a second one, here on a pipe whose writer
+// is still open, would find nothing yet and fail.
+TEST(ReadOpenFileTest, AFileOfItsSizeAtOpenTakesOneRead) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+  ASSERT_EQ(write(ends[1], "abcd", 4), 4);
+  const RegularFile file = quenvail::files::ReadOpenFile(ends[0], 4, kLimit);
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_EQ(file.outcome, ReadOutcome::Read) << file.problem;
+  EXPECT_EQ(file.bytes, "abcd");
+  EXPECT_FALSE(file.changedWhileRead);
+}
+
 }  // namespace

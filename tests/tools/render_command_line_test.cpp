@@ -9,7 +9,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsageLine =
-    "usage: quenvail-render \\[--frames N\\] \\[--size WxH\\] \\[--dir WORKDIR\\] \\[--out FILE\\.png\\] \\[--strict\\]";
+    "usage: quenvail-render \\[--frames N\\] \\[--size WxH\\] \\[--dir WORKDIR\\] \\[--out FILE\\.png\\] \\[--strict\\]\n"
+    " +\\[--warnings-as-errors\\]";
 
 struct ArgumentCase {
   const char* name;
@@ -39,6 +40,7 @@ const ArgumentCase kArgumentCases[] = {
      "^quenvail-render: --out: writes PNG only; expected a file name ending in \\.png, got 'frame\\.jpg'\n"},
     {"OutPngInAnyCase", {"--out", "/no/such/folder/frame.Png"}, 1, "^$", "\nquenvail-render: cannot write /no/such/folder/frame\\.Png: "},
     {"OutNoExtension", {"--out", "frame"}, 2, "^$", "--out: writes PNG only.*got 'frame'"},
+    {"WarningsAsErrorsAlone", {"--warnings-as-errors"}, 2, "^$", "^quenvail-render: --warnings-as-errors: needs --strict\n"},
     {"DirAbsent", {"--dir", "/no/such/folder"}, 2, "^$", "^quenvail-render: cannot enter /no/such/folder: No such file or directory\n$"},
 };
 
@@ -128,7 +130,13 @@ struct StrictCase {
   bool strict;
   int status;
   std::string err;  // pattern; "^$": nothing
+  bool warningsAsErrors = false;
 };
+
+constexpr const char* kEnvironment = "float3 environment = tex2D(testTexture, uv).rgb;";
+const std::string kUnused = std::string(kEnvironment) + "\n    float2 unused = environment;";
+constexpr const char* kUnusedWarning =
+    "pixel_shader\\.cg\\(9,21\\) : warning: implicit truncation of 'float3' to 'float2'\n";
 
 const StrictCase kStrictCases[] = {
     {"GoodFiles", "", "", "", true, 0, "^$"},
@@ -144,6 +152,13 @@ const StrictCase kStrictCases[] = {
      "^Assertion failed: cgD3D9TypeToSize\\(cgGetParameterType\\(my_CGparam_lightVector\\)\\) == 4, file main, line [0-9]+\n$"},
     {"MissingImage", "image.bmp", "", "", true, 1, "quenvail-render: --strict: image\\.bmp was not loaded\n$"},
     {"MissingImageNotStrict", "image.bmp", "", "", false, 0, "^((?!--strict)[\\s\\S])*$"},
+    // Warnings are listed once, as errors are, and fail the run only when asked.
+    {"Warning", "pixel_shader.cg", kEnvironment, kUnused, true, 0, std::string("^") + kUnusedWarning + "$"},
+    {"WarningAsError", "pixel_shader.cg", kEnvironment, kUnused, true, 1,
+     std::string("^") + kUnusedWarning +
+         "quenvail-render: --strict --warnings-as-errors: a shader compiled with warnings\n$",
+     true},
+    {"NoWarningAsError", "", "", "", true, 0, "^$", true},
 };
 
 void PrintTo(const StrictCase& c, std::ostream* os) { *os << c.name; }
@@ -159,6 +174,7 @@ TEST_P(RenderStrict, Run) {
   }
   std::vector<std::string> arguments{"--frames", "3", "--out", (scratch_ / "frame.png").string()};
   if (c.strict) arguments.push_back("--strict");
+  if (c.warningsAsErrors) arguments.push_back("--warnings-as-errors");
   const ToolRun run = Render(arguments);
   EXPECT_EQ(run.status, c.status) << run.err;
   EXPECT_TRUE(Matches(run.err, c.err)) << "standard error:\n" << run.err;

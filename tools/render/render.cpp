@@ -35,7 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: quenvail-render [--frames N] [--size WxH] [--dir WORKDIR] [--out FILE.png] [--strict]\n";
+    "usage: quenvail-render [--frames N] [--size WxH] [--dir WORKDIR] [--out FILE.png] [--strict]\n"
+    "                      [--warnings-as-errors]\n";
 
 constexpr const char* kHelp =
     "Runs the demo's set-up and frames headless (SDL's offscreen driver) and prints the frame\n"
@@ -50,6 +51,8 @@ constexpr const char* kHelp =
     "  --out FILE.png  writes the last frame as a PNG (nothing is written without it)\n"
     "  --strict        ends with exit status 1 after the frames when a shader did not compile,\n"
     "                  a check failed or image.bmp could not be loaded\n"
+    "  --warnings-as-errors\n"
+    "                  with --strict: a shader that compiled with warnings fails the run too\n"
     "  -h, --help      prints this help\n"
     "  --version       prints the version\n"
     "\n"
@@ -68,6 +71,7 @@ struct Options {
   fs::path dir = ".";
   fs::path out;  // empty: no image written
   bool strict = false;
+  bool warningsAsErrors = false;
   bool help = false;
   bool version = false;
 };
@@ -95,6 +99,10 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& options)
     }
     if (arg == "--strict") {
       options.strict = true;
+      continue;
+    }
+    if (arg == "--warnings-as-errors") {
+      options.warningsAsErrors = true;
       continue;
     }
     if (arg != "--frames" && arg != "--size" && arg != "--dir" && arg != "--out")
@@ -126,6 +134,7 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& options)
         return "--out: writes PNG only; expected a file name ending in .png, got '" + value + "'";
     }
   }
+  if (options.warningsAsErrors && !options.strict) return "--warnings-as-errors: needs --strict";
   return std::nullopt;
 }
 
@@ -174,9 +183,11 @@ struct Faults {
   bool checkFailed = false;
   bool noImage = false;
   bool noDevice = false;
+  bool warnings = false;  // counted only with --warnings-as-errors
 
   bool Any() const {
-    return vertexFailures > 0 || pixelFailures > 0 || checkFailed || noImage || noDevice;
+    return vertexFailures > 0 || pixelFailures > 0 || checkFailed || noImage || noDevice ||
+           warnings;
   }
   void Print(long frames) const {
     if (noDevice) std::fprintf(stderr, "quenvail-render: --strict: no device was made\n");
@@ -189,6 +200,10 @@ struct Faults {
     shader("vertex_shader.cg", vertexFailures);
     shader("pixel_shader.cg", pixelFailures);
     if (checkFailed) std::fprintf(stderr, "quenvail-render: --strict: a check failed\n");
+    if (warnings)
+      std::fprintf(stderr,
+                   "quenvail-render: --strict --warnings-as-errors: a shader compiled with "
+                   "warnings\n");
     if (noImage) std::fprintf(stderr, "quenvail-render: --strict: image.bmp was not loaded\n");
   }
 };
@@ -243,6 +258,7 @@ int main(int argc, char** argv) {
       timer.EndFrame();
     }
     quenvail::cg::ShowPendingListings();
+    faults.warnings = options.warningsAsErrors && quenvail::cg::WarningListingsShown() > 0;
     quenvail::d3d9::Image image;
     const bool read = options.out.empty() || quenvail::d3d9::ReadBackBuffer(my_D3Ddevice, image);
 

@@ -26,6 +26,8 @@ SourceFile ReadSourceFile(const std::string& path) {
   files::RegularFile read = files::ReadRegularFile(path, kLimit);
   SourceFile file;
   file.modified = read.modified;
+  file.changedWhileRead = read.changedWhileRead;
+  file.hash = read.hash;
   switch (read.outcome) {
     case files::ReadOutcome::Read: file.text = std::move(read.bytes); break;
     case files::ReadOutcome::Unreadable: file.problem = std::move(read.problem); break;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,9 @@ struct SourceFile {
   bool tooLarge = false;            // over the size limit of one source file
   // When the file was last modified, as far as fstat could tell.
   std::optional<std::chrono::system_clock::time_point> modified;
+  // The file was being written while it was read (its size changed): the text may be torn.
+  bool changedWhileRead = false;
+  std::size_t hash = 0;  // files::ContentHash of the text, taken as it was read
 };
 
 // The same text, or the same refusal, whenever either was modified.

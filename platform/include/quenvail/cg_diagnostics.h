@@ -1,6 +1,7 @@
 // What the Cg runtime holds right now, and a trace of the calls made on it, for tests and tools.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -18,9 +19,13 @@ struct RuntimeObjects {
 
 RuntimeObjects LiveRuntimeObjects();
 
-// Shows at once the failed compiles still waiting to be stable before they are listed, as the end
-// of the process would; for tools that end a run and then sum it up.
+// Shows at once the warnings of good compiles still waiting for their text to be at rest before
+// they are listed, as the end of the process would; for tools that end a run and sum it up.
+// (A failed compile waits for its text to be at rest itself, so none is ever left waiting.)
 void ShowPendingListings();
+
+// How many listings of warnings (of programs that compiled) have been shown on standard error.
+std::uint64_t WarningListingsShown();
 
 // Receives one entry per runtime call, in order: the call's name, and for a few calls the
 // argument that tells them apart, as in "cgGetNamedParameter(worldViewProj)",
