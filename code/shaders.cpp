@@ -18,7 +18,7 @@ namespace {
 
 // The C run-time's assertion report, made when a check starts failing; the program goes on,
 // so the user can fix the shader file and see the next frame recover. Returns whether the check
-// fails now.
+// fails now. The report quotes each check as written, so the formatter leaves one alone below.
 bool ReportCheck(bool holds, const char* text, int line, bool wasFailing) {
   if (!holds && !wasFailing) {
     std::fprintf(stderr, "Assertion failed: %s, file main, line %d\n", text, line);
@@ -32,11 +32,11 @@ bool ReportCheck(bool holds, const char* text, int line, bool wasFailing) {
     static bool failing = false;                                                        \
     failing = ReportCheck(static_cast<bool>(expression), #expression, __LINE__, failing); \
   } while (false)
-
+// clang-format off
 void CheckVertexDeclaration(CGprogram my_CGprogram_vertex) {
   SHADER_CHECK(cgD3D9ValidateVertexDeclaration( my_CGprogram_vertex, declaration ));
 }
-
+// clang-format on
 void CheckParameterSizes(CGparameter my_CGparam_worldViewProj, CGparameter my_CGparam_worldViewInv,
                          CGparameter my_CGparam_eyePosition, CGparameter my_CGparam_lightVector) {
   SHADER_CHECK(cgD3D9TypeToSize(cgGetParameterType(my_CGparam_worldViewProj)) == 16);

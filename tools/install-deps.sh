@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing need on Debian 12 (as root, or through sudo).
+# Installs what building, running and testing need on Debian 12 (as root, or through sudo);
+# with --user, only what the user build needs (tools/run-demo.sh: no tests, no benchmarks).
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-image-dev libpng-dev libepoxy-dev
+  libsdl2-dev libsdl2-image-dev libpng-dev libepoxy-dev libx11-dev
   libgl1-mesa-dri libegl-mesa0 libegl1
-  xvfb xauth x11-utils libx11-dev openbox
-  libgtest-dev libgmock-dev libbenchmark-dev
-  glslang-tools python3
 )
+if [ "${1:-}" != "--user" ]; then
+  # The tests (an X server, a window manager, the GLSL validator, Python for the fuzz seeds'
+  # check), the benchmarks, and CI's clang build and fuzzers.
+  packages+=(
+    xvfb xauth x11-utils openbox glslang-tools python3
+    libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev
+  )
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -7,8 +7,9 @@
 # SDL's offscreen driver).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+# Neither GoogleTest nor Google Benchmark: the preset "release" builds no tests or benchmarks.
+bash tools/install-deps.sh --user
+cmake --preset release
 cmake --build build -j "$(nproc)" --target quenvail-demo quenvail-render quenvail-shaderc
 mkdir -p live
 for file in vertex_shader.cg pixel_shader.cg image.bmp; do

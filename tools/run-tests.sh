@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-# The standard library checks its own preconditions too (bounds of arrays and vectors).
-cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=Release -DQV_WERROR=ON -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
-cmake --build build-tests -j "$(nproc)"
-cd build-tests
-ctest --output-on-failure -j "$(nproc)"
+# The preset "tests" (CMakePresets.json): Release, warnings as errors, and the standard library
+# checks its own preconditions too (bounds of arrays and vectors).
+cmake --preset tests
+cmake --build --preset tests -j "$(nproc)"
+ctest --preset tests -j "$(nproc)"

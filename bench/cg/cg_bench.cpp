@@ -3,13 +3,16 @@
 // in bench/realworld, programs of the size users paste.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "compiler.h"
-#include "diagnostics.h"
+#include "quenvail/cgc/compiler.h"
+#include "quenvail/cgc/diagnostics.h"
 #include "parser.h"
 
 namespace {
@@ -131,6 +134,66 @@ void BM_FrontEndRealWorldPixelProgram(benchmark::State& s) {
   FrontEnd(s, RealWorld("pixel_shader.cg").c_str(), Profile::PS_3_0);
 }
 
+// A program of about `bytes` bytes: a chain of small functions, each calling the one before it,
+// and an entry that calls the last, so that every function is reached. With `includes`, the
+// functions are spread evenly over that many included files ("part0.h" ...), read from memory.
+struct SizedProgram {
+  std::string main;
+  std::map<std::string, std::string> included;
+};
+
+SizedProgram MakeSizedProgram(std::size_t bytes, std::size_t includes) {
+  std::vector<std::string> functions;
+  std::size_t total = 0;
+  for (std::size_t k = 0; total < bytes; ++k) {
+    const std::string name = "f" + std::to_string(k);
+    const std::string previous = k == 0 ? "a" : "f" + std::to_string(k - 1) + "(a * 0.5, uv)";
+    std::string text = "float4 " + name + "(float4 a, float2 uv) {\n  float4 b = " + previous +
+                       " + float4(uv, 0, 1);\n  b.xy += sin(b.zw) * " + std::to_string(k % 7) +
+                       ".5;\n  return normalize(b) * dot(b, a);\n}\n";
+    total += text.size();
+    functions.push_back(std::move(text));
+  }
+  SizedProgram program;
+  const std::size_t files = std::min(includes, functions.size());
+  for (std::size_t i = 0; i < functions.size(); ++i) {
+    if (files == 0) {
+      program.main += functions[i];
+      continue;
+    }
+    const std::size_t file = i * files / functions.size();
+    const std::string name = "part" + std::to_string(file) + ".h";
+    if (program.included[name].empty()) program.main += "#include \"" + name + "\"\n";
+    program.included[name] += functions[i];
+  }
+  program.main += "float4 main(float4 c : COLOR0, float2 uv : TEXCOORD0) : COLOR {\n  return f" +
+                  std::to_string(functions.size() - 1) + "(c, uv);\n}\n";
+  return program;
+}
+
+// Compile time against program size (state.range(0) KB), in one file or over 200 includes; the
+// bytes processed count every file, so bytes per second shows whether the cost per byte grows.
+void CompileSized(benchmark::State& state, std::size_t includes) {
+  const SizedProgram program = MakeSizedProgram(static_cast<std::size_t>(state.range(0)) * 1024, includes);
+  CompileRequest request = Request(program.main.c_str(), Profile::PS_3_0);
+  request.readFile = [&](const std::string& path) -> std::optional<std::string> {
+    const auto found = program.included.find(path);
+    if (found == program.included.end()) return std::nullopt;
+    return found->second;
+  };
+  std::size_t bytes = program.main.size();
+  for (const auto& [name, text] : program.included) bytes += text.size();
+  for (auto _ : state) {
+    quenvail::cgc::CompileResult result = quenvail::cgc::Compile(request);
+    if (!result.ok) state.SkipWithError(result.listing.c_str());
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void BM_CompileBySize(benchmark::State& s) { CompileSized(s, 0); }
+void BM_CompileBySizeOver200Includes(benchmark::State& s) { CompileSized(s, 200); }
+
 BENCHMARK(BM_CompileVertexProgram)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompilePixelProgram)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrontEndVertexProgram)->Unit(benchmark::kMicrosecond);
@@ -139,6 +202,8 @@ BENCHMARK(BM_CompileRealWorldVertexProgram)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompileRealWorldPixelProgram)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrontEndRealWorldVertexProgram)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrontEndRealWorldPixelProgram)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompileBySize)->RangeMultiplier(4)->Range(1, 256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompileBySizeOver200Includes)->RangeMultiplier(4)->Range(1, 256)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler.h"
+#include "quenvail/cgc/compiler.h"
 #include "frame_times.h"
 #include "scene.h"
 

@@ -10,7 +10,7 @@
 
 #include <chrono>
 
-#include "source_file.h"
+#include "quenvail/cgc/source_file.h"
 
 namespace quenvail::cg {
 

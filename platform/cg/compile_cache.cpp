@@ -1,9 +1,26 @@
 #include "compile_cache.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 namespace quenvail::cg {
 namespace {
+
+// The form of the listings: QUENVAIL_DIAGNOSTICS=gcc gives "file:line:col: error: message",
+// which editors' problem matchers read; unset or cg, the Cg form. Read once per process.
+cgc::DiagnosticStyle ListingStyle() {
+  static const cgc::DiagnosticStyle style = [] {
+    const char* value = std::getenv("QUENVAIL_DIAGNOSTICS");
+    const std::string_view name = value ? value : "";
+    if (name == "gcc") return cgc::DiagnosticStyle::Gcc;
+    if (!name.empty() && name != "cg")
+      std::fprintf(stderr, "QUENVAIL_DIAGNOSTICS: expected cg or gcc, got '%s'; listing in the cg form\n", value);
+    return cgc::DiagnosticStyle::Cg;
+  }();
+  return style;
+}
 
 void Mix(std::size_t& seed, std::size_t value) {
   seed ^= value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
@@ -49,6 +66,7 @@ std::shared_ptr<const cgc::CompileResult> CompileCache::Compile(const CompileKey
   request.profile = key.profile;
   request.entry = key.entry;
   request.options = key.options;
+  request.diagnosticStyle = ListingStyle();
   request.readFile = [&](const std::string& path) {
     cgc::SourceFile file = read(path);
     std::optional<std::string> text = cgc::IncludedText(file);

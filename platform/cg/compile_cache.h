@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "compiler.h"
-#include "source_file.h"
+#include "quenvail/cgc/compiler.h"
+#include "quenvail/cgc/source_file.h"
 
 namespace quenvail::cg {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Cg/cg.h"
-#include "compiler.h"
+#include "quenvail/cgc/compiler.h"
 
 namespace quenvail::cg {
 

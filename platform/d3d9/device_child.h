@@ -3,7 +3,7 @@
 // the IDirect3DResource9 queries.
 #pragma once
 
-#include "device.h"
+#include "d3d9_device.h"
 #include "object.h"
 
 namespace quenvail::d3d9 {

@@ -2,8 +2,9 @@
 
 #include <SDL.h>
 
-#include "device.h"
-#include "format.h"
+#include "d3d9_device.h"
+#include "quenvail/d3d9_format.h"
+#include "quenvail/win32_sdl.h"
 
 namespace quenvail::d3d9 {
 namespace {
@@ -15,12 +16,13 @@ bool IsBackBufferFormat(D3DFORMAT format) {
 
 }  // namespace
 
+// The display modes come from SDL video, which the window layer starts and stops.
 Direct3D* Direct3D::Create() {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  if (!QvAcquireVideo()) return nullptr;
   return new Direct3D;
 }
 
-Direct3D::~Direct3D() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+Direct3D::~Direct3D() { QvReleaseVideo(); }
 
 UINT Direct3D::GetAdapterModeCount(UINT adapter, D3DFORMAT format) {
   if (adapter != D3DADAPTER_DEFAULT || !IsDisplayFormat(format)) return 0;

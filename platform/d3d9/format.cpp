@@ -1,4 +1,4 @@
-#include "format.h"
+#include "quenvail/d3d9_format.h"
 
 #include <algorithm>
 

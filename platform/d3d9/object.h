@@ -11,7 +11,7 @@
 
 #include <d3d9.h>
 
-#include "diagnostics.h"
+#include "runtime_diagnostics.h"
 
 namespace quenvail::d3d9 {
 

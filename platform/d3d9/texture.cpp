@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "format.h"
+#include "quenvail/d3d9_format.h"
 #include "gl/renderer.h"
 #include "surface.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "device_child.h"
-#include "gl/texture.h"
+#include "gl/gl_texture.h"
 
 namespace quenvail::d3d9 {
 

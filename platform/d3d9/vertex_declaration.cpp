@@ -1,6 +1,6 @@
 #include "vertex_declaration.h"
 
-#include "format.h"
+#include "quenvail/d3d9_format.h"
 #include "gl/vertex_array.h"
 
 namespace quenvail::d3d9 {

@@ -12,7 +12,7 @@
 
 #include <d3dx9tex.h>
 
-#include "format.h"
+#include "quenvail/d3d9_format.h"
 #include "image_decode.h"
 #include "image_file.h"
 

@@ -67,7 +67,7 @@ typedef struct tagRECT {
   LONG top;
   LONG right;
   LONG bottom;
-} RECT;
+} RECT, *PRECT, *LPRECT;
 
 typedef struct _RGNDATA RGNDATA;
 

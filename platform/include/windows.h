@@ -1,6 +1,9 @@
 // Win32 window services over SDL2: window classes, windows, the thread's message queue, the
-// default window procedure, stock objects, system icons and cursors.
+// default window procedure, stock objects, system icons and cursors; message boxes, the clocks
+// and Sleep; and the generic names (CreateWindowEx for CreateWindowExA ...) of a non-Unicode build.
 #pragma once
+
+#include <cstring>
 
 #include "minwindef.h"
 
@@ -230,3 +233,104 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM l
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name);
 HGDIOBJ WINAPI GetStockObject(int object);
+
+// Waits for a message as PeekMessage with PM_REMOVE takes one: 0 for WM_QUIT, -1 for a window
+// handle that names no window, nonzero otherwise.
+BOOL WINAPI GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax);
+
+// The window rectangle whose client area is the given one. The window system draws the frame
+// around the client area itself and tells its size only once a window is on screen, so a
+// window made with the rectangle has that client area wherever frames are reported as none
+// (offscreen, an X server without a window manager) and a frame's size less elsewhere.
+BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
+BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
+
+// Message boxes: no dialog is shown; the caption and text go to standard error as one line,
+// "caption: text", and the box is answered with its default button (IDOK for MB_OK).
+#define MB_OK 0x00000000
+#define MB_OKCANCEL 0x00000001
+#define MB_ABORTRETRYIGNORE 0x00000002
+#define MB_YESNOCANCEL 0x00000003
+#define MB_YESNO 0x00000004
+#define MB_RETRYCANCEL 0x00000005
+#define MB_CANCELTRYCONTINUE 0x00000006
+#define MB_ICONHAND 0x00000010
+#define MB_ICONQUESTION 0x00000020
+#define MB_ICONEXCLAMATION 0x00000030
+#define MB_ICONASTERISK 0x00000040
+#define MB_ICONERROR MB_ICONHAND
+#define MB_ICONSTOP MB_ICONHAND
+#define MB_ICONWARNING MB_ICONEXCLAMATION
+#define MB_ICONINFORMATION MB_ICONASTERISK
+#define MB_DEFBUTTON1 0x00000000
+#define MB_DEFBUTTON2 0x00000100
+#define MB_DEFBUTTON3 0x00000200
+#define MB_DEFBUTTON4 0x00000300
+#define MB_APPLMODAL 0x00000000
+#define MB_SYSTEMMODAL 0x00001000
+#define MB_TASKMODAL 0x00002000
+#define MB_SETFOREGROUND 0x00010000
+#define MB_TOPMOST 0x00040000
+#define IDOK 1
+#define IDCANCEL 2
+#define IDABORT 3
+#define IDRETRY 4
+#define IDIGNORE 5
+#define IDYES 6
+#define IDNO 7
+#define IDTRYAGAIN 10
+#define IDCONTINUE 11
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// Time: the tick count in milliseconds since the system started (wrapping after 49.7 days),
+// a high-resolution counter with its fixed frequency, and Sleep.
+typedef std::int64_t LONGLONG;
+typedef union _LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  };
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
+  LONGLONG QuadPart;
+} LARGE_INTEGER;
+DWORD WINAPI GetTickCount(void);
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count);
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+VOID WINAPI Sleep(DWORD milliseconds);
+
+#define ZeroMemory(destination, length) std::memset((destination), 0, (length))
+
+// The generic names, as a build without UNICODE maps them: each is its A form, and text is
+// plain char.
+typedef CHAR TCHAR;
+typedef LPSTR LPTSTR;
+typedef LPCSTR LPCTSTR;
+#define TEXT(text) text
+#define CREATESTRUCT CREATESTRUCTA
+#define LPCREATESTRUCT LPCREATESTRUCTA
+#define LPWNDCLASSEX LPWNDCLASSEXA
+#define GetModuleHandle GetModuleHandleA
+#define RegisterClassEx RegisterClassExA
+#define UnregisterClass UnregisterClassA
+#define GetClassInfoEx GetClassInfoExA
+#define CreateWindowEx CreateWindowExA
+#define CreateWindow(className, windowName, style, x, y, width, height, parent, menu, instance, \
+                     param)                                                                     \
+  CreateWindowExA(0, className, windowName, style, x, y, width, height, parent, menu, instance, \
+                  param)
+#define GetWindowLong GetWindowLongA
+#define GetWindowText GetWindowTextA
+#define GetClassName GetClassNameA
+#define FindWindow FindWindowA
+#define SendMessage SendMessageA
+#define PostMessage PostMessageA
+#define PeekMessage PeekMessageA
+#define GetMessage GetMessageA
+#define DispatchMessage DispatchMessageA
+#define DefWindowProc DefWindowProcA
+#define LoadIcon LoadIconA
+#define LoadCursor LoadCursorA
+#define MessageBox MessageBoxA

@@ -72,3 +72,20 @@ LRESULT WINAPI DispatchMessageA(const MSG* message) {
   if (message == nullptr || message->hwnd == nullptr) return 0;
   return SendMessageA(message->hwnd, message->message, message->wParam, message->lParam);
 }
+
+// Waits in steps short enough for the idle hook to show a presented frame on time.
+BOOL WINAPI GetMessageA(LPMSG message, HWND window, UINT first, UINT last) {
+  constexpr int kWaitStepMs = 10;
+  if (message == nullptr || (window != nullptr && IsGone(window))) return -1;
+  for (;;) {
+    if (PeekMessageA(message, window, first, last, PM_REMOVE)) break;
+    // WM_QUIT ends the loop whatever the range asked for.
+    if (window == nullptr && TakeQuit(0, 0, PM_REMOVE, message)) break;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+      SDL_WaitEventTimeout(nullptr, kWaitStepMs);
+    } else {
+      SDL_Delay(kWaitStepMs);
+    }
+  }
+  return message->message == WM_QUIT ? 0 : TRUE;
+}

@@ -1,4 +1,4 @@
-#include "video.h"
+#include "quenvail/win32_sdl.h"
 
 #include <SDL.h>
 
@@ -73,7 +73,7 @@ void ReportNoDisplay() {
 
 }  // namespace
 
-bool AcquireVideo() {
+bool QvAcquireVideo() {
   // Ctrl-C must end the process as usual rather than become an SDL quit event nobody reads.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -88,4 +88,4 @@ bool AcquireVideo() {
   return false;
 }
 
-void ReleaseVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+void QvReleaseVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }

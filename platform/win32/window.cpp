@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "quenvail/win32_sdl.h"
-#include "video.h"
 #include "window_class.h"
 #include "x11.h"
 
@@ -162,13 +161,13 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   if (x == CW_USEDEFAULT) x = y = 0;
   if (width == CW_USEDEFAULT) width = 640, height = 480;
   if (width <= 0 || height <= 0) return nullptr;
-  if (!AcquireVideo()) return nullptr;
+  if (!QvAcquireVideo()) return nullptr;
 
   RequestPixelFormat();
   const char* caption = windowName != nullptr ? windowName : "";
   SDL_Window* sdl = SDL_CreateWindow(caption, x, y, width, height, SDLFlagsFor(style));
   if (sdl == nullptr) {
-    ReleaseVideo();
+    QvReleaseVideo();
     return nullptr;
   }
   WatchX11Window(sdl);
@@ -208,7 +207,7 @@ BOOL WINAPI DestroyWindow(HWND handle) {
   SendMessageA(handle, WM_NCDESTROY, 0, 0);
   DestroySDLWindow(window->sdl);
   Windows().erase(handle);
-  ReleaseVideo();
+  QvReleaseVideo();
   return TRUE;
 }
 
@@ -308,4 +307,12 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM, LPARAM) {
     case WM_CLOSE: DestroyWindow(handle); return 0;
     default: return 0;
   }
+}
+
+// The frame is the window system's and is not known before a window is shown (see windows.h),
+// so the window rectangle is the client rectangle, as CreateWindowEx reads its size.
+BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD) { return rect != nullptr; }
+
+BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {
+  return AdjustWindowRectEx(rect, style, menu, 0);
 }

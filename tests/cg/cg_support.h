@@ -7,7 +7,7 @@
 
 #include <d3d9.h>
 
-#include "compiler.h"
+#include "quenvail/cgc/compiler.h"
 #include "test_device.h"
 
 namespace cgtest {

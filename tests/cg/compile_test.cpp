@@ -368,6 +368,54 @@ float4 main(float2 uv : TEXCOORD0, uniform sampler2D a : TEXUNIT0, uniform sampl
             uniform float4 k : register(c0), uniform float4 unread : register(c0)) : COLOR {
   return tex2D(a, uv) * k;
 })"},
+    // A header that wraps every lookup form: nothing calls the wrappers, all compile.
+    {"GammaHeaderWrappers", PS, R"(
+float4 gradOffset(sampler2D s, float2 uv, float2 dx, float2 dy) { return tex2D(s, uv, dx, dy, 1); }
+float4 biasOffset(sampler2D s, float4 uv) { return tex2Dbias(s, uv, 1); }
+float4 fetch(sampler2D s, int4 c) { return tex2Dfetch(s, c); }
+float4 main(float2 uv : TEXCOORD0, uniform sampler2D t) : COLOR { return tex2D(t, uv); })"},
+    {"EveryPixelLookupForm", PS, R"(
+uniform sampler1D a; uniform sampler2D b; uniform sampler3D c; uniform samplerCUBE d;
+uniform samplerRECT e;
+float4 main(float4 t : TEXCOORD0, int4 i : TEXCOORD1) : COLOR {
+  const int2 o = int2(1, -1);
+  float4 r = tex1D(a, t.x) + tex1D(a, t.xy) + tex1D(a, t.x, 1) + tex1D(a, t.xy, -1) +
+             tex1D(a, t.x, t.y, t.z) + tex1D(a, t.xy, t.z, t.w) + tex1D(a, t.x, t.y, t.z, 2) +
+             tex1D(a, t.xy, t.z, t.w, 2) + tex1Dproj(a, t.xy) + tex1Dproj(a, t.xyz) +
+             tex1Dproj(a, t.xy, 3) + tex1Dproj(a, t.xyz, 3) + tex1Dlod(a, t) + tex1Dlod(a, t, 1) +
+             tex1Dbias(a, t) + tex1Dbias(a, t, 1) + tex1Dgrad(a, t.x, t.y, t.z) +
+             tex1Dfetch(a, i) + tex1Dfetch(a, i, 1) + tex1Dsize(a, 0).x;
+  r += tex2D(b, t.xy) + tex2D(b, t.xyz) + tex2D(b, t.xy, o) + tex2D(b, t.xyz, o) +
+       tex2D(b, t.xy, t.zw, t.wz) + tex2D(b, t.xyz, t.zw, t.wz) + tex2D(b, t.xy, t.zw, t.wz, o) +
+       tex2D(b, t.xyz, t.zw, t.wz, int2(-2, 3)) + tex2Dproj(b, t.xyz) + tex2Dproj(b, t) +
+       tex2Dproj(b, t.xyz, o) + tex2Dproj(b, t, o) + tex2Dlod(b, t) + tex2Dlod(b, t, o) +
+       tex2Dbias(b, t) + tex2Dbias(b, t, o) + tex2Dgrad(b, t.xy, t.zw, t.wz) + tex2Dfetch(b, i) +
+       tex2Dfetch(b, i, o) + tex2Dsize(b, 1).y;
+  r += tex3D(c, t.xyz) + tex3D(c, t.xyz, int3(1, 2, 3)) + tex3D(c, t.xyz, t.xyz, t.zyx) +
+       tex3D(c, t.xyz, t.xyz, t.zyx, 1) + tex3Dproj(c, t) + tex3Dproj(c, t, 1) + tex3Dlod(c, t) +
+       tex3Dlod(c, t, 1) + tex3Dbias(c, t) + tex3Dbias(c, t, 1) + tex3Dgrad(c, t.xyz, t.xyz, t.zyx) +
+       tex3Dfetch(c, i) + tex3Dfetch(c, i, 1) + tex3Dsize(c, 0).z;
+  r += texCUBE(d, t.xyz) + texCUBE(d, t) + texCUBE(d, t.xyz, t.xyz, t.zyx) +
+       texCUBE(d, t, t.xyz, t.zyx) + texCUBEproj(d, t) + texCUBElod(d, t) + texCUBEbias(d, t) +
+       texCUBEgrad(d, t.xyz, t.xyz, t.zyx) + texCUBEsize(d, 0).x;
+  r += texRECT(e, t.xy) + texRECT(e, t.xyz) + texRECT(e, t.xy, o) + texRECT(e, t.xyz, o) +
+       texRECT(e, t.xy, t.zw, t.wz) + texRECT(e, t.xyz, t.zw, t.wz) +
+       texRECT(e, t.xy, t.zw, t.wz, o) + texRECT(e, t.xyz, t.zw, t.wz, o) + texRECTproj(e, t.xyz) +
+       texRECTproj(e, t) + texRECTproj(e, t.xyz, o) + texRECTproj(e, t, o) + texRECTlod(e, t) +
+       texRECTlod(e, t, o) + texRECTbias(e, t) + texRECTbias(e, t, o) + texRECTfetch(e, i) +
+       texRECTfetch(e, i, o) + texRECTsize(e, 0).x;
+  return r;
+})"},
+    {"EveryVertexLookupForm", VS, R"(
+uniform sampler1D a; uniform sampler2D b; uniform sampler3D c; uniform samplerRECT e;
+float4 main(float4 t : POSITION, int4 i : TEXCOORD1, out float4 r : TEXCOORD0) : POSITION {
+  r = tex1D(a, t.x, t.y, t.z) + tex1D(a, t.xy, t.z, t.w, 2) + tex1Dlod(a, t, 1) + tex1Dfetch(a, i, 1) +
+      tex2D(b, t.xyz, t.zw, t.wz) + tex2D(b, t.xy, t.zw, t.wz, int2(1, 0)) + tex2Dlod(b, t, 1) +
+      tex2Dgrad(b, t.xy, t.zw, t.wz) + tex2Dfetch(b, i) + tex2Dfetch(b, i, 1) + tex2Dsize(b, 0).x +
+      tex3D(c, t.xyz, t.xyz, t.zyx, 1) + tex3Dlod(c, t, 1) + tex3Dfetch(c, i, 1) +
+      texRECT(e, t.xy, t.zw, t.wz, 1) + texRECTlod(e, t, 1) + texRECTfetch(e, i) + texRECTsize(e, 0).y;
+  return t;
+})"},
     {"VertexTextureFetchEveryKind", VS, R"(
 struct vin { float4 pos : POSITION; uniform float4x4 mvp; sampler1D ramp; };
 void main(vin IN, uniform sampler2D h, uniform sampler3D v, uniform samplerCUBE c,
@@ -466,6 +514,8 @@ TEST_P(GoodProgram, RealDriverCompilesAndLinksIt) {
                    error);
   EXPECT_EQ(error, "");
 }
+
+void PrintTo(const Program& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Cg, GoodProgram, ::testing::ValuesIn(kGoodPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -566,6 +616,8 @@ TEST_P(BrokenProgram, FailsWithItsDiagnostic) {
       << "expected: " << b.diagnostic << "\nlisting:\n" << result.listing;
 }
 
+void PrintTo(const Broken& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(Cg, BrokenProgram, ::testing::ValuesIn(kBrokenPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -585,6 +637,27 @@ TEST(CgDiagnostics, TruncationIsAWarningAndStillCompiles) {
   EXPECT_NE(result.listing.find("test.cg(2,14) : warning: implicit truncation of 'float4' to 'float3'"),
             std::string::npos)
       << result.listing;
+}
+
+// A header's wrappers that nothing calls add no warnings; the code the entry reaches keeps its
+// own, and an error in an unreached function is still listed.
+TEST(CgDiagnostics, WarningsComeOnlyFromCodeTheEntryReaches) {
+  const char* header =
+      "float3 unused(float4 c) { return c; }\n"
+      "float2 used(float4 c) { return c; }\n"
+      "float4 main(float4 c : COLOR0) : COLOR {\n  float3 t = c;\n  return used(c).xyxy + t.x;\n}\n";
+  cgtest::CompileResult result = cgtest::Compile(header, Profile::PS_3_0);
+  EXPECT_TRUE(result.ok) << result.listing;
+  EXPECT_EQ(result.listing,
+            "test.cg(2,32) : warning: implicit truncation of 'float4' to 'float2'\n"
+            "test.cg(4,14) : warning: implicit truncation of 'float4' to 'float3'\n");
+  cgtest::CompileResult broken = cgtest::Compile(
+      std::string(header) + "float4 alsoUnused(float2 uv) { float3 t = uv.xyxy; return uv.z; }\n",
+      Profile::PS_3_0);
+  EXPECT_FALSE(broken.ok);
+  EXPECT_EQ(broken.listing.find("7,44) : warning"), std::string::npos) << broken.listing;
+  EXPECT_NE(broken.listing.find("test.cg(7,"), std::string::npos) << broken.listing;
+  EXPECT_NE(broken.listing.find("error: invalid swizzle '.z'"), std::string::npos) << broken.listing;
 }
 
 }  // namespace
@@ -649,10 +722,26 @@ const Refused kRefusedPrograms[] = {
     {"StructRedefinedWithOtherSemantic", PS,
      "struct S { float a : COLOR0; };\n\nstruct S { float a : COLOR1; };\nfloat4 main() : COLOR { return 0; }",
      3, "struct 'S' redefined with other members"},
-    {"TexelOffsetWhereCompiled", PS,
+    {"TexelOffsetNotConstant", PS,
+     "float4 main(float2 uv : TEXCOORD0, uniform sampler2D s, uniform int2 o) : COLOR {\n"
+     "  return tex2D(s, uv, o);\n}",
+     2, "the texel offset of 'tex2D' must be a constant integer expression"},
+    {"TexelOffsetOutOfRange", PS,
      "float4 main(float2 uv : TEXCOORD0, uniform sampler2D s) : COLOR {\n"
-     "  return tex2D(s, uv, int2(1, 0));\n}",
-     2, "this form of 'tex2D' is not available in ps_3_0"},
+     "  const int2 o = int2(1, 8);\n  return tex2Dlod(s, float4(uv, 0, 0), o);\n}",
+     3, "texel offset 8 of 'tex2Dlod' is outside -8..7"},
+    {"TexelOffsetOutOfRangeOnceComputed", PS,
+     "float4 main(float2 uv : TEXCOORD0, uniform sampler2D s) : COLOR {\n"
+     "  const int2 o = int2(1, -3);\n  return tex2D(s, uv, 3 * o);\n}",
+     3, "texel offset -9 of 'tex2D' is outside -8..7"},
+    {"TexelOffsetOfAFunctionNothingCalls", PS,
+     "float4 unused(sampler2D s, float2 uv, int k) {\n  return tex2D(s, uv, int2(k, 0));\n}\n"
+     "float4 main() : COLOR { return 0; }",
+     2, "the texel offset of 'tex2D' must be a constant integer expression"},
+    {"ImplicitDerivativeLookupWithOffsetInAVertexProgram", VS,
+     "float4 main(float4 p : POSITION, uniform sampler2D s) : POSITION {\n"
+     "  return p + tex2D(s, p.xy, int2(1, 0));\n}",
+     2, "'tex2D' is not available in vertex programs"},
     {"PixelOnlyFunctionInAHelperTheVertexEntryCalls", VS,
      "float4 edge(float4 v) {\n  return ddx(v);\n}\nfloat4 main(float4 p : POSITION) : POSITION "
      "{ return edge(p); }",
@@ -821,6 +910,8 @@ TEST_P(RefusedProgram, FailsAtItsLineWithItsMessage) {
       << "expected at line " << r.line << ": " << r.message << "\nlisting:\n" << result.listing;
 }
 
+void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(Cg, RefusedProgram, ::testing::ValuesIn(kRefusedPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -831,8 +922,8 @@ TEST(CgSignature, ArraySemanticFaultIsReportedOnce) {
       "void main(out float4 t[3]) { t[0] = t[1] = t[2] = 0; }",
       "float4 main(float3x3 m : TEXCOORDX) : COLOR { return m[1].xyzz; }",
       "void main(out float3x3 m) { m = 0; }",
-      "void main(float4 p : POSITION, out float4 o : POSITION, out float4 c[4] : COLOR1) {\n"
-      "  o = p; c[0] = p; c[1] = p; c[2] = p; c[3] = p;\n}",
+      ("void main(float4 p : POSITION, out float4 o : POSITION, out float4 c[4] : COLOR1) {\n"
+       "  o = p; c[0] = p; c[1] = p; c[2] = p; c[3] = p;\n}"),
   };
   for (const char* source : kSources) {
     Profile profile = std::string_view(source).find("POSITION") != std::string_view::npos ? VS : PS;
@@ -1059,6 +1150,8 @@ TEST_P(MemberFaultInHeader, IsReportedWhereTheMemberIsDeclared) {
   EXPECT_EQ(result.listing.substr(0, result.listing.find('\n')), GetParam().expected)
       << result.listing;
 }
+
+void PrintTo(const MemberFault& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Cg, MemberFaultInHeader, ::testing::ValuesIn(kMemberFaults),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -271,6 +271,13 @@ bool test(float2 vpos) {
          near((float2(float2(1, 2) + float2(3, 4))).yx, float2(6, 4)) &&
          near(-(float2(1, 2) - 3).x, 2);
 })", kGreen},
+    // The profiles' pow is |x|^y, also for a negative base.
+    {"PowOfANegativeBaseIsThatOfItsMagnitude", R"(
+uniform float4 m;  // c0: 1, 2, 3, 4
+bool test(float2 vpos) {
+  return near(pow(-2, 3), 8) && near(pow(-4, 0.5), 2) && near(pow(-m.y, m.z), 8) &&
+         near(pow(float2(-3, 2), float2(2, -1)), float2(9, 0.5)) && near(pow(2, 3), 8);
+})", kGreen},
     {"ClipDiscardsThePixel", R"(
 bool test(float2 vpos) {
   clip(-1);
@@ -366,6 +373,8 @@ TEST_P(Execution, PixelProgramComputesTheExpectedValues) {
   EXPECT_EQ(pixelValue & 0xFFFFFF, c.expected) << std::hex << pixelValue << "\n"
                                                << pixel.shader.glsl;
 }
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Cg, Execution, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });

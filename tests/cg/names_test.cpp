@@ -169,6 +169,8 @@ void ExpectAccepted(const std::string& source, Profile profile) {
   EXPECT_EQ(error, "");
 }
 
+void PrintTo(Use use, std::ostream* os) { *os << UseName(use); }
+
 class ReservedWord : public ::testing::TestWithParam<Use> {};
 
 TEST_P(ReservedWord, CompilesToGlslThatGlslangAndTheDriverAccept) {
@@ -186,6 +188,8 @@ struct Program {
   Profile profile;
   const char* source;
 };
+
+void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 
 // User names that look like the generator's, or that the generator's names were once made of.
 const Program kGeneratedLookingNames[] = {
@@ -234,6 +238,8 @@ struct Refusal {
   const char* source;
   const char* diagnostic;  // a whole line of the listing
 };
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
 // Scopes as in C: parameters share the function's outermost block; a call names what the
 // innermost declaration of its name is.

@@ -133,6 +133,8 @@ TEST_P(ProgramSet, BothEntriesCompileValidateAndDrawTogether) {
   }
 }
 
+void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(Cg, ProgramSet, ::testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
 

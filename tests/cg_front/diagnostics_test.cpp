@@ -1,8 +1,8 @@
-#include "diagnostics.h"
+#include "quenvail/cgc/diagnostics.h"
 
 #include <gtest/gtest.h>
 
-#include "compiler.h"
+#include "quenvail/cgc/compiler.h"
 #include "front_support.h"
 
 namespace quenvail::cgc {
@@ -40,7 +40,9 @@ TEST(DiagnosticsTest, FormatsLocationsInEachStyle) {
       {{0, 7, 12}, Severity::Error, DiagnosticStyle::Gcc, "dir/a.cg:7:12: error: bad"},
       {{0, 7, 0}, Severity::Error, DiagnosticStyle::Gcc, "dir/a.cg:7: error: bad"},
       {{0, 7, 3}, Severity::Warning, DiagnosticStyle::Gcc, "dir/a.cg:7:3: warning: bad"},
-      {{0, 0, 0}, Severity::Error, DiagnosticStyle::Gcc, "dir/a.cg:0: error: bad"},
+      // Line 0: about the whole file.
+      {{0, 0, 0}, Severity::Error, DiagnosticStyle::Gcc, "dir/a.cg: error: bad"},
+      {{0, 0, 0}, Severity::Error, DiagnosticStyle::Cg, "dir/a.cg : error: bad"},
   };
   for (const Case& c : cases) {
     Diagnostics diagnostics;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler.h"
-#include "diagnostics.h"
+#include "quenvail/cgc/compiler.h"
+#include "quenvail/cgc/diagnostics.h"
 #include "parser.h"
 #include "preprocess.h"
 

@@ -209,7 +209,7 @@ TEST(PreprocessTest, RefusesMalformedDirectivesAndDefinitions) {
   EXPECT_EQ(RunPreprocessor(Request("#define X 2\nX", {}, {"-DX=1"})).listing,
             "main.cg(1,9) : error: macro 'X' redefined with a different body\n");
   EXPECT_EQ(RunPreprocessor(Request("x", {}, {"-U__LINE__"})).listing,
-            "<command line>(0) : error: '__LINE__' cannot be undefined\n");
+            "<command line> : error: '__LINE__' cannot be undefined\n");
 }
 
 // The same definition again, by C's rules of white space, is no redefinition; nor is one after
@@ -236,7 +236,7 @@ TEST(PreprocessTest, AcceptsWhatCAccepts) {
 
 TEST(PreprocessTest, OptionErrorsNameTheCommandLine) {
   auto result = RunPreprocessor(Request("x", {}, {"-D=3"}));
-  EXPECT_EQ(result.listing, "<command line>(0) : error: macro name missing after #define\n");
+  EXPECT_EQ(result.listing, "<command line> : error: macro name missing after #define\n");
 }
 
 // Inputs built to exhaust time or memory end in one error instead.

@@ -231,6 +231,14 @@ struct SizeCase {
 
 class TypeToSizeTest : public ::testing::TestWithParam<SizeCase> {};
 
+// The type's Cg name ("float4x4"), or its number when it has none.
+std::string TypeName(const SizeCase& c) {
+  const std::string name = cgGetTypeString(c.type);
+  return name.empty() || name == "unknown" ? "Type" + std::to_string(static_cast<int>(c.type)) : name;
+}
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << TypeName(c); }
+
 TEST_P(TypeToSizeTest, CountsTheFloatsOfATypeAndNoneForOthers) {
   EXPECT_EQ(cgD3D9TypeToSize(GetParam().type), GetParam().floats)
       << cgGetTypeString(GetParam().type);
@@ -247,7 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{CG_SAMPLER2D, 0}, SizeCase{CG_SAMPLERCUBE, 0},
                       SizeCase{CG_STRUCT, 0}, SizeCase{CG_ARRAY, 0}, SizeCase{CG_STRING, 0},
                       // 2000: no type has it, and it is still a value the enumeration can hold.
-                      SizeCase{CG_UNKNOWN_TYPE, 0}, SizeCase{static_cast<CGtype>(2000), 0}));
+                      SizeCase{CG_UNKNOWN_TYPE, 0}, SizeCase{static_cast<CGtype>(2000), 0}),
+    [](const auto& info) { return TypeName(info.param); });
 
 TEST(CgTypeNames, NamesAndValuesMatch) {
   EXPECT_EQ(CG_FLOAT4x4, 1064);

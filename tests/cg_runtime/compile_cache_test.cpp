@@ -74,6 +74,8 @@ TEST_P(CompileKeyTest, EachPartOfTheKeyChangedOnItsOwnCompilesAnew) {
   EXPECT_EQ(cache.compilesRun(), 2u);
 }
 
+void PrintTo(const KeyChange& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Parts, CompileKeyTest,
     ::testing::Values(KeyChange{"Source",

@@ -338,6 +338,23 @@ struct StageCase {
 
 class StageOpTest : public FixedFunctionTest, public ::testing::WithParamInterface<StageCase> {};
 
+const char* StageOpName(DWORD op) {
+  switch (op) {
+    case D3DTOP_DISABLE: return "Disable";
+    case D3DTOP_SELECTARG1: return "SelectArg1";
+    case D3DTOP_SELECTARG2: return "SelectArg2";
+    case D3DTOP_MODULATE: return "Modulate";
+  }
+  return "Other";
+}
+
+// "ModulateThenSelectArg1": the colour operation, then the alpha one.
+std::string StageName(const StageCase& c) {
+  return std::string(StageOpName(c.colourOp)) + "Then" + StageOpName(c.alphaOp);
+}
+
+void PrintTo(const StageCase& c, std::ostream* os) { *os << StageName(c); }
+
 TEST_P(StageOpTest, StageZeroCombinesTextureAndDiffuse) {
   const StageCase c = GetParam();
   device_->SetTexture(0, SolidTexture(0xFFFF8040));
@@ -364,7 +381,8 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{D3DTOP_SELECTARG1, D3DTOP_SELECTARG1, 0x00FF8040},  // texture, alpha 1
         StageCase{D3DTOP_SELECTARG2, D3DTOP_SELECTARG2, 0x00408040},  // diffuse * 0.5
         StageCase{D3DTOP_MODULATE, D3DTOP_SELECTARG1, 0x00808020},    // modulated, alpha 1
-        StageCase{D3DTOP_DISABLE, D3DTOP_DISABLE, 0x00408040}));      // diffuse passes
+        StageCase{D3DTOP_DISABLE, D3DTOP_DISABLE, 0x00408040}),       // diffuse passes
+    [](const auto& info) { return StageName(info.param); });
 
 }  // namespace
 }  // namespace d3d9_test

@@ -5,8 +5,8 @@
 
 #include <d3d9.h>
 
-#include "format.h"
-#include "gl/texture.h"
+#include "quenvail/d3d9_format.h"
+#include "gl/gl_texture.h"
 #include "gl/vertex_array.h"
 
 namespace {

@@ -289,6 +289,8 @@ TEST_P(DeclarationTest, ValidatesElements) {
 }
 
 constexpr D3DVERTEXELEMENT9 kEnd = D3DDECL_END();
+void PrintTo(const DeclarationCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Table, DeclarationTest,
     ::testing::Values(

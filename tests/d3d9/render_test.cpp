@@ -71,6 +71,14 @@ struct CullCase {
 
 class CullTest : public RenderTest, public ::testing::WithParamInterface<CullCase> {};
 
+// "CcwOnClockwise": the mode, then the triangle's winding on screen.
+std::string CullName(const CullCase& c) {
+  const char* mode = c.mode == D3DCULL_CCW ? "Ccw" : c.mode == D3DCULL_CW ? "Cw" : "None";
+  return std::string(mode) + (c.clockwise ? "OnClockwise" : "OnCounterClockwise");
+}
+
+void PrintTo(const CullCase& c, std::ostream* os) { *os << CullName(c); }
+
 TEST_P(CullTest, CullsByTheWindingSeenOnScreen) {
   const CullCase c = GetParam();
   UseColourPipeline();
@@ -88,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, CullTest,
                                            CullCase{D3DCULL_CW, true, false},
                                            CullCase{D3DCULL_CW, false, true},
                                            CullCase{D3DCULL_NONE, true, true},
-                                           CullCase{D3DCULL_NONE, false, true}));
+                                           CullCase{D3DCULL_NONE, false, true}),
+                         [](const auto& info) { return CullName(info.param); });
 
 TEST_F(RenderTest, NearerTriangleWinsInEitherDrawOrder) {
   UseColourPipeline();

@@ -66,6 +66,18 @@ struct AddressCase {
 
 class AddressTest : public SamplerTest, public ::testing::WithParamInterface<AddressCase> {};
 
+const char* AddressName(const AddressCase& c) {
+  switch (c.mode) {
+    case D3DTADDRESS_WRAP: return "Wrap";
+    case D3DTADDRESS_MIRROR: return "Mirror";
+    case D3DTADDRESS_CLAMP: return "Clamp";
+    case D3DTADDRESS_BORDER: return "Border";
+  }
+  return "Other";
+}
+
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << AddressName(c); }
+
 TEST_P(AddressTest, CoordinatesBeyondOneFollowTheMode) {
   const AddressCase c = GetParam();
   Texture(2, 1, {0}, {kA, kB});
@@ -81,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, AddressTest,
                          ::testing::Values(AddressCase{D3DTADDRESS_WRAP, kA, kB},
                                            AddressCase{D3DTADDRESS_MIRROR, kB, kA},
                                            AddressCase{D3DTADDRESS_CLAMP, kB, kB},
-                                           AddressCase{D3DTADDRESS_BORDER, kC, kC}));
+                                           AddressCase{D3DTADDRESS_BORDER, kC, kC}),
+                         [](const auto& info) { return std::string(AddressName(info.param)); });
 
 TEST_F(SamplerTest, LinearFilteringBlendsNeighbouringTexels) {
   Texture(2, 1, {0}, {0xFF000000, 0xFFFFFFFF});

@@ -106,6 +106,14 @@ struct RotationCase {
 
 class D3dxRotation : public testing::TestWithParam<RotationCase> {};
 
+// "Yaw90Pitch0Roll90": the angles in whole degrees.
+std::string RotationName(const RotationCase& c) {
+  const auto degrees = [](float radians) { return std::to_string(std::lround(radians * 180 / 3.14159265358979)); };
+  return "Yaw" + degrees(c.yaw) + "Pitch" + degrees(c.pitch) + "Roll" + degrees(c.roll);
+}
+
+void PrintTo(const RotationCase& c, std::ostream* os) { *os << RotationName(c); }
+
 TEST_P(D3dxRotation, YawPitchRollMovesPointsAsWorkedOut) {
   const RotationCase& c = GetParam();
   D3DXMATRIX m;
@@ -129,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         RotationCase{kHalfPi, 0, 0, {0, 0, 1}, {1, 0, 0}},          // yaw: z to x
         RotationCase{0, kHalfPi, kHalfPi, {1, 0, 0}, {0, 0, 1}},    // roll, then pitch
         RotationCase{kHalfPi, kHalfPi, kHalfPi, {1, 0, 0}, {1, 0, 0}},
-        RotationCase{kHalfPi, kHalfPi, 0, {1, 0, 0}, {0, 0, -1}}));  // pitch leaves x; yaw
+        RotationCase{kHalfPi, kHalfPi, 0, {1, 0, 0}, {0, 0, -1}}),
+    [](const testing::TestParamInfo<RotationCase>& info) { return RotationName(info.param); });  // pitch leaves x; yaw
 
 TEST(D3dxMatrix, YawPitchRollIsTheProductOfTheThreeTurns) {
   const float yaw = 0.3f, pitch = -1.1f, roll = 2.5f;
@@ -252,6 +261,8 @@ TEST_P(D3dxNormalizeThreshold, GivesTheWorkedOutResult) {
 }
 
 const float k2m12 = std::ldexp(1.0f, -12), k2m11 = std::ldexp(1.0f, -11);
+void PrintTo(const NormalizeCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, D3dxNormalizeThreshold,
     testing::Values(

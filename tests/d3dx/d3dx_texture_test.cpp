@@ -100,6 +100,8 @@ TEST_P(GoodBmpTest, LoadsSizeFormatAndTexelsTopRowFirst) {
   }
 }
 
+void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Depths, GoodBmpTest,
     ::testing::Values(GoodCase{"rgb24", BmpKind::Rgb24, false, false, 0},

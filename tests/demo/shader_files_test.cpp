@@ -176,6 +176,8 @@ struct MidSave {
   bool newTextWins;  // the file ends with the new text, which the compile then gives
 };
 
+void PrintTo(const MidSave& m, std::ostream* os) { *os << m.name; }
+
 class MidSaveTest : public ListingTest, public ::testing::WithParamInterface<MidSave> {};
 
 TEST_P(MidSaveTest, IsNeverListedAndTheLastGoodProgramStays) {
@@ -295,6 +297,8 @@ TEST_P(HostileIncludeTest, EndsTheCompileAtOnceWithOneError) {
   EXPECT_EQ(Occurrences(printed, GetParam().error), 1) << printed;
   EXPECT_EQ(Occurrences(printed, "error"), 1) << printed;
 }
+
+void PrintTo(const HostileInclude& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, HostileIncludeTest,
@@ -426,6 +430,8 @@ TEST_P(HostileFileTest, IsRefusedWithOneLineAndTheLastGoodPictureStays) {
   EXPECT_EQ(fixedErrors, std::string(c.file) + ": compiled again\n");
   ExpectSanePicture(fixed, 0xFF0000, 1000);
 }
+
+void PrintTo(const HostileFile& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest, ::testing::ValuesIn(kHostileFiles),
                          [](const auto& info) { return std::string(info.param.name); });

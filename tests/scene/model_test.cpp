@@ -179,6 +179,8 @@ class ModelTable : public testing::TestWithParam<Property> {};
 
 TEST_P(ModelTable, HasProperty) { EXPECT_TRUE(GetParam().holds()); }
 
+void PrintTo(const Property& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(Properties, ModelTable,
                          testing::Values(Property{"Counts", Counts},
                                          Property{"PatchLayoutAndQuadOrder", PatchLayoutAndQuadOrder},

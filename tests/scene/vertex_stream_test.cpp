@@ -52,6 +52,8 @@ struct NormalCase {
   D3DXVECTOR3 normal;
 };
 
+void PrintTo(const NormalCase& c, std::ostream* os) { *os << "triangle " << c.triangle; }
+
 class VertexStreamNormal : public VertexStream, public testing::WithParamInterface<NormalCase> {};
 
 TEST_P(VertexStreamNormal, AllThreeCornersCarryTheFaceNormal) {

@@ -27,7 +27,9 @@ TEST(JsonString, EscapesWhatJsonRequires) {
   for (const auto& c : cases) EXPECT_EQ(shaderc::JsonString(c.text), c.json) << c.json;
 }
 
-TEST(ParameterJson, OneObjectPerParameter) {
+// One object: the header, the constant array, each parameter with its register as numbers and
+// the GLSL expression of its first register, or null for both.
+TEST(ReflectionJson, OneObjectWithOneLinePerParameter) {
   Parameter matrix;
   matrix.name = "bones";
   matrix.type.name = "float4x4";
@@ -47,16 +49,34 @@ TEST(ParameterJson, OneObjectPerParameter) {
   output.variability = Variability::Varying;
   output.direction = Direction::Out;
   output.semantic = "COLOR0";
-  EXPECT_EQ(shaderc::ParameterJson({matrix, sampler, output}),
-            "[\n"
+  quenvail::CompiledShader shader;
+  shader.constantRegisterCount = 12;
+  const shaderc::ProgramHeader pixel{"quenvail-shaderc 1.2", quenvail::cgc::Profile::PS_3_0, "shade"};
+  EXPECT_EQ(shaderc::ReflectionJson(pixel, shader, {matrix, sampler, output}),
+            "{\"tool\": \"quenvail-shaderc 1.2\", \"profile\": \"ps_3_0\", \"entry\": \"shade\",\n"
+            " \"constants\": {\"glsl\": \"qv_pc\", \"count\": 12},\n"
+            " \"parameters\": [\n"
             "  {\"name\": \"bones\", \"type\": \"float4x4[2]\", \"variability\": \"uniform\", "
-            "\"direction\": \"in\", \"semantic\": null, \"register\": \"c4-c11\", \"referenced\": true},\n"
+            "\"direction\": \"in\", \"semantic\": null, \"register\": {\"set\": \"c\", \"index\": 4, "
+            "\"count\": 8}, \"referenced\": true, \"glsl\": \"qv_pc[4]\"},\n"
             "  {\"name\": \"tex\", \"type\": \"sampler2D\", \"variability\": \"uniform\", "
-            "\"direction\": \"in\", \"semantic\": null, \"register\": \"s1\", \"referenced\": false},\n"
+            "\"direction\": \"in\", \"semantic\": null, \"register\": {\"set\": \"s\", \"index\": 1, "
+            "\"count\": 1}, \"referenced\": false, \"glsl\": \"qv_s1\"},\n"
             "  {\"name\": \"OUT.colour\\\"\", \"type\": \"float4\", \"variability\": \"varying\", "
-            "\"direction\": \"out\", \"semantic\": \"COLOR0\", \"register\": null, \"referenced\": false}\n"
-            "]\n");
-  EXPECT_EQ(shaderc::ParameterJson({}), "[]\n");
+            "\"direction\": \"out\", \"semantic\": \"COLOR0\", \"register\": null, \"referenced\": false, "
+            "\"glsl\": null}\n"
+            " ]}\n");
+  const std::string glsl = "#version 330 core\n";
+  const shaderc::ProgramHeader vertex{"t", quenvail::cgc::Profile::VS_3_0, "main", &glsl};
+  EXPECT_EQ(shaderc::ReflectionJson(vertex, {}, {sampler}),
+            "{\"tool\": \"t\", \"profile\": \"vs_3_0\", \"entry\": \"main\",\n"
+            " \"constants\": {\"glsl\": \"qv_vc\", \"count\": 0},\n"
+            " \"glsl\": \"#version 330 core\\n\",\n"
+            " \"parameters\": [\n"
+            "  {\"name\": \"tex\", \"type\": \"sampler2D\", \"variability\": \"uniform\", "
+            "\"direction\": \"in\", \"semantic\": null, \"register\": {\"set\": \"s\", \"index\": 1, "
+            "\"count\": 1}, \"referenced\": false, \"glsl\": \"qv_vs1\"}\n"
+            " ]}\n");
 }
 
 }  // namespace

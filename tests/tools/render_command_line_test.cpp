@@ -9,8 +9,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsageLine =
-    "usage: quenvail-render \\[--frames N\\] \\[--size WxH\\] \\[--dir WORKDIR\\] \\[--out FILE\\.png\\] \\[--strict\\]\n"
-    " +\\[--warnings-as-errors\\]";
+    "usage: quenvail-render \\[--frames N\\] \\[--size WxH\\] \\[--dir WORKDIR\\] \\[--out FILE\\.png\\|-\\] \\[--strict\\]\n"
+    " +\\[--warnings-as-errors\\] \\[--stats=text\\|json\\]";
 
 struct ArgumentCase {
   const char* name;
@@ -37,11 +37,20 @@ const ArgumentCase kArgumentCases[] = {
     {"SizeTooLarge", {"--size", "100000x10"}, 2, "^$", "got '100000x10'"},
     {"SizeSigned", {"--size", "+640x480"}, 2, "^$", "got '\\+640x480'"},
     {"OutJpeg", {"--out", "frame.jpg"}, 2, "^$",
-     "^quenvail-render: --out: writes PNG only; expected a file name ending in \\.png, got 'frame\\.jpg'\n"},
+     "^quenvail-render: --out: writes PNG only; expected a file name ending in \\.png, or -, got 'frame\\.jpg'\n"},
     {"OutPngInAnyCase", {"--out", "/no/such/folder/frame.Png"}, 1, "^$", "\nquenvail-render: cannot write /no/such/folder/frame\\.Png: "},
     {"OutNoExtension", {"--out", "frame"}, 2, "^$", "--out: writes PNG only.*got 'frame'"},
     {"WarningsAsErrorsAlone", {"--warnings-as-errors"}, 2, "^$", "^quenvail-render: --warnings-as-errors: needs --strict\n"},
     {"DirAbsent", {"--dir", "/no/such/folder"}, 2, "^$", "^quenvail-render: cannot enter /no/such/folder: No such file or directory\n$"},
+    // Values after '=' as well.
+    {"FramesJoinedNotANumber", {"--frames=abc"}, 2, "^$", "^quenvail-render: --frames: expected a positive integer, got 'abc'\n"},
+    {"SizeJoined", {"--size=0x1"}, 2, "^$", "--size: expected WxH.*got '0x1'"},
+    {"DirJoinedAbsent", {"--dir=/no/such/folder"}, 2, "^$", "^quenvail-render: cannot enter /no/such/folder: "},
+    {"UnknownJoined", {"--colour=blue"}, 2, "^$", "^quenvail-render: unknown option '--colour'\n"},
+    {"StatsUnknown", {"--stats=xml"}, 2, "^$", "^quenvail-render: --stats: expected text or json, got 'xml'\n"},
+    {"StatsWithoutValue", {"--stats"}, 2, "^$", "^quenvail-render: --stats: needs a value\n"},
+    {"NoValueWanted", {"--strict=yes"}, 2, "^$", "^quenvail-render: unknown option '--strict'\n"},
+    {"UnexpectedArgument", {"frame.png"}, 2, "^$", "^quenvail-render: unexpected argument 'frame\\.png'\n"},
 };
 
 void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
@@ -104,6 +113,64 @@ TEST_F(RenderRun, PrintsItsFiguresAndWritesTheLastFrame) {
     EXPECT_NE(run.out.find(figure), std::string::npos) << figure << " in " << run.out;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(ReadText(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+TEST_F(RenderRun, OneFrameIsOneFrame) {
+  const ToolRun run = Render({"--frames=1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Matches(run.out, "^1 frame in [0-9.]+ s: ")) << run.out;
+}
+
+// The figures as one JSON object, with --stats=json or --json.
+TEST_F(RenderRun, StatsAsJson) {
+  for (const char* flag : {"--stats=json", "--json"}) {
+    const ToolRun run = Render({"--frames", "2", flag});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Matches(run.out, "^\\{\"frames\": 2, \"seconds\": [0-9.]+, \"framesPerSecond\": [0-9.]+, "
+                                 "\"medianMs\": [0-9.]+, \"p99Ms\": [0-9.]+, \"share\": \\{\"compile\": 0\\.[0-9]+, "
+                                 "\"stream\": [0-9.]+, \"drawPresent\": [0-9.]+, \"rest\": -?[0-9.]+\\}\\}\n$"))
+        << flag << ": " << run.out;
+  }
+}
+
+// --out - writes the PNG to standard output; the figures go to standard error then.
+TEST_F(RenderRun, OutDashWritesThePngToStandardOutput) {
+  const ToolRun run = Render({"--out", "-", "--size=32x16"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_GT(run.out.size(), 8u);
+  EXPECT_EQ(run.out.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  WriteText(scratch_ / "out.png", run.out);
+  const qvtest::PngPixels image = qvtest::ReadPng(scratch_ / "out.png");
+  ASSERT_FALSE(image.pixels.empty());
+  EXPECT_EQ(image.width, 32);
+  EXPECT_EQ(image.height, 16);
+  EXPECT_TRUE(Matches(run.err, "^1 frame in [\\s\\S]*last frame written to standard output\n$")) << run.err;
+}
+
+// A failed write names the system's reason.
+TEST_F(RenderRun, FailedWriteNamesTheReason) {
+  fs::create_symlink("/dev/full", scratch_ / "full.png");
+  const ToolRun run = Render({"--out", (scratch_ / "full.png").string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Matches(run.err, "cannot write " + RegexEscape((scratch_ / "full.png").string()) +
+                                   ": No space left on device\n$"))
+      << run.err;
+  const ToolRun absent = Render({"--out", (scratch_ / "no" / "frame.png").string()});
+  EXPECT_TRUE(Matches(absent.err, ": No such file or directory\n$")) << absent.err;
+}
+
+// QUENVAIL_DIAGNOSTICS=gcc lists in the form problem matchers read; an unknown value says so once.
+TEST_F(RenderRun, DiagnosticsFormFromTheEnvironment) {
+  Replace("pixel_shader.cg", "", "float4 main() : COLOR { return nothing; }\n");
+  const auto render = [&](const char* value) {
+    return RunTool(QV_RENDER, {{"--dir", scratch_.string(), "--frames", "2"}, "", {},
+                               {std::string("QUENVAIL_DIAGNOSTICS=") + value}});
+  };
+  EXPECT_EQ(render("gcc").err, "pixel_shader.cg:1:32: error: undefined variable 'nothing'\n");
+  EXPECT_EQ(render("cg").err, "pixel_shader.cg(1,32) : error: undefined variable 'nothing'\n");
+  EXPECT_EQ(render("msvc").err,
+            "QUENVAIL_DIAGNOSTICS: expected cg or gcc, got 'msvc'; listing in the cg form\n"
+            "pixel_shader.cg(1,32) : error: undefined variable 'nothing'\n");
 }
 
 TEST_F(RenderRun, WithoutOutNothingIsWritten) {

@@ -43,9 +43,17 @@ const ShadercCase kCases[] = {
     {"UnknownOption", {"-profile", "ps_3_0", "-O3", "{dir}/good.cg"}, 2, "^$", "unknown option '-O3'"},
     {"MissingValue", {"{dir}/good.cg", "-profile", "ps_3_0", "-entry"}, 2, "^$", "-entry needs a value"},
     {"UnknownProfile", {"-profile", "ps_2_0", "{dir}/good.cg"}, 2, "^$", "unknown profile 'ps_2_0'"},
-    {"TwoInputs", {"-profile", "ps_3_0", "{dir}/good.cg", "{dir}/good.cg"}, 2, "^$", "more than one input file"},
+    {"OutputFileForTwoInputs", {"-profile", "ps_3_0", "-o", "{dir}/out.glsl", "{dir}/good.cg", "{dir}/good.cg"}, 2,
+     "^$", "-o FILE takes one input; 2 were given"},
     {"UnknownDiagnosticsFormat", {"-profile", "ps_3_0", "-fdiagnostics-format=msvc", "{dir}/good.cg"}, 2,
-     "^$", "-fdiagnostics-format: expected cg or gcc, got 'msvc'"},
+     "^$", "-fdiagnostics-format: expected cg, gcc or json, got 'msvc'"},
+    {"UnknownColourChoice", {"-profile", "ps_3_0", "-fdiagnostics-color=sometimes", "{dir}/good.cg"}, 2,
+     "^$", "-fdiagnostics-color: expected auto, always or never, got 'sometimes'"},
+    {"UnknownReflection", {"-profile", "ps_3_0", "-reflect=xml", "{dir}/good.cg"}, 2, "^$",
+     "-reflect: expected -reflect or -reflect=json, got -reflect=xml"},
+    {"PreprocessAndReflect", {"-profile", "ps_3_0", "-E", "-reflect", "{dir}/good.cg"}, 2, "^$",
+     "-E prints the preprocessed text only"},
+    {"OptionsAfterTheEndOfOptions", {"-profile", "ps_3_0", "--", "-o"}, 1, "^$", "cannot read '-o'"},
     {"AbsentFile", {"-profile", "ps_3_0", "{dir}/absent.cg"}, 1, "^$",
      "^quenvail-shaderc: cannot read '{dir}/absent\\.cg': No such file or directory\n$"},
     // An endless file ends at the size the compiler takes.
@@ -70,11 +78,21 @@ const ShadercCase kCases[] = {
      "^#version 330 core\n[\\s\\S]*\n// parameters:\n[\\s\\S]*worldViewProj +float4x4 +uniform +in +- +c0-c3 +yes",
      "^$"},
     {"ReflectJson", {"-profile", "vs_3_0", "-reflect=json", "-o", "{dir}/out.glsl", "{dir}/vertex.cg"}, 0,
-     "^\\[\n(  \\{[^\n]*\\},\n)*  \\{\"name\": \"worldViewProj\", \"type\": \"float4x4\", \"variability\": \"uniform\", "
-     "\"direction\": \"in\", \"semantic\": null, \"register\": \"c0-c3\", \"referenced\": true\\},\n"
+     "^\\{\"tool\": \"quenvail-shaderc [^\"]+\", \"profile\": \"vs_3_0\", \"entry\": \"main\",\n"
+     " \"constants\": \\{\"glsl\": \"qv_vc\", \"count\": [0-9]+\\},\n \"parameters\": \\[\n"
+     "(  \\{[^\n]*\\},\n)*  \\{\"name\": \"worldViewProj\", \"type\": \"float4x4\", \"variability\": \"uniform\", "
+     "\"direction\": \"in\", \"semantic\": null, \"register\": \\{\"set\": \"c\", \"index\": 0, \"count\": 4\\}, "
+     "\"referenced\": true, \"glsl\": \"qv_vc\\[0\\]\"\\},\n"
      "[\\s\\S]*\\{\"name\": \"oPosition\", \"type\": \"float4\", \"variability\": \"varying\", "
-     "\"direction\": \"out\", \"semantic\": \"POSITION\", \"register\": null, \"referenced\": true\\},\n[\\s\\S]*\\}\n\\]\n$",
-     "^$", "", "", "{dir}/out.glsl"},
+     "\"direction\": \"out\", \"semantic\": \"POSITION\", \"register\": null, \"referenced\": true, "
+     "\"glsl\": null\\}[\\s\\S]*\\n \\]\\}\n$",
+     "^$", "#version", "", "{dir}/out.glsl"},
+    // Without -o the GLSL is a member of the object, so standard output stays one JSON value.
+    {"ReflectJsonHoldsTheGlsl", {"-profile", "ps_3_0", "-reflect=json", "{dir}/good.cg"}, 0,
+     "^\\{\"tool\"[^\n]*\n[^\n]*\n \"glsl\": \"#version 330 core\\\\n[^\n]*\",\n \"parameters\": \\[\n"
+     "[\\s\\S]*\"testTexture\"[^\n]*\"glsl\": \"qv_s0\"", "^$"},
+    {"ReflectJsonSyntaxOnly", {"-profile", "ps_3_0", "-reflect=json", "-fsyntax-only", "{dir}/good.cg"}, 0,
+     "^\\{\"tool\"", "^$", "\"glsl\": \"#version"},
     // Standard input, named <stdin>; its includes are found from the working folder.
     {"StandardInput", {"-profile", "ps_3_0", "-o", "{dir}/out.glsl", "-"}, 0, "^$", "^$", "",
      "#include \"lib/tint.h\"\nfloat4 main() : COLOR { return tint; }\n", "{dir}/out.glsl"},
@@ -116,6 +134,91 @@ const ShadercCase kCases[] = {
     // A uniform of an included file is in the parameter table.
     {"ReflectIncludedUniform", {"-profile", "ps_3_0", "-reflect", "{dir}/includes.cg"}, 0,
      "//   tint +float4 +uniform +in +- +c0 +yes\n", "^$"},
+    // -o - is standard output; -D, -U and -I take their value separately too.
+    {"OutputDash", {"-profile", "ps_3_0", "-o", "-", "{dir}/good.cg"}, 0, "^#version 330 core\n", "^$"},
+    {"DefinitionSeparate", {"-profile", "ps_3_0", "-entry", "shade", "-D", "RED=0.5", "{dir}/options.cg"}, 0,
+     "qv_oC0", "^$"},
+    {"UndefinitionSeparate", {"-profile", "ps_3_0", "-entry", "shade", "-DRED=0.5", "-U", "RED", "{dir}/options.cg"},
+     1, "^$", "undefined variable 'missingColour'"},
+    {"UndefinitionJoined", {"-profile", "ps_3_0", "-entry", "shade", "-DRED=0.5", "-URED", "{dir}/options.cg"},
+     1, "^$", "undefined variable 'missingColour'"},
+    {"IncludeNotFound", {"-profile", "ps_3_0", "{dir}/tinted.cg"}, 1, "^$",
+     "tinted\\.cg\\(1,10\\) : error: cannot open include file 'tint\\.h'"},
+    {"IncludeFolder", {"-profile", "ps_3_0", "-I", "{dir}/lib", "{dir}/tinted.cg"}, 0, "^#version", "^$"},
+    {"IncludeFolderJoined", {"-profile", "ps_3_0", "-I{dir}/absent", "-I{dir}/lib", "{dir}/tinted.cg"}, 0,
+     "^#version", "^$"},
+    // The including file's own folder comes first: its tint.h names no 'tint', so 'tint' is undefined.
+    {"IncludeOwnFolderFirst", {"-profile", "ps_3_0", "-I", "{dir}/lib", "{dir}/own/tinted.cg"}, 1, "^$",
+     "undefined variable 'tint'"},
+    // -E: the text after the preprocessor, with a marker naming where it comes from.
+    {"PreprocessOnly", {"-profile", "ps_3_0", "-E", "-DRED=0.5", "{dir}/options.cg"}, 0,
+     "^#line 1 \"{dir}/options\\.cg\"\nfloat4 shade\\(\\) : COLOR \\{\n\n  return float4\\(0\\.5, 0, 0, 1\\);\n", "^$",
+     "#ifdef|missingColour"},
+    {"PreprocessOnlyInclude", {"-profile", "ps_3_0", "-E", "{dir}/includes.cg"}, 0,
+     "^#line 1 \"{dir}/lib/tint\\.h\"\nfloat4 tint = float4\\(1, 0, 0, 1\\);\n#line 2 \"{dir}/includes\\.cg\"\n"
+     "float4 main\\(\\) : COLOR \\{ return tint; \\}\n$", "^$"},
+    {"PreprocessOnlyError", {"-profile", "ps_3_0", "-E", "{dir}/include.cg"}, 1, "^$",
+     "include\\.cg\\(1,10\\) : error: cannot open include file"},
+    // The last -D of a name wins, with a warning; the source's own redefinitions stay errors.
+    {"CommandLineRedefinition", {"-profile", "ps_3_0", "-E", "-DRED=0.5", "-DRED=0.25", "{dir}/options.cg"}, 0,
+     "return float4\\(0\\.25, 0, 0, 1\\);",
+     "^<command line> : warning: macro 'RED' redefined on the command line; the last definition wins\n$"},
+    {"CommandLineSameDefinition", {"-profile", "ps_3_0", "-E", "-DRED=0.5", "-DRED=0.5", "{dir}/options.cg"}, 0,
+     "0\\.5", "^$"},
+    {"SourceRedefinition", {"-profile", "ps_3_0", "{dir}/redefined.cg"}, 1, "^$",
+     "redefined\\.cg\\(2,9\\) : error: macro 'A' redefined with a different body"},
+    // -w hides warnings, -Werror makes them errors (and no GLSL is written).
+    {"NoWarnings", {"-profile", "ps_3_0", "-w", "-o", "{dir}/out.glsl", "{dir}/truncation.cg"}, 0, "^$", "^$", "",
+     "", "{dir}/out.glsl"},
+    {"WarningsAsErrors", {"-profile", "ps_3_0", "-Werror", "{dir}/truncation.cg"}, 1, "^$",
+     "^{dir}/truncation\\.cg\\(1,36\\) : error: implicit truncation of 'float4' to 'float2' \\[-Werror\\]\n$"},
+    // The source line and a caret under the column, in colour when asked, and the closing count.
+    {"Caret", {"-profile", "ps_3_0", "-fdiagnostics-show-caret", "{dir}/undefined.cg"}, 1, "^$",
+     "^{dir}/undefined\\.cg\\(1,32\\) : error: undefined variable 'nothing'\n"
+     "float4 main\\(\\) : COLOR \\{ return nothing; \\}\n {31}\\^\n1 error\n$"},
+    {"CaretCountsBoth", {"-profile", "ps_3_0", "-fdiagnostics-show-caret", "{dir}/several.cg"}, 1, "^$",
+     "\n2 errors, 1 warning\n$"},
+    {"CaretKeepsTabs", {"-profile", "ps_3_0", "-fdiagnostics-show-caret", "{dir}/tabbed.cg"}, 1, "^$",
+     "\n\t\treturn nothing;\n\t\t       \\^\n"},
+    {"Colour", {"-profile", "ps_3_0", "-fdiagnostics-color=always", "{dir}/undefined.cg"}, 1, "^$",
+     "^\x1b\\[1m{dir}/undefined\\.cg\\(1,32\\) : \x1b\\[0m\x1b\\[1;31merror:\x1b\\[0m undefined variable 'nothing'\n$"},
+    {"ColourWarning", {"-profile", "ps_3_0", "-fdiagnostics-color", "-o", "{dir}/out.glsl", "{dir}/truncation.cg"}, 0,
+     "^$", "\x1b\\[1;35mwarning:\x1b\\[0m implicit truncation"},
+    {"NoColourNoCaret", {"-profile", "ps_3_0", "-fno-diagnostics-color", "-fno-diagnostics-show-caret", "{dir}/undefined.cg"},
+     1, "^$", "^{dir}/undefined\\.cg\\(1,32\\) : error: undefined variable 'nothing'\n$"},
+    // One JSON object a line.
+    // The checker's warnings follow its errors: only those of code the entry reaches are listed.
+    {"JsonDiagnostics", {"-profile", "ps_3_0", "-fdiagnostics-format=json", "{dir}/several.cg"}, 1, "^$",
+     "^\\{\"file\": \"{dir}/several\\.cg\", \"line\": 2, \"column\": 21, \"severity\": \"error\", "
+     "\"message\": \"undefined variable 'missing'\"\\}\n"
+     "\\{[^\n]*\"line\": 3, \"column\": 38, \"severity\": \"error\", \"message\": \"undefined variable 'nothing'\"\\}\n"
+     "\\{\"file\": \"{dir}/several\\.cg\", \"line\": 1, \"column\": 25, \"severity\": \"warning\", "
+     "\"message\": \"implicit truncation of 'float4' to 'float2'\"\\}\n$"},
+    {"JsonDiagnosticsWholeFile", {"-profile", "ps_3_0", "-fdiagnostics-format=json", "{dir}/zero.cg"}, 1, "^$",
+     "^\\{\"file\": \"{dir}/zero\\.cg\", \"line\": 1, \"column\": null, \"severity\": \"error\""},
+    // The parser goes on after a syntax error: the independent errors of a file in one listing.
+    {"RecoversAfterSyntaxErrors", {"-profile", "ps_3_0", "{dir}/syntax.cg"}, 1, "^$",
+     "^{dir}/syntax\\.cg\\(1,31\\) : error: expected an expression before ';'\n"
+     "{dir}/syntax\\.cg\\(2,34\\) : error: expected an expression before ';'\n"
+     "{dir}/syntax\\.cg\\(3,37\\) : error: expected ';' after declaration\n$"},
+    // Several inputs: each compiled with the same options; one failure fails the call.
+    {"SeveralInputs", {"-profile", "ps_3_0", "{dir}/good.cg", "{dir}/undefined.cg", "{dir}/good.cg"}, 1,
+     "^#version 330 core\n[\\s\\S]*\n#version 330 core\n",
+     "^{dir}/undefined\\.cg\\(1,32\\) : error: undefined variable 'nothing'\n$"},
+    {"SeveralInputsSyntaxOnly", {"-profile", "ps_3_0", "-fsyntax-only", "{dir}/good.cg", "{dir}/truncation.cg"}, 0,
+     "^$", "^{dir}/truncation\\.cg\\(1,36\\) : warning: implicit truncation"},
+    // -link: the pixel program's inputs must be written by the vertex program.
+    {"Link", {"-link", "{dir}/vertex.cg", "{dir}/good.cg"}, 0, "^$", "^$"},
+    {"LinkUnwrittenInput", {"-link", "{dir}/vertex.cg", "{dir}/reads_texcoord5.cg"}, 1, "^$",
+     "^{dir}/reads_texcoord5\\.cg : error: input TEXCOORD5 is not written by {dir}/vertex\\.cg "
+     "\\(it would read as zero\\)\n$"},
+    {"LinkGccForm", {"-link", "-fdiagnostics-format=gcc", "{dir}/vertex.cg", "{dir}/reads_texcoord5.cg"}, 1, "^$",
+     "^{dir}/reads_texcoord5\\.cg: error: input TEXCOORD5 is not written"},
+    {"LinkCompileError", {"-link", "{dir}/vertex.cg", "{dir}/undefined.cg"}, 1, "^$",
+     "^{dir}/undefined\\.cg\\(1,32\\) : error: undefined variable 'nothing'\n$"},
+    {"LinkOneInput", {"-link", "{dir}/vertex.cg"}, 2, "^$", "-link takes two inputs: VERTEX\\.cg PIXEL\\.cg"},
+    {"LinkWithProfile", {"-link", "-profile", "ps_3_0", "{dir}/vertex.cg", "{dir}/good.cg"}, 2, "^$",
+     "give no -profile"},
 };
 
 void PrintTo(const ShadercCase& c, std::ostream* os) { *os << c.name; }
@@ -130,7 +233,6 @@ class ShadercCommandLine : public ScratchTest, public ::testing::WithParamInterf
     WriteText(scratch_ / "semicolon.cg", kMissingSemicolon);
     WriteText(scratch_ / "truncation.cg", kTruncation);
     WriteText(scratch_ / "include.cg", "#include \"lib/absent.h\"\nfloat4 main() : COLOR { return 1; }\n");
-    WriteText(scratch_ / "includes.cg", "#include \"lib/tint.h\"\nfloat4 main() : COLOR { return tint; }\n");
     WriteText(scratch_ / "directory.cg", "#include \"lib\"\n");
     WriteText(scratch_ / "return.cg", kReturnWithoutSemicolon);
     WriteText(scratch_ / "options.cg",
@@ -139,6 +241,20 @@ class ShadercCommandLine : public ScratchTest, public ::testing::WithParamInterf
     fs::create_symlink("/dev/zero", scratch_ / "zero.cg");
     fs::create_directories(scratch_ / "lib");
     WriteText(scratch_ / "lib" / "tint.h", "float4 tint = float4(1, 0, 0, 1);\n");
+    WriteText(scratch_ / "includes.cg", "#include \"lib/tint.h\"\nfloat4 main() : COLOR { return tint; }\n");
+    WriteText(scratch_ / "tinted.cg", "#include \"tint.h\"\nfloat4 main() : COLOR { return tint; }\n");
+    fs::create_directories(scratch_ / "own");
+    WriteText(scratch_ / "own" / "tinted.cg", "#include \"tint.h\"\nfloat4 main() : COLOR { return tint; }\n");
+    WriteText(scratch_ / "own" / "tint.h", "float4 shade = float4(0, 1, 0, 1);\n");
+    WriteText(scratch_ / "redefined.cg", "#define A 1\n#define A 2\nfloat4 main() : COLOR { return A; }\n");
+    WriteText(scratch_ / "several.cg",
+              "float4 g() { float2 v = float4(1, 2, 3, 4); return v.xyxy; }\nfloat4 h() { return missing; }\n"
+              "float4 main() : COLOR { return g() + nothing; }\n");
+    WriteText(scratch_ / "syntax.cg",
+              "float4 f(float x) { return x +; }\nfloat g(float y) { float z = y * ; return z; }\n"
+              "float4 main() : COLOR { float a = 1 return a; }\n");
+    WriteText(scratch_ / "tabbed.cg", "float4 main() : COLOR {\n\t\treturn nothing;\n}\n");
+    WriteText(scratch_ / "reads_texcoord5.cg", "float4 main(float4 t : TEXCOORD5) : COLOR { return t; }\n");
   }
 };
 
@@ -165,6 +281,48 @@ TEST_P(ShadercCommandLine, Run) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShadercCommandLine, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The text -E prints compiles to the GLSL the source compiles to, and its errors point where the
+// source's do (the markers carry the file and line, the first token of a line its column).
+TEST_F(ScratchTest, ShadercPreprocessedTextCompilesAsTheSourceDoes) {
+  WriteText(scratch_ / "lib.h", "#define SCALE(x) ((x) * 0.5)\nfloat4 tint = float4(1, 0, 0, 1);\n");
+  WriteText(scratch_ / "main.cg",
+            "#include \"lib.h\"\n\n\n\n\n\n\n\n\n\n\n\n#if SIDE\nfloat4 main() : COLOR {\n"
+            "  return SCALE(tint);\n}\n#endif\n");
+  const auto compile = [&](std::vector<std::string> arguments, const std::string& input = "") {
+    arguments.insert(arguments.begin(), {"-profile", "ps_3_0", "-DSIDE=1"});
+    return RunTool(QV_SHADERC, {arguments, input, scratch_});
+  };
+  const ToolRun direct = compile({"main.cg"});
+  const ToolRun text = compile({"-E", "main.cg"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const ToolRun again = compile({"-"}, text.out);
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, direct.out);
+
+  WriteText(scratch_ / "main.cg", "float4 main() : COLOR {\n\n\n\n\n\n\n\n\n\n\n    return nothing;\n}\n");
+  const ToolRun broken = compile({"-E", "main.cg"});
+  const ToolRun relisted = compile({"-"}, broken.out);
+  EXPECT_EQ(relisted.err, "main.cg(12,12) : error: undefined variable 'nothing'\n");
+}
+
+// On a terminal the listing has colour, the source line, the caret and the count by itself;
+// NO_COLOR leaves the colour out. `script` gives the tool a terminal.
+TEST_F(ScratchTest, ShadercOnATerminal) {
+  WriteText(scratch_ / "undefined.cg", kUndefined);
+  const std::string command = std::string(QV_SHADERC) + " -profile ps_3_0 undefined.cg";
+  const ToolRun coloured = RunTool("/usr/bin/script", {{"-qec", command, "/dev/null"}, "", scratch_});
+  EXPECT_TRUE(Matches(coloured.out, "\x1b\\[1;31merror:\x1b\\[0m undefined variable 'nothing'\r?\n"
+                                    "float4 main\\(\\) : COLOR \\{ return nothing; \\}\r?\n"
+                                    "\x1b\\[1;32m {31}\\^\x1b\\[0m\r?\n1 error\r?\n"))
+      << coloured.out;
+  const ToolRun plain =
+      RunTool("/usr/bin/script", {{"-qec", command, "/dev/null"}, "", scratch_, {"NO_COLOR=1"}});
+  EXPECT_TRUE(Matches(plain.out, "^undefined\\.cg\\(1,32\\) : error: undefined variable 'nothing'\r?\n"
+                                 "float4 main"))
+      << plain.out;
+}
 
 // A failed compile leaves an existing output file as it was.
 TEST_F(ScratchTest, ShadercFailedCompileLeavesTheOutputFile) {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "compiler.h"
+#include "quenvail/cgc/compiler.h"
 
 namespace quenvail::cgc {
 

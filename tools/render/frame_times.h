@@ -37,7 +37,7 @@ class FrameTimeHistogram {
   double max_ = 0;
 };
 
-// "N frames in S s: F frames per second" and "frame time: median M ms, 99th percentile P ms",
+// "N frames in S s: F frames per second" ("1 frame in ...") and "frame time: median M ms, 99th percentile P ms",
 // each ending in a new line.
 std::string FrameRateLines(const FrameTimeHistogram& times);
 

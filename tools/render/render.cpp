@@ -12,9 +12,9 @@
 
 #include <Cg/cgD3D9.h>
 
-#include <cctype>
-#include <charconv>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -25,8 +25,10 @@
 #include "frame.h"
 #include "frame_timer.h"
 #include "main.h"
+#include "progress.h"
 #include "quenvail/cg_diagnostics.h"
 #include "quenvail/d3d9_diagnostics.h"
+#include "render_options.h"
 #include "shaders.h"
 #include "stderr_watch.h"
 
@@ -34,109 +36,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage =
-    "usage: quenvail-render [--frames N] [--size WxH] [--dir WORKDIR] [--out FILE.png] [--strict]\n"
-    "                      [--warnings-as-errors]\n";
-
-constexpr const char* kHelp =
-    "Runs the demo's set-up and frames headless (SDL's offscreen driver) and prints the frame\n"
-    "rate, the median and 99th-percentile frame time and the share of a frame spent compiling\n"
-    "shaders, building the vertex stream, and drawing and presenting.\n"
-    "\n"
-    "options:\n"
-    "  --frames N      frames to draw (default 1)\n"
-    "  --size WxH      the window's client size (default 640x480)\n"
-    "  --dir WORKDIR   the working directory, where vertex_shader.cg, pixel_shader.cg and\n"
-    "                  image.bmp are read (default: the current one)\n"
-    "  --out FILE.png  writes the last frame as a PNG (nothing is written without it)\n"
-    "  --strict        ends with exit status 1 after the frames when a shader did not compile,\n"
-    "                  a check failed or image.bmp could not be loaded\n"
-    "  --warnings-as-errors\n"
-    "                  with --strict: a shader that compiled with warnings fails the run too\n"
-    "  -h, --help      prints this help\n"
-    "  --version       prints the version\n"
-    "\n"
-    "exit status: 0 done, 1 --out not written or --strict found a fault, 2 usage error or\n"
-    "WORKDIR cannot be entered, 5 no window\n";
-
-constexpr int kMaxSide = 8192;
+using render_tool::Options;
+using render_tool::StatsForm;
 
 // Exit statuses.
 constexpr int kDone = 0, kFailed = 1, kUsageError = 2, kNoWindow = 5;
-
-struct Options {
-  long frames = 1;
-  int width = 640;
-  int height = 480;
-  fs::path dir = ".";
-  fs::path out;  // empty: no image written
-  bool strict = false;
-  bool warningsAsErrors = false;
-  bool help = false;
-  bool version = false;
-};
-
-// The whole text as a number from 1 to the limit.
-std::optional<long> PositiveInteger(std::string_view text, long limit) {
-  long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > limit)
-    return std::nullopt;
-  return value;
-}
-
-// Fills the options from the command line; the reason when it is not a valid one.
-std::optional<std::string> ParseOptions(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
-      options.help = true;
-      continue;
-    }
-    if (arg == "--version") {
-      options.version = true;
-      continue;
-    }
-    if (arg == "--strict") {
-      options.strict = true;
-      continue;
-    }
-    if (arg == "--warnings-as-errors") {
-      options.warningsAsErrors = true;
-      continue;
-    }
-    if (arg != "--frames" && arg != "--size" && arg != "--dir" && arg != "--out")
-      return "unknown option '" + arg + "'";
-    if (i + 1 >= argc) return arg + ": needs a value";
-    const std::string value = argv[++i];
-    if (arg == "--frames") {
-      const std::optional<long> frames = PositiveInteger(value, 1'000'000'000L);
-      if (!frames) return "--frames: expected a positive integer, got '" + value + "'";
-      options.frames = *frames;
-    } else if (arg == "--size") {
-      const std::size_t x = value.find('x');
-      const auto width = PositiveInteger(std::string_view(value).substr(0, x), kMaxSide);
-      const auto height = x == std::string::npos
-                              ? std::nullopt
-                              : PositiveInteger(std::string_view(value).substr(x + 1), kMaxSide);
-      if (!width || !height)
-        return "--size: expected WxH, two integers from 1 to " + std::to_string(kMaxSide) +
-               ", got '" + value + "'";
-      options.width = static_cast<int>(*width);
-      options.height = static_cast<int>(*height);
-    } else if (arg == "--dir") {
-      options.dir = value;
-    } else {
-      options.out = value;
-      std::string extension = options.out.extension().string();
-      for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (extension != ".png")
-        return "--out: writes PNG only; expected a file name ending in .png, got '" + value + "'";
-    }
-  }
-  if (options.warningsAsErrors && !options.strict) return "--warnings-as-errors: needs --strict";
-  return std::nullopt;
-}
 
 // The window the demo's shell makes (its class, caption and style), of the given client size:
 // the offscreen driver draws no frame around it.
@@ -145,27 +49,53 @@ HWND CreateWindowOfSize(HINSTANCE instance, int width, int height) {
                          0, 0, width, height, nullptr, nullptr, instance, nullptr);
 }
 
-bool SavePng(const quenvail::d3d9::Image& image, const fs::path& path) {
+// Writes the image as a PNG to the path ("-": standard output); the reason when it cannot, in
+// the system's words where the system said no.
+std::optional<std::string> SavePng(const quenvail::d3d9::Image& image, const fs::path& path) {
   std::vector<std::uint32_t> opaque = image.pixels;
   for (std::uint32_t& pixel : opaque) pixel |= 0xFF000000u;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
       opaque.data(), static_cast<int>(image.width), static_cast<int>(image.height), 32,
       static_cast<int>(image.width * 4), SDL_PIXELFORMAT_ARGB8888);
-  if (!surface) return false;
-  const bool saved = IMG_SavePNG(surface, path.string().c_str()) == 0;
+  if (!surface) return SDL_GetError();
+  const bool toStandardOutput = path == "-";
+  std::FILE* file = toStandardOutput ? stdout : std::fopen(path.c_str(), "wb");
+  if (!file) {
+    const std::string reason = std::strerror(errno);
+    SDL_FreeSurface(surface);
+    return reason;
+  }
+  errno = 0;
+  const bool encoded = IMG_SavePNG_RW(surface, SDL_RWFromFP(file, SDL_FALSE), 1) == 0;
+  int error = std::ferror(file) ? errno : 0;
+  if ((toStandardOutput ? std::fflush(file) : std::fclose(file)) != 0 && error == 0) error = errno;
   SDL_FreeSurface(surface);
-  return saved;
+  if (error != 0) return std::strerror(error);
+  if (!encoded) return SDL_GetError();
+  return std::nullopt;
 }
 
-void PrintStatistics(const render_tool::FrameTimer& timer) {
+void PrintStatistics(const render_tool::FrameTimer& timer, StatsForm form, std::FILE* stream) {
   const frame_times::FrameTimeHistogram& times = timer.FrameTimes();
   const render_tool::PhaseSums& phases = timer.Phases();
   const double sum = times.Sum() > 0 ? times.Sum() : 1;
-  std::fputs(frame_times::FrameRateLines(times).c_str(), stdout);
-  std::printf("share of a frame: compiling shaders %.1f %%, building the stream %.1f %%, "
-              "drawing and presenting %.1f %%, the rest %.1f %%\n",
-              100 * phases.compile / sum, 100 * phases.stream / sum, 100 * phases.drawPresent / sum,
-              100 * (sum - phases.compile - phases.stream - phases.drawPresent) / sum);
+  const double rest = sum - phases.compile - phases.stream - phases.drawPresent;
+  if (form == StatsForm::Json) {
+    std::fprintf(stream,
+                 "{\"frames\": %llu, \"seconds\": %.6f, \"framesPerSecond\": %.3f, "
+                 "\"medianMs\": %.4f, \"p99Ms\": %.4f, \"share\": {\"compile\": %.4f, "
+                 "\"stream\": %.4f, \"drawPresent\": %.4f, \"rest\": %.4f}}\n",
+                 static_cast<unsigned long long>(times.Count()), times.Sum(),
+                 times.Sum() > 0 ? static_cast<double>(times.Count()) / times.Sum() : 0.0,
+                 times.Percentile(0.5) * 1e3, times.Percentile(0.99) * 1e3, phases.compile / sum,
+                 phases.stream / sum, phases.drawPresent / sum, rest / sum);
+    return;
+  }
+  std::fputs(frame_times::FrameRateLines(times).c_str(), stream);
+  std::fprintf(stream, "share of a frame: compiling shaders %.1f %%, building the stream %.1f %%, "
+                       "drawing and presenting %.1f %%, the rest %.1f %%\n",
+               100 * phases.compile / sum, 100 * phases.stream / sum, 100 * phases.drawPresent / sum,
+               100 * rest / sum);
 }
 
 // What --strict counts as a failed run.
@@ -212,20 +142,22 @@ struct Faults {
 
 int main(int argc, char** argv) {
   Options options;
-  if (const std::optional<std::string> problem = ParseOptions(argc, argv, options)) {
+  if (const std::optional<std::string> problem = render_tool::ParseOptions(argc, argv, options)) {
     std::fprintf(stderr, "quenvail-render: %s\n%sTry 'quenvail-render --help' for the options.\n",
-                 problem->c_str(), kUsage);
+                 problem->c_str(), render_tool::kUsage);
     return kUsageError;
   }
   if (options.help) {
-    std::printf("%s\n%s", kUsage, kHelp);
+    std::printf("%s\n%s", render_tool::kUsage, render_tool::kHelp);
     return kDone;
   }
   if (options.version) {
     std::printf("quenvail-render %s\n", QV_VERSION);
     return kDone;
   }
-  if (!options.out.empty()) options.out = fs::absolute(options.out);
+  if (!options.out.empty() && !options.ImageToStandardOutput()) options.out = fs::absolute(options.out);
+  // The figures keep out of the way of a PNG on standard output.
+  std::FILE* figures = options.ImageToStandardOutput() ? stderr : stdout;
   std::error_code error;
   fs::current_path(options.dir, error);
   if (error) {
@@ -252,11 +184,14 @@ int main(int argc, char** argv) {
   faults.noImage = my_texture == nullptr;
   {
     render_tool::FrameTimer timer([&faults](std::string_view call) { faults.OnRuntimeCall(call); });
+    render_tool::ProgressLine progress(options.frames, render_tool::StandardErrorIsATerminal());
     for (long frame = 0; frame < options.frames; ++frame) {
       timer.BeginFrame();
       RenderFrame();
       timer.EndFrame();
+      progress.FrameDone();
     }
+    progress.Erase();
     quenvail::cg::ShowPendingListings();
     faults.warnings = options.warningsAsErrors && quenvail::cg::WarningListingsShown() > 0;
     quenvail::d3d9::Image image;
@@ -267,14 +202,21 @@ int main(int argc, char** argv) {
     DestroyWindow(my_hWnd);
     UnregisterClassA("windows_clss", instance);
 
-    if (!options.out.empty() && (!read || !SavePng(image, options.out))) {
-      std::fprintf(stderr, "quenvail-render: cannot write %s: %s\n", options.out.c_str(),
-                   read ? SDL_GetError() : "the last frame could not be read back");
-      return kFailed;
+    if (!options.out.empty()) {
+      const std::optional<std::string> problem =
+          read ? SavePng(image, options.out) : "the last frame could not be read back";
+      if (problem) {
+        std::fprintf(stderr, "quenvail-render: cannot write %s: %s\n",
+                     options.ImageToStandardOutput() ? "standard output" : options.out.c_str(),
+                     problem->c_str());
+        return kFailed;
+      }
     }
-    PrintStatistics(timer);
+    PrintStatistics(timer, options.stats, figures);
   }
-  if (!options.out.empty()) std::printf("last frame written to %s\n", options.out.c_str());
+  if (!options.out.empty() && options.stats == StatsForm::Text)
+    std::fprintf(figures, "last frame written to %s\n",
+                 options.ImageToStandardOutput() ? "standard output" : options.out.c_str());
   if (reports) {
     reports->Stop();
     faults.checkFailed = reports->SawLine();

@@ -1,6 +1,7 @@
-// quenvail-shaderc: compiles one Cg file as the runtime does (see Usage below, or --help).
+// quenvail-shaderc: compiles Cg files as the runtime does (options in options.cpp, or --help).
 // Diagnostics go to standard error; on success the generated GLSL goes to the -o file (standard
-// output without -o), and with -reflect the parameter table to standard output.
+// output without -o), and with -reflect the parameter table to standard output. -E prints the
+// preprocessed text instead; -link checks that a vertex and a pixel program fit each other.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -9,114 +10,25 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <string_view>
 
-#include "compiler.h"
-#include "preprocess.h"
+#include "diagnostic_output.h"
+#include "options.h"
+#include "quenvail/cgc/compiler.h"
 #include "reflection_output.h"
 
 namespace {
 
 using quenvail::cgc::CompileRequest;
 using quenvail::cgc::CompileResult;
-using quenvail::cgc::DiagnosticStyle;
 using quenvail::cgc::Profile;
-
-constexpr const char* kUsage =
-    "usage: quenvail-shaderc -profile vs_3_0|ps_3_0 [options] FILE.cg|-\n";
-
-constexpr const char* kHelp =
-    "Compiles one Cg program to GLSL 3.30 with the compiler the demo uses.\n"
-    "\n"
-    "options:\n"
-    "  -profile vs_3_0|ps_3_0       the program's profile (required)\n"
-    "  -entry NAME                  the entry function (default main)\n"
-    "  -DNAME[=VALUE]               defines a preprocessor macro (NAME alone is 1)\n"
-    "  -o FILE                      writes the GLSL to FILE instead of standard output\n"
-    "  -reflect[=json]              prints the parameter table to standard output, as GLSL\n"
-    "                               comments, or with =json as a JSON array\n"
-    "  -fdiagnostics-format=cg|gcc  diagnostics as 'file(line,col) : error: message' (cg, the\n"
-    "                               default) or 'file:line:col: error: message' (gcc)\n"
-    "  -h, --help                   prints this help\n"
-    "  --version                    prints the version\n"
-    "  FILE.cg                      the source; '-' reads standard input, named <stdin> in\n"
-    "                               diagnostics; #include \"x\" is found relative to FILE.cg\n"
-    "\n"
-    "exit status: 0 compiled (warnings included), 1 compile or file error, 2 usage error\n";
+using shaderc::Options;
 
 // Exit statuses.
 constexpr int kCompiled = 0, kFailed = 1, kUsageError = 2;
 
-enum class Reflection { None, Table, Json };
-
-struct Options {
-  CompileRequest request;
-  bool haveProfile = false;
-  std::string input;
-  std::string outputPath;
-  Reflection reflection = Reflection::None;
-  bool help = false;
-  bool version = false;
-};
-
-// Fills the options from the command line; the reason when it is not a valid one.
-std::optional<std::string> ParseOptions(int argc, char** argv, Options& options) {
-  CompileRequest& request = options.request;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (arg == "-h" || arg == "--help") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else if (arg == "-profile") {
-      const char* profile = value();
-      if (!profile) return "-profile needs a value";
-      const std::string_view name = profile;
-      if (name == "vs_3_0") {
-        request.profile = Profile::VS_3_0;
-      } else if (name == "ps_3_0") {
-        request.profile = Profile::PS_3_0;
-      } else {
-        return "unknown profile '" + std::string(name) + "' (vs_3_0 or ps_3_0)";
-      }
-      options.haveProfile = true;
-    } else if (arg == "-entry") {
-      const char* entry = value();
-      if (!entry) return "-entry needs a value";
-      request.entry = entry;
-    } else if (arg == "-o") {
-      const char* path = value();
-      if (!path) return "-o needs a value";
-      options.outputPath = path;
-    } else if (arg == "-reflect") {
-      options.reflection = Reflection::Table;
-    } else if (arg == "-reflect=json") {
-      options.reflection = Reflection::Json;
-    } else if (arg.starts_with("-fdiagnostics-format=")) {
-      const std::string_view style = arg.substr(arg.find('=') + 1);
-      if (style == "cg") {
-        request.diagnosticStyle = DiagnosticStyle::Cg;
-      } else if (style == "gcc") {
-        request.diagnosticStyle = DiagnosticStyle::Gcc;
-      } else {
-        return "-fdiagnostics-format: expected cg or gcc, got '" + std::string(style) + "'";
-      }
-    } else if (arg.substr(0, 2) == "-D" && arg.size() > 2) {
-      request.options.emplace_back(arg);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return "unknown option '" + std::string(arg) + "'";
-    } else if (options.input.empty()) {
-      options.input = std::string(arg);
-    } else {
-      return "more than one input file";
-    }
-  }
-  if (options.help || options.version) return std::nullopt;
-  if (!options.haveProfile) return "no -profile given";
-  if (options.input.empty()) return "no input file";
-  return std::nullopt;
-}
+// One byte more than the compiler takes (which it reports), so that an endless stream such as
+// /dev/zero ends.
+constexpr std::size_t kMostSourceBytes = quenvail::cgc::kMaxSourceFileBytes + 1;
 
 std::string SystemError() { return std::strerror(errno); }
 
@@ -125,14 +37,12 @@ bool IsDirectory(const std::string& path) {
   return std::filesystem::is_directory(path, error);
 }
 
-// The text of the stream, up to one byte more than the compiler takes (which it reports), so
-// that an endless stream such as /dev/zero ends; the reason when it cannot be read.
+// The text of the stream, up to kMostSourceBytes; the reason when it cannot be read.
 std::optional<std::string> ReadAll(std::FILE* file, std::string& text) {
-  constexpr std::size_t kMostBytes = quenvail::cgc::PreprocessLimits::kMaxFileBytes + 1;
   char buffer[16384];
   std::size_t got = 0;
-  while (text.size() < kMostBytes &&
-         (got = std::fread(buffer, 1, std::min(sizeof buffer, kMostBytes - text.size()), file)) > 0)
+  while (text.size() < kMostSourceBytes &&
+         (got = std::fread(buffer, 1, std::min(sizeof buffer, kMostSourceBytes - text.size()), file)) > 0)
     text.append(buffer, got);
   if (std::ferror(file)) return SystemError();
   return std::nullopt;
@@ -153,8 +63,12 @@ std::optional<std::string> ReadSource(const std::string& input, std::string& tex
   return std::nullopt;
 }
 
-// Writes the text to the file; the message when it cannot.
-std::optional<std::string> WriteFile(const std::string& path, const std::string& text) {
+// Writes the text to the file, or to standard output for "" and "-"; the message when it cannot.
+std::optional<std::string> WriteOutput(const std::string& path, const std::string& text) {
+  if (path.empty() || path == "-") {
+    std::cout << text;
+    return std::nullopt;
+  }
   if (IsDirectory(path)) return "'" + path + "' is a directory";
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return "cannot write '" + path + "': " + SystemError();
@@ -165,47 +79,120 @@ std::optional<std::string> WriteFile(const std::string& path, const std::string&
   return std::nullopt;
 }
 
-int Fail(const std::string& message) {
-  std::cerr << "quenvail-shaderc: " << message << "\n";
-  return kFailed;
-}
+void SayProblem(const std::string& message) { std::cerr << "quenvail-shaderc: " << message << "\n"; }
+
+class Driver {
+ public:
+  explicit Driver(const Options& options)
+      : options_(options),
+        diagnostics_(options, Resolve(options.colour, shaderc::ColourByDefault()),
+                     Resolve(options.caret, shaderc::CaretByDefault())) {}
+
+  int Run() {
+    bool ok = true;
+    if (options_.link) {
+      ok = Link();
+    } else {
+      for (const std::string& input : options_.inputs) ok &= Input(input);  // each, failed or not
+    }
+    diagnostics_.WriteSummary();
+    std::cout.flush();
+    if (!std::cout) {
+      SayProblem("cannot write standard output");
+      ok = false;
+    }
+    return ok ? kCompiled : kFailed;
+  }
+
+ private:
+  static bool Resolve(shaderc::Choice choice, bool byDefault) {
+    return choice == shaderc::Choice::Always || (choice == shaderc::Choice::Auto && byDefault);
+  }
+
+  // Reads one input into a request for the profile; false (said why) when it cannot be read.
+  bool Request(const std::string& input, Profile profile, CompileRequest& request) {
+    request.fileName = input == "-" ? "<stdin>" : input;
+    request.profile = profile;
+    request.entry = options_.entry;
+    request.options = options_.compilerOptions;
+    if (const auto problem = ReadSource(input, request.source)) {
+      SayProblem(*problem);
+      return false;
+    }
+    return true;
+  }
+
+  // Compiles one input; false when it failed (listed) or its output could not be written.
+  bool Input(const std::string& input) {
+    CompileRequest request;
+    if (!Request(input, *options_.profile, request)) return false;
+    if (options_.preprocessOnly) {
+      const quenvail::cgc::PreprocessResult result = quenvail::cgc::PreprocessToText(request);
+      if (!diagnostics_.Write(result.diagnostics, request.fileName, request.source)) return false;
+      return Written(WriteOutput(options_.outputPath, result.text));
+    }
+    const CompileResult result = quenvail::cgc::Compile(request);
+    if (!diagnostics_.Write(result.diagnostics, request.fileName, request.source) || !result.ok) return false;
+    const bool glslToStandardOutput = !options_.syntaxOnly && options_.OutputToStandardOutput();
+    if (options_.reflection == shaderc::Reflection::Json) {
+      if (!options_.syntaxOnly && !glslToStandardOutput &&
+          !Written(WriteOutput(options_.outputPath, result.shader.glsl)))
+        return false;
+      const shaderc::ProgramHeader header{std::string("quenvail-shaderc ") + QV_VERSION, request.profile,
+                                          request.entry, glslToStandardOutput ? &result.shader.glsl : nullptr};
+      std::cout << shaderc::ReflectionJson(header, result.shader, result.parameters);
+      return true;
+    }
+    if (!options_.syntaxOnly && !Written(WriteOutput(options_.outputPath, result.shader.glsl))) return false;
+    if (options_.reflection == shaderc::Reflection::Table) std::cout << shaderc::ParameterTable(result.parameters);
+    return true;
+  }
+
+  // -link: both compile, and every input the pixel program reads is written by the vertex one.
+  bool Link() {
+    CompileRequest vertex, pixel;
+    if (!Request(options_.inputs[0], Profile::VS_3_0, vertex) ||
+        !Request(options_.inputs[1], Profile::PS_3_0, pixel))
+      return false;
+    const CompileResult vertexResult = quenvail::cgc::Compile(vertex);
+    const CompileResult pixelResult = quenvail::cgc::Compile(pixel);
+    const bool vertexOk = diagnostics_.Write(vertexResult.diagnostics, vertex.fileName, vertex.source);
+    const bool pixelOk = diagnostics_.Write(pixelResult.diagnostics, pixel.fileName, pixel.source);
+    if (!vertexOk || !pixelOk || !vertexResult.ok || !pixelResult.ok) return false;
+    const std::vector<std::string> unwritten =
+        quenvail::UnwrittenVaryings(vertexResult.shader, pixelResult.shader);
+    for (const std::string& semantic : unwritten)
+      diagnostics_.WriteFileError(pixel.fileName, "input " + semantic + " is not written by " +
+                                                      vertex.fileName + " (it would read as zero)");
+    return unwritten.empty();
+  }
+
+  // True when there was no problem; otherwise says it.
+  static bool Written(const std::optional<std::string>& problem) {
+    if (problem) SayProblem(*problem);
+    return !problem;
+  }
+
+  const Options& options_;
+  shaderc::DiagnosticWriter diagnostics_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
-  if (const std::optional<std::string> problem = ParseOptions(argc, argv, options)) {
+  if (const std::optional<std::string> problem = shaderc::ParseOptions(argc, argv, options)) {
     std::cerr << "quenvail-shaderc: " << *problem << "\n"
-              << kUsage << "Try 'quenvail-shaderc --help' for the options.\n";
+              << shaderc::kUsage << "Try 'quenvail-shaderc --help' for the options.\n";
     return kUsageError;
   }
   if (options.help) {
-    std::cout << kUsage << "\n" << kHelp;
+    std::cout << shaderc::kUsage << "\n" << shaderc::kHelp;
     return kCompiled;
   }
   if (options.version) {
     std::cout << "quenvail-shaderc " << QV_VERSION << "\n";
     return kCompiled;
   }
-
-  CompileRequest& request = options.request;
-  request.fileName = options.input == "-" ? "<stdin>" : options.input;
-  if (const auto problem = ReadSource(options.input, request.source)) return Fail(*problem);
-
-  const CompileResult result = quenvail::cgc::Compile(request);
-  std::cerr << result.listing;
-  if (!result.ok) return kFailed;
-
-  if (options.outputPath.empty()) {
-    std::cout << result.shader.glsl;
-  } else if (const auto problem = WriteFile(options.outputPath, result.shader.glsl)) {
-    return Fail(*problem);
-  }
-  if (options.reflection == Reflection::Table) {
-    std::cout << shaderc::ParameterTable(result.parameters);
-  } else if (options.reflection == Reflection::Json) {
-    std::cout << shaderc::ParameterJson(result.parameters);
-  }
-  std::cout.flush();
-  return std::cout ? kCompiled : Fail("cannot write standard output");
+  return Driver(options).Run();
 }

@@ -14,8 +14,8 @@ using quenvail::cgc::Variability;
 
 constexpr std::size_t kFieldCount = 7;
 using Row = std::array<std::string, kFieldCount>;
-constexpr Row kFieldNames = {"name",     "type",     "variability", "direction",
-                             "semantic", "register", "referenced"};
+const Row kFieldNames = {"name",     "type",     "variability", "direction",
+                         "semantic", "register", "referenced"};
 // The fields that may be absent, and the one that is a yes/no.
 constexpr std::size_t kSemantic = 4, kRegister = 5, kReferenced = 6;
 
@@ -93,23 +93,46 @@ std::string ParameterTable(const std::vector<Parameter>& parameters) {
   return table;
 }
 
-std::string ParameterJson(const std::vector<Parameter>& parameters) {
-  std::string json = "[";
+std::string ReflectionJson(const ProgramHeader& header, const quenvail::CompiledShader& shader,
+                           const std::vector<Parameter>& parameters) {
+  const bool vertex = header.profile == quenvail::cgc::Profile::VS_3_0;
+  const std::string constants = vertex ? quenvail::kVertexConstantsName : quenvail::kPixelConstantsName;
+  const std::string samplers = vertex ? quenvail::kVertexSamplerPrefix : quenvail::kPixelSamplerPrefix;
+  std::string json = "{\"tool\": " + JsonString(header.tool) + ", \"profile\": \"" +
+                     (vertex ? "vs_3_0" : "ps_3_0") + "\", \"entry\": " + JsonString(header.entry) +
+                     ",\n \"constants\": {\"glsl\": " + JsonString(constants) +
+                     ", \"count\": " + std::to_string(shader.constantRegisterCount) + "},\n";
+  if (header.glsl) json += " \"glsl\": " + JsonString(*header.glsl) + ",\n";
+  json += " \"parameters\": [";
   for (std::size_t n = 0; n < parameters.size(); ++n) {
-    const Row row = Fields(parameters[n]);
+    const Parameter& p = parameters[n];
+    const Row row = Fields(p);
     json += n == 0 ? "\n  {" : ",\n  {";
     for (std::size_t i = 0; i < kFieldCount; ++i) {
-      if (i > 0) json += ", ";
       json += JsonString(kFieldNames[i]) + ": ";
       if (i == kReferenced) {
-        json += parameters[n].referenced ? "true" : "false";
+        json += p.referenced ? "true" : "false";
+      } else if (i == kRegister) {
+        json += p.registerIndex < 0 ? "null"
+                                    : std::string("{\"set\": \"") + (IsSampler(p.type) ? 's' : 'c') +
+                                          "\", \"index\": " + std::to_string(p.registerIndex) +
+                                          ", \"count\": " + std::to_string(p.registerCount) + "}";
       } else {
-        json += row[i].empty() && (i == kSemantic || i == kRegister) ? "null" : JsonString(row[i]);
+        json += row[i].empty() && i == kSemantic ? "null" : JsonString(row[i]);
       }
+      json += ", ";
+    }
+    json += "\"glsl\": ";
+    if (p.registerIndex < 0) {
+      json += "null";
+    } else if (IsSampler(p.type)) {
+      json += JsonString(samplers + std::to_string(p.registerIndex));
+    } else {
+      json += JsonString(constants + "[" + std::to_string(p.registerIndex) + "]");
     }
     json += '}';
   }
-  json += parameters.empty() ? "]\n" : "\n]\n";
+  json += parameters.empty() ? "]}\n" : "\n ]}\n";
   return json;
 }
 

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "diagnostics.h"
+#include "quenvail/cgc/diagnostics.h"
 #include "token.h"
 
 namespace quenvail::cgc {

@@ -34,7 +34,7 @@ struct Entry {
   bool allowInt = false;
   Type result{};
   int paramCount = 0;
-  std::array<Type, 4> params{};
+  std::array<Type, 5> params{};
 };
 
 constexpr Type F = Type::Scalar(BaseType::Float);
@@ -44,6 +44,7 @@ constexpr Type F4 = Type::Vector(BaseType::Float, 4);
 constexpr Type I = Type::Scalar(BaseType::Int);
 constexpr Type I2 = Type::Vector(BaseType::Int, 2);
 constexpr Type I3 = Type::Vector(BaseType::Int, 3);
+constexpr Type I4 = Type::Vector(BaseType::Int, 4);
 constexpr Type S1 = Type::Scalar(BaseType::Sampler1D);
 constexpr Type S2 = Type::Scalar(BaseType::Sampler2D);
 constexpr Type S3 = Type::Scalar(BaseType::Sampler3D);
@@ -53,7 +54,7 @@ constexpr Type SR = Type::Scalar(BaseType::SamplerRect);
 Entry Generic(std::string_view name, Sig sig, std::string_view glsl, int helper = -1,
               bool allowInt = false) {
   Entry e;
-  e.info = BuiltinInfo{name, glsl, helper, false, BuiltinSpecial::None};
+  e.info = BuiltinInfo{name, glsl, helper, false, BuiltinSpecial::None, -1};
   e.sig = sig;
   e.allowInt = allowInt;
   return e;
@@ -64,10 +65,16 @@ Entry Pixel(Entry e) {
   return e;
 }
 
+// The last parameter is a texel offset.
+Entry Offset(Entry e) {
+  e.info.offsetArg = e.paramCount - 1;
+  return e;
+}
+
 Entry Fixed(std::string_view name, std::string_view glsl, int helper, Type result,
             std::initializer_list<Type> params) {
   Entry e;
-  e.info = BuiltinInfo{name, glsl, helper, false, BuiltinSpecial::None};
+  e.info = BuiltinInfo{name, glsl, helper, false, BuiltinSpecial::None, -1};
   e.sig = Sig::Fixed;
   e.result = result;
   for (Type p : params) e.params[e.paramCount++] = p;
@@ -124,7 +131,8 @@ const std::vector<Entry>& Table() {
       Generic("modf", Sig::OutGen2, "modf($0, $1)"),
       Special("mul", Sig::Mul, "@1 * @0", BuiltinSpecial::Mul),
       Generic("normalize", Sig::Gen1, "normalize($0)"),
-      Generic("pow", Sig::Gen2, "pow($0, $1)"),
+      // The profiles' pow computes |x|^y; GLSL leaves a negative base undefined.
+      Generic("pow", Sig::Gen2, "pow(abs($0), $1)"),
       Generic("radians", Sig::Gen1, "radians($0)"),
       Generic("reflect", Sig::Gen2, "reflect($0, $1)"),
       Generic("refract", Sig::Refract, "refract($0, $1, $2)"),
@@ -142,45 +150,122 @@ const std::vector<Entry>& Table() {
       Generic("tanh", Sig::Gen1, "tanh($0)"),
       Special("transpose", Sig::Transpose, "transpose($0)", BuiltinSpecial::None),
       Generic("trunc", Sig::Gen1, "trunc($0)"),
-      // Texture lookups; the gradient forms take derivatives in the caller's screen space,
-      // which only their lengths matter for. Vertex programs have the lod forms alone: they
-      // have no screen-space derivatives to pick a level with.
+      // Texture lookups. The forms that pick a level from screen-space derivatives (plain,
+      // offset, proj, bias) are pixel-only; vertex programs have the lod, gradient, fetch and
+      // size forms. A coordinate with one component more than the texture's dimensions holds
+      // the depth of a shadow comparison, which a colour texture ignores. Rectangle textures
+      // are GLSL 2D textures addressed in texels, hence the divisions by the size. A texel
+      // offset has a component per dimension; Cg's reference writes it `int` throughout, and a
+      // scalar offset is splatted, as any scalar argument. A size is (width, height, depth),
+      // 0 where the texture has no such dimension.
       Pixel(Fixed("tex1D", "texture($0, $1)", -1, F4, {S1, F})),
-      Pixel(Fixed("tex1D", "textureGrad($0, $1, $2, $3)", -1, F4, {S1, F, F, F})),
-      Fixed("tex1D", "", -1, F4, {S1, F, I}),  // texel offset: later profiles only
+      Pixel(Fixed("tex1D", "texture($0, #1.x)", -1, F4, {S1, F2})),
+      Pixel(Offset(Fixed("tex1D", "textureOffset($0, $1, $2)", -1, F4, {S1, F, I}))),
+      Pixel(Offset(Fixed("tex1D", "textureOffset($0, #1.x, $2)", -1, F4, {S1, F2, I}))),
+      Fixed("tex1D", "textureGrad($0, $1, $2, $3)", -1, F4, {S1, F, F, F}),
+      Fixed("tex1D", "textureGrad($0, #1.x, $2, $3)", -1, F4, {S1, F2, F, F}),
+      Offset(Fixed("tex1D", "textureGradOffset($0, $1, $2, $3, $4)", -1, F4, {S1, F, F, F, I})),
+      Offset(Fixed("tex1D", "textureGradOffset($0, #1.x, $2, $3, $4)", -1, F4, {S1, F2, F, F, I})),
       Pixel(Fixed("tex1Dproj", "textureProj($0, $1)", -1, F4, {S1, F2})),
-      Fixed("tex1Dproj", "", -1, F4, {S1, F2, I}),  // texel offset: later profiles only
+      Pixel(Fixed("tex1Dproj", "textureProj($0, #1.xz)", -1, F4, {S1, F3})),
+      Pixel(Offset(Fixed("tex1Dproj", "textureProjOffset($0, $1, $2)", -1, F4, {S1, F2, I}))),
+      Pixel(Offset(Fixed("tex1Dproj", "textureProjOffset($0, #1.xz, $2)", -1, F4, {S1, F3, I}))),
       Fixed("tex1Dlod", "qv_texlod($0, $1)", kHelperTexLod, F4, {S1, F4}),
-      Fixed("tex1Dlod", "", -1, F4, {S1, F4, I}),  // texel offset: later profiles only
+      Offset(Fixed("tex1Dlod", "textureLodOffset($0, #1.x, #1.w, $2)", -1, F4, {S1, F4, I})),
       Pixel(Fixed("tex1Dbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {S1, F4})),
-      Pixel(Fixed("tex1Dgrad", "textureGrad($0, $1, $2, $3)", -1, F4, {S1, F, F, F})),
+      Pixel(Offset(Fixed("tex1Dbias", "textureOffset($0, #1.x, $2, #1.w)", -1, F4, {S1, F4, I}))),
+      // The cmp forms are the bias and lod ones with the depth to compare after the coordinates.
+      Pixel(Fixed("tex1Dcmpbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {S1, F4})),
+      Pixel(Offset(Fixed("tex1Dcmpbias", "textureOffset($0, #1.x, $2, #1.w)", -1, F4, {S1, F4, I}))),
+      Fixed("tex1Dcmplod", "qv_texlod($0, $1)", kHelperTexLod, F4, {S1, F4}),
+      Offset(Fixed("tex1Dcmplod", "textureLodOffset($0, #1.x, #1.w, $2)", -1, F4, {S1, F4, I})),
+      Fixed("tex1Dgrad", "textureGrad($0, $1, $2, $3)", -1, F4, {S1, F, F, F}),
+      Fixed("tex1Dfetch", "qv_texfetch($0, $1)", kHelperTexFetch, F4, {S1, I4}),
+      Offset(Fixed("tex1Dfetch", "texelFetchOffset($0, #1.x, #1.w, $2)", -1, F4, {S1, I4, I})),
+      Fixed("tex1Dsize", "ivec3(textureSize($0, $1), 0, 0)", -1, I3, {S1, I}),
       Pixel(Fixed("tex2D", "texture($0, $1)", -1, F4, {S2, F2})),
-      Pixel(Fixed("tex2D", "textureGrad($0, $1, $2, $3)", -1, F4, {S2, F2, F2, F2})),
-      Fixed("tex2D", "", -1, F4, {S2, F2, I2}),  // texel offset: later profiles only
+      Pixel(Fixed("tex2D", "texture($0, #1.xy)", -1, F4, {S2, F3})),
+      Pixel(Offset(Fixed("tex2D", "textureOffset($0, $1, $2)", -1, F4, {S2, F2, I2}))),
+      Pixel(Offset(Fixed("tex2D", "textureOffset($0, #1.xy, $2)", -1, F4, {S2, F3, I2}))),
+      Fixed("tex2D", "textureGrad($0, $1, $2, $3)", -1, F4, {S2, F2, F2, F2}),
+      Fixed("tex2D", "textureGrad($0, #1.xy, $2, $3)", -1, F4, {S2, F3, F2, F2}),
+      Offset(Fixed("tex2D", "textureGradOffset($0, $1, $2, $3, $4)", -1, F4, {S2, F2, F2, F2, I2})),
+      Offset(Fixed("tex2D", "textureGradOffset($0, #1.xy, $2, $3, $4)", -1, F4, {S2, F3, F2, F2, I2})),
       Pixel(Fixed("tex2Dproj", "textureProj($0, $1)", -1, F4, {S2, F3})),
       Pixel(Fixed("tex2Dproj", "textureProj($0, $1)", -1, F4, {S2, F4})),
-      Fixed("tex2Dproj", "", -1, F4, {S2, F4, I2}),  // texel offset: later profiles only
-      Fixed("tex2Dproj", "", -1, F4, {S2, F3, I2}),  // texel offset: later profiles only
+      Pixel(Offset(Fixed("tex2Dproj", "textureProjOffset($0, $1, $2)", -1, F4, {S2, F3, I2}))),
+      Pixel(Offset(Fixed("tex2Dproj", "textureProjOffset($0, $1, $2)", -1, F4, {S2, F4, I2}))),
       Fixed("tex2Dlod", "qv_texlod($0, $1)", kHelperTexLod, F4, {S2, F4}),
-      Fixed("tex2Dlod", "", -1, F4, {S2, F4, I2}),  // texel offset: later profiles only
+      Offset(Fixed("tex2Dlod", "textureLodOffset($0, #1.xy, #1.w, $2)", -1, F4, {S2, F4, I2})),
       Pixel(Fixed("tex2Dbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {S2, F4})),
-      Pixel(Fixed("tex2Dgrad", "textureGrad($0, $1, $2, $3)", -1, F4, {S2, F2, F2, F2})),
+      Pixel(Offset(Fixed("tex2Dbias", "textureOffset($0, #1.xy, $2, #1.w)", -1, F4, {S2, F4, I2}))),
+      Pixel(Fixed("tex2Dcmpbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {S2, F4})),
+      Pixel(Offset(Fixed("tex2Dcmpbias", "textureOffset($0, #1.xy, $2, #1.w)", -1, F4, {S2, F4, I2}))),
+      Fixed("tex2Dcmplod", "qv_texlod($0, $1)", kHelperTexLod, F4, {S2, F4}),
+      Offset(Fixed("tex2Dcmplod", "textureLodOffset($0, #1.xy, #1.w, $2)", -1, F4, {S2, F4, I2})),
+      Fixed("tex2Dgrad", "textureGrad($0, $1, $2, $3)", -1, F4, {S2, F2, F2, F2}),
+      Fixed("tex2Dfetch", "qv_texfetch($0, $1)", kHelperTexFetch, F4, {S2, I4}),
+      Offset(Fixed("tex2Dfetch", "texelFetchOffset($0, #1.xy, #1.w, $2)", -1, F4, {S2, I4, I2})),
+      Fixed("tex2Dsize", "ivec3(textureSize($0, $1), 0)", -1, I3, {S2, I}),
       Pixel(Fixed("tex3D", "texture($0, $1)", -1, F4, {S3, F3})),
-      Pixel(Fixed("tex3D", "textureGrad($0, $1, $2, $3)", -1, F4, {S3, F3, F3, F3})),
-      Fixed("tex3D", "", -1, F4, {S3, F3, I3}),  // texel offset: later profiles only
+      Pixel(Offset(Fixed("tex3D", "textureOffset($0, $1, $2)", -1, F4, {S3, F3, I3}))),
+      Fixed("tex3D", "textureGrad($0, $1, $2, $3)", -1, F4, {S3, F3, F3, F3}),
+      Offset(Fixed("tex3D", "textureGradOffset($0, $1, $2, $3, $4)", -1, F4, {S3, F3, F3, F3, I3})),
       Pixel(Fixed("tex3Dproj", "textureProj($0, $1)", -1, F4, {S3, F4})),
-      Fixed("tex3Dproj", "", -1, F4, {S3, F4, I3}),  // texel offset: later profiles only
+      Pixel(Offset(Fixed("tex3Dproj", "textureProjOffset($0, $1, $2)", -1, F4, {S3, F4, I3}))),
       Fixed("tex3Dlod", "qv_texlod($0, $1)", kHelperTexLod, F4, {S3, F4}),
-      Fixed("tex3Dlod", "", -1, F4, {S3, F4, I3}),  // texel offset: later profiles only
+      Offset(Fixed("tex3Dlod", "textureLodOffset($0, #1.xyz, #1.w, $2)", -1, F4, {S3, F4, I3})),
       Pixel(Fixed("tex3Dbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {S3, F4})),
-      Pixel(Fixed("tex3Dgrad", "textureGrad($0, $1, $2, $3)", -1, F4, {S3, F3, F3, F3})),
+      Pixel(Offset(Fixed("tex3Dbias", "textureOffset($0, #1.xyz, $2, #1.w)", -1, F4, {S3, F4, I3}))),
+      Fixed("tex3Dgrad", "textureGrad($0, $1, $2, $3)", -1, F4, {S3, F3, F3, F3}),
+      Fixed("tex3Dfetch", "qv_texfetch($0, $1)", kHelperTexFetch, F4, {S3, I4}),
+      Offset(Fixed("tex3Dfetch", "texelFetchOffset($0, #1.xyz, #1.w, $2)", -1, F4, {S3, I4, I3})),
+      Fixed("tex3Dsize", "textureSize($0, $1)", -1, I3, {S3, I}),
+      // GLSL has no texel offsets and no fetch for cube textures; neither has Cg.
       Pixel(Fixed("texCUBE", "texture($0, $1)", -1, F4, {SC, F3})),
-      Pixel(Fixed("texCUBE", "textureGrad($0, $1, $2, $3)", -1, F4, {SC, F3, F3, F3})),
+      Pixel(Fixed("texCUBE", "texture($0, #1.xyz)", -1, F4, {SC, F4})),
+      Fixed("texCUBE", "textureGrad($0, $1, $2, $3)", -1, F4, {SC, F3, F3, F3}),
+      Fixed("texCUBE", "textureGrad($0, #1.xyz, $2, $3)", -1, F4, {SC, F4, F3, F3}),
       Pixel(Fixed("texCUBEproj", "qv_texcubeproj($0, $1)", kHelperTexCubeProj, F4, {SC, F4})),
       Fixed("texCUBElod", "qv_texlod($0, $1)", kHelperTexLod, F4, {SC, F4}),
       Pixel(Fixed("texCUBEbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {SC, F4})),
-      Pixel(Fixed("texCUBEgrad", "textureGrad($0, $1, $2, $3)", -1, F4, {SC, F3, F3, F3})),
+      Fixed("texCUBEgrad", "textureGrad($0, $1, $2, $3)", -1, F4, {SC, F3, F3, F3}),
+      Fixed("texCUBEsize", "ivec3(textureSize($0, $1), 0)", -1, I3, {SC, I}),
       Pixel(Fixed("texRECT", "qv_texrect($0, $1)", kHelperTexRect, F4, {SR, F2})),
+      Pixel(Fixed("texRECT", "qv_texrect($0, #1.xy)", kHelperTexRect, F4, {SR, F3})),
+      Pixel(Offset(Fixed("texRECT", "textureOffset($0, @1 / vec2(textureSize($0, 0)), $2)", -1, F4,
+                         {SR, F2, I2}))),
+      Pixel(Offset(Fixed("texRECT", "textureOffset($0, #1.xy / vec2(textureSize($0, 0)), $2)", -1,
+                         F4, {SR, F3, I2}))),
+      Fixed("texRECT", "qv_texrect($0, $1, $2, $3)", kHelperTexRect, F4, {SR, F2, F2, F2}),
+      Fixed("texRECT", "qv_texrect($0, #1.xy, $2, $3)", kHelperTexRect, F4, {SR, F3, F2, F2}),
+      Offset(Fixed("texRECT",
+                   "textureGradOffset($0, @1 / vec2(textureSize($0, 0)), @2 / vec2(textureSize($0, "
+                   "0)), @3 / vec2(textureSize($0, 0)), $4)",
+                   -1, F4, {SR, F2, F2, F2, I2})),
+      Offset(Fixed("texRECT",
+                   "textureGradOffset($0, #1.xy / vec2(textureSize($0, 0)), @2 / vec2(textureSize("
+                   "$0, 0)), @3 / vec2(textureSize($0, 0)), $4)",
+                   -1, F4, {SR, F3, F2, F2, I2})),
+      Pixel(Fixed("texRECTproj", "qv_texrectproj($0, $1)", kHelperTexRect, F4, {SR, F3})),
+      Pixel(Fixed("texRECTproj", "qv_texrectproj($0, $1)", kHelperTexRect, F4, {SR, F4})),
+      Pixel(Offset(Fixed("texRECTproj",
+                         "textureProjOffset($0, @1 * vec3(1.0 / vec2(textureSize($0, 0)), 1.0), $2)",
+                         -1, F4, {SR, F3, I2}))),
+      Pixel(Offset(Fixed(
+          "texRECTproj",
+          "textureProjOffset($0, @1 * vec4(1.0 / vec2(textureSize($0, 0)), 1.0, 1.0), $2)", -1,
+          F4, {SR, F4, I2}))),
+      Fixed("texRECTlod", "qv_texrectlod($0, $1)", kHelperTexLod, F4, {SR, F4}),
+      Offset(Fixed("texRECTlod", "textureLodOffset($0, #1.xy / vec2(textureSize($0, 0)), #1.w, $2)",
+                   -1, F4, {SR, F4, I2})),
+      Pixel(Fixed("texRECTbias", "qv_texrectbias($0, $1)", kHelperTexBias, F4, {SR, F4})),
+      Pixel(Offset(Fixed("texRECTbias",
+                         "textureOffset($0, #1.xy / vec2(textureSize($0, 0)), $2, #1.w)", -1, F4,
+                         {SR, F4, I2}))),
+      Fixed("texRECTfetch", "qv_texfetch($0, $1)", kHelperTexFetch, F4, {SR, I4}),
+      Offset(Fixed("texRECTfetch", "texelFetchOffset($0, #1.xy, #1.w, $2)", -1, F4, {SR, I4, I2})),
+      Fixed("texRECTsize", "ivec3(textureSize($0, $1), 0)", -1, I3, {SR, I}),
   };
   return table;
 }
@@ -390,16 +475,32 @@ constexpr std::string_view kHelpers[kHelperCount] = {
     "vec4 qv_texlod(sampler1D s, vec4 t) { return textureLod(s, t.x, t.w); }\n"
     "vec4 qv_texlod(sampler2D s, vec4 t) { return textureLod(s, t.xy, t.w); }\n"
     "vec4 qv_texlod(sampler3D s, vec4 t) { return textureLod(s, t.xyz, t.w); }\n"
-    "vec4 qv_texlod(samplerCube s, vec4 t) { return textureLod(s, t.xyz, t.w); }\n",
+    "vec4 qv_texlod(samplerCube s, vec4 t) { return textureLod(s, t.xyz, t.w); }\n"
+    "vec4 qv_texrectlod(sampler2D s, vec4 t) {\n"
+    "  return textureLod(s, t.xy / vec2(textureSize(s, 0)), t.w);\n"
+    "}\n",
     // kHelperTexBias: the level-of-detail bias rides in w.
     "vec4 qv_texbias(sampler1D s, vec4 t) { return texture(s, t.x, t.w); }\n"
     "vec4 qv_texbias(sampler2D s, vec4 t) { return texture(s, t.xy, t.w); }\n"
     "vec4 qv_texbias(sampler3D s, vec4 t) { return texture(s, t.xyz, t.w); }\n"
-    "vec4 qv_texbias(samplerCube s, vec4 t) { return texture(s, t.xyz, t.w); }\n",
+    "vec4 qv_texbias(samplerCube s, vec4 t) { return texture(s, t.xyz, t.w); }\n"
+    "vec4 qv_texrectbias(sampler2D s, vec4 t) {\n"
+    "  return texture(s, t.xy / vec2(textureSize(s, 0)), t.w);\n"
+    "}\n",
     // kHelperTexCubeProj
     "vec4 qv_texcubeproj(samplerCube s, vec4 t) { return texture(s, t.xyz / t.w); }\n",
-    // kHelperTexRect: rectangle textures take texel coordinates.
-    "vec4 qv_texrect(sampler2D s, vec2 t) { return texture(s, t / vec2(textureSize(s, 0))); }\n",
+    // kHelperTexRect: rectangle textures take texel coordinates, and derivatives in texels.
+    "vec4 qv_texrect(sampler2D s, vec2 t) { return texture(s, t / vec2(textureSize(s, 0))); }\n"
+    "vec4 qv_texrect(sampler2D s, vec2 t, vec2 dx, vec2 dy) {\n"
+    "  vec2 size = vec2(textureSize(s, 0));\n"
+    "  return textureGrad(s, t / size, dx / size, dy / size);\n"
+    "}\n"
+    "vec4 qv_texrectproj(sampler2D s, vec3 t) { return qv_texrect(s, t.xy / t.z); }\n"
+    "vec4 qv_texrectproj(sampler2D s, vec4 t) { return qv_texrect(s, t.xy / t.w); }\n",
+    // kHelperTexFetch: the level rides in w.
+    "vec4 qv_texfetch(sampler1D s, ivec4 t) { return texelFetch(s, t.x, t.w); }\n"
+    "vec4 qv_texfetch(sampler2D s, ivec4 t) { return texelFetch(s, t.xy, t.w); }\n"
+    "vec4 qv_texfetch(sampler3D s, ivec4 t) { return texelFetch(s, t.xyz, t.w); }\n",
     // kHelperSmoothstep: defined for any pair of edges.
     "float qv_smoothstep(float a, float b, float x) {\n"
     "  float t = clamp((x - a) / (b - a), 0.0, 1.0); return t * t * (3.0 - 2.0 * t);\n}\n"

@@ -15,8 +15,8 @@ struct BuiltinMatch {
   int id = -1;  // index for BuiltinInfo
   Type result;
   int paramCount = 0;
-  std::array<Type, 4> params{};
-  std::array<bool, 4> isOut{};  // the argument must be an lvalue of exactly that type
+  std::array<Type, 5> params{};
+  std::array<bool, 5> isOut{};  // the argument must be an lvalue of exactly that type
   int cost = 0;                 // sum of the argument conversions' costs
 };
 
@@ -34,23 +34,29 @@ enum class BuiltinSpecial : std::uint8_t {
 
 struct BuiltinInfo {
   std::string_view name;
-  // GLSL text with $N for argument N as a full expression and @N for it as an operand. Only
-  // mul's text is an operator expression (of '*''s precedence); the others are calls. Empty
-  // for a form the vs_3_0 / ps_3_0 profiles do not have.
+  // GLSL text with $N for argument N as a full expression, @N for it as an operand and #N for
+  // it as the base of a member (a swizzle). Only mul's text is an operator expression (of
+  // '*''s precedence); the others are calls.
   std::string_view glsl;
   int helper = -1;  // index for HelperText, or -1
   bool pixelOnly = false;
   BuiltinSpecial special = BuiltinSpecial::None;
+  // The argument that is a texel offset, or -1: GLSL takes only a constant expression there.
+  int offsetArg = -1;
 };
 
 const BuiltinInfo& GetBuiltin(int id);
+
+// Texel offsets every GL driver takes (the least MIN/MAX_PROGRAM_TEXEL_OFFSET allowed).
+constexpr int kMinTexelOffset = -8;
+constexpr int kMaxTexelOffset = 7;
 
 // Helper functions the GLSL of some library functions (and of some operators) calls; each is
 // emitted once when used.
 enum BuiltinHelper : int {
   kHelperFmod, kHelperLit, kHelperIsFinite, kHelperSinCos, kHelperFrexp, kHelperClip,
   kHelperAnd, kHelperOr, kHelperTexLod, kHelperTexBias, kHelperTexCubeProj, kHelperTexRect,
-  kHelperSmoothstep, kHelperRound, kHelperLog10, kHelperLdexp,
+  kHelperTexFetch, kHelperSmoothstep, kHelperRound, kHelperLog10, kHelperLdexp,
   kHelperCount
 };
 std::string_view HelperText(int helper);

@@ -1,6 +1,7 @@
 #include "check.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <memory_resource>
 #include <string>
@@ -434,7 +435,7 @@ class Checker {
         if (SameSignature(other.decl, fn))
           diag_.Error(fn->location, "function '" + std::string(fn->name) + "' redefined");
       declaredFunctions_.push_back(fn);
-      program_.functions.push_back(FunctionInfo{fn, {}, {}, {}, {}});
+      program_.functions.push_back(FunctionInfo{fn, {}, {}, {}, {}, {}});
       current_ = static_cast<int>(program_.functions.size()) - 1;
       returnType_ = ret;
       sawReturn_ = false;
@@ -560,6 +561,12 @@ class Checker {
     Collecting().profileErrors.push_back(Diagnostic{Severity::Error, at, std::move(message)});
   }
 
+  // A warning is listed only once the code is known to be compiled: a function no entry
+  // reaches (say, of an included header) adds nothing to the listing.
+  void Warning(SourceLocation at, std::string message) {
+    Collecting().warnings.push_back(Diagnostic{Severity::Warning, at, std::move(message)});
+  }
+
   // ---- conversions ---------------------------------------------------------------------------
 
   void Wrap(ast::Expr*& slot, const Type& to) {
@@ -584,7 +591,7 @@ class Checker {
       if (initializingConst_) {
         diag_.Error(slot->location, message + " in the initializer of a const");
       } else {
-        diag_.Warning(slot->location, message);
+        Warning(slot->location, message);
       }
     }
     Wrap(slot, to);
@@ -784,8 +791,8 @@ class Checker {
       return false;
     }
     if (truncated)
-      diag_.Warning(at, "implicit truncation of operands of '" + std::string(BinaryOpText(op)) +
-                            "' to " + Quoted(operands));
+      Warning(at, "implicit truncation of operands of '" + std::string(BinaryOpText(op)) +
+                      "' to " + Quoted(operands));
     if (IsArithmetic(op)) {
       if (operands.base == BaseType::Bool) operands = operands.withBase(BaseType::Int);
       if (op == ast::BinaryOp::Modulo && operands.isMatrix()) return invalid();
@@ -965,7 +972,7 @@ class Checker {
           only.cols >= target.cols)
         return Set(ctor, target);
       if (target.isScalarLike() && only.isVector()) {
-        diag_.Warning(ctor->location, "implicit truncation of " + Quoted(only) + " to " + Quoted(target));
+        Warning(ctor->location, "implicit truncation of " + Quoted(only) + " to " + Quoted(target));
         return Set(ctor, target);
       }
     }
@@ -1130,9 +1137,6 @@ class Checker {
     const BuiltinInfo& info = GetBuiltin(match.id);
     if (info.pixelOnly && profile_ == Profile::VS_3_0)
       ProfileError(call->location, "'" + std::string(info.name) + "' is not available in vertex programs");
-    if (info.glsl.empty())
-      ProfileError(call->location, "this form of '" + std::string(info.name) + "' is not available in " +
-                                       (profile_ == Profile::VS_3_0 ? "vs_3_0" : "ps_3_0"));
     call->intrinsic = match.id;
     bool rowArray = match.result.isRowArray();
     for (int i = 0; i < match.paramCount; ++i) rowArray = rowArray || match.params[i].isRowArray();
@@ -1148,7 +1152,106 @@ class Checker {
         Coerce(call->arguments[i], match.params[i]);
       }
     }
+    if (info.offsetArg >= 0) FoldTexelOffset(call->arguments[info.offsetArg], info.name);
     return Set(call, match.result);
+  }
+
+  // The components of a constant integer scalar or vector (literals, const variables,
+  // constructors, conversions, negation, sums and products of them); false when `e` is not one.
+  bool ConstIntComponents(const ast::Expr* e, std::array<std::int64_t, 4>& out, int depth = 0) {
+    if (!e || depth > kMaxConstantDepth || e->type->base != BaseType::Int || e->type->isArray())
+      return false;
+    const int n = e->type->components();
+    if (n > 4) return false;
+    if (n == 1 && ConstInt(e, out[0])) return true;
+    // An operand's components, a scalar splatted.
+    auto operand = [&](const ast::Expr* x, std::array<std::int64_t, 4>& v) {
+      if (!ConstIntComponents(x, v, depth + 1)) return false;
+      if (x->type->components() == 1) v.fill(v[0]);
+      return x->type->components() == 1 || x->type->components() >= n;
+    };
+    if (auto* u = ast::As<ast::UnaryExpr>(e)) {
+      if (u->op != ast::UnaryOp::Minus && u->op != ast::UnaryOp::Plus) return false;
+      if (!operand(u->operand, out)) return false;
+      if (u->op == ast::UnaryOp::Minus)
+        for (int k = 0; k < n; ++k) out[k] = -out[k];
+      return true;
+    }
+    if (auto* b = ast::As<ast::BinaryExpr>(e)) {
+      std::array<std::int64_t, 4> l{}, r{};
+      if (!operand(b->left, l) || !operand(b->right, r)) return false;
+      constexpr std::int64_t kLimit = 1 << 24;  // no overflow below; offsets are far smaller
+      for (int k = 0; k < n; ++k) {
+        if (l[k] > kLimit || l[k] < -kLimit || r[k] > kLimit || r[k] < -kLimit) return false;
+        if (b->op == ast::BinaryOp::Add) out[k] = l[k] + r[k];
+        else if (b->op == ast::BinaryOp::Subtract) out[k] = l[k] - r[k];
+        else if (b->op == ast::BinaryOp::Multiply) out[k] = l[k] * r[k];
+        else return false;
+      }
+      return true;
+    }
+    if (auto* cast = ast::As<ast::CastExpr>(e)) {
+      std::array<std::int64_t, 4> inner{};
+      if (!ConstIntComponents(cast->operand, inner, depth + 1)) return false;
+      int from = cast->operand->type->components();
+      if (from != 1 && from < n) return false;
+      for (int k = 0; k < n; ++k) out[k] = inner[from == 1 ? 0 : k];
+      return true;
+    }
+    if (auto* ctor = ast::As<ast::ConstructorExpr>(e)) {
+      int count = 0;
+      for (const ast::Expr* arg : ctor->arguments) {
+        std::array<std::int64_t, 4> part{};
+        if (!ConstIntComponents(arg, part, depth + 1)) return false;
+        int m = arg->type->components();
+        for (int k = 0; k < m; ++k) {
+          if (count == n) return false;
+          out[count++] = part[k];
+        }
+      }
+      return count == n;
+    }
+    if (auto* name = ast::As<ast::NameExpr>(e)) {
+      const ast::VarDecl* var = Lookup(name->name);
+      return var && var->qualifiers.isConst && ConstIntComponents(var->initializer, out, depth + 1);
+    }
+    return false;
+  }
+
+  // GLSL takes only a constant expression as a texel offset, so the offset is folded to one
+  // (literals in a constructor), within the range every GL driver supports.
+  void FoldTexelOffset(ast::Expr*& slot, std::string_view function) {
+    std::array<std::int64_t, 4> value{};
+    if (slot->type->isError()) return;
+    if (!ConstIntComponents(slot, value)) {
+      diag_.Error(slot->location, "the texel offset of '" + std::string(function) +
+                                      "' must be a constant integer expression");
+      return;
+    }
+    const int n = slot->type->components();
+    for (int k = 0; k < n; ++k)
+      if (value[k] < kMinTexelOffset || value[k] > kMaxTexelOffset) {
+        diag_.Error(slot->location, "texel offset " + std::to_string(value[k]) + " of '" +
+                                        std::string(function) + "' is outside " +
+                                        std::to_string(kMinTexelOffset) + ".." +
+                                        std::to_string(kMaxTexelOffset));
+        return;
+      }
+    auto literal = [&](std::int64_t v) {
+      auto* lit = unit_.Make<ast::LiteralExpr>(slot->location);
+      lit->literal = ast::LiteralKind::Int;
+      lit->intValue = v;
+      lit->type = Keep(Type::Scalar(BaseType::Int));
+      return lit;
+    };
+    if (n == 1) {
+      slot = literal(value[0]);
+      return;
+    }
+    auto* ctor = unit_.Make<ast::ConstructorExpr>(slot->location);
+    for (int k = 0; k < n; ++k) ctor->arguments.push_back(literal(value[k]));
+    ctor->type = slot->type;
+    slot = ctor;
   }
 
   Type CheckIndex(ast::IndexExpr* ix) {
@@ -1541,6 +1644,7 @@ class Checker {
       if (referenced_.insert(v).second) program_.referenced.push_back(v);
     for (const FieldRead& f : uses.fieldsRead) AddOnce(program_.fieldsRead, f);
     for (const Diagnostic& d : uses.profileErrors) diag_.Error(d.location, d.message);
+    for (const Diagnostic& d : uses.warnings) diag_.Warning(d.location, d.message);
   }
 
   // The entry and what it calls, and the initialisers of the globals they name (and of the

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ast.h"
-#include "compiler.h"
-#include "diagnostics.h"
+#include "quenvail/cgc/compiler.h"
+#include "quenvail/cgc/diagnostics.h"
 #include "types.h"
 
 namespace quenvail::cgc {
@@ -28,6 +28,7 @@ struct FunctionInfo {
   std::vector<const ast::VarDecl*> referenced;      // globals and own parameters it names
   std::vector<FieldRead> fieldsRead;                 // struct variables and members it reads
   std::vector<Diagnostic> profileErrors;             // what the profile lacks, if it is compiled
+  std::vector<Diagnostic> warnings;                  // listed only if it is compiled
 };
 
 struct CheckedProgram {

@@ -1,9 +1,9 @@
 // The compiler driver: runs each stage in turn (preprocess, parse, check, reflect, signature,
 // generate), each on what the one before it made, and stops after the first stage with errors.
-#include "compiler.h"
+#include "quenvail/cgc/compiler.h"
 
 #include "check.h"
-#include "diagnostics.h"
+#include "quenvail/cgc/diagnostics.h"
 #include "generate.h"
 #include "parser.h"
 #include "preprocess.h"
@@ -36,6 +36,7 @@ CompileResult Compile(const CompileRequest& request) {
   }
   result.ok = !diagnostics.HasErrors();
   result.listing = diagnostics.Listing(request.diagnosticStyle);
+  result.diagnostics = std::move(diagnostics);
   if (!result.ok) {
     result.shader = CompiledShader{};
     result.parameters.clear();

@@ -1,4 +1,4 @@
-#include "diagnostics.h"
+#include "quenvail/cgc/diagnostics.h"
 
 
 namespace quenvail::cgc {
@@ -30,17 +30,24 @@ void Diagnostics::Add(Severity severity, SourceLocation at, std::string message)
   if (entries_.size() < kMaxEntries) entries_.push_back({severity, at, std::move(message)});
 }
 
+std::string FormatPlace(std::string_view file, std::uint32_t line, std::uint32_t column,
+                        DiagnosticStyle style) {
+  const bool gcc = style == DiagnosticStyle::Gcc;
+  std::string place(file);
+  if (line == 0) return place + (gcc ? ": " : " : ");  // about the whole file
+  place += gcc ? ':' : '(';
+  place += std::to_string(line);
+  if (column != 0) {
+    place += gcc ? ':' : ',';
+    place += std::to_string(column);
+  }
+  place += gcc ? ": " : ") : ";
+  return place;
+}
+
 std::string Diagnostics::Format(const Diagnostic& diagnostic, DiagnosticStyle style) const {
   const SourceLocation& at = diagnostic.location;
-  const bool gcc = style == DiagnosticStyle::Gcc;
-  std::string line(FileName(at.file));
-  line += gcc ? ':' : '(';
-  line += std::to_string(at.line);
-  if (at.column != 0) {
-    line += gcc ? ':' : ',';
-    line += std::to_string(at.column);
-  }
-  line += gcc ? ": " : ") : ";
+  std::string line = FormatPlace(FileName(at.file), at.line, at.column, style);
   line += diagnostic.severity == Severity::Error ? "error: " : "warning: ";
   line += diagnostic.message;
   return line;

@@ -49,8 +49,8 @@ class Generator {
             const EntrySignature& signature, Profile profile, CompiledShader& shader)
       : program_(program), reflection_(reflection), signature_(signature), shader_(shader),
         vertex_(profile == Profile::VS_3_0),
-        registers_(profile == Profile::VS_3_0 ? "qv_vc" : "qv_pc"),
-        samplers_(profile == Profile::VS_3_0 ? "qv_vs" : "qv_s") {}
+        registers_(profile == Profile::VS_3_0 ? kVertexConstantsName : kPixelConstantsName),
+        samplers_(profile == Profile::VS_3_0 ? kVertexSamplerPrefix : kPixelSamplerPrefix) {}
 
   void Run() {
     NameFunctions();
@@ -86,6 +86,8 @@ class Generator {
     for (int h = 0; h < kHelperCount; ++h)
       if (helpers_[h]) g += HelperText(h);
     if (intDivision_) g += IntDivisionHelpers();
+    for (std::size_t i = 0; i < offsetLookups_.size(); ++i)
+      g += "vec4 qv_lookup" + std::to_string(i) + offsetLookups_[i];
     g += functions;
     g += main;
   }
@@ -1078,19 +1080,82 @@ class Generator {
       Expr(call->arguments[0], kPostfix);
       return;
     }
+    if (info.offsetArg >= 0 && ReadsAnArgumentTwice(info.glsl)) {
+      OffsetLookupCall(call, info);
+      return;
+    }
     std::string_view t = info.glsl;
     bool paren =
         info.special == BuiltinSpecial::Mul && prec > BinaryPrecedence(ast::BinaryOp::Multiply);
     if (paren) *out_ += '(';
     for (size_t i = 0; i < t.size(); ++i) {
-      if ((t[i] == '$' || t[i] == '@') && i + 1 < t.size()) {
-        Expr(call->arguments[t[i + 1] - '0'], t[i] == '$' ? kArgument : kPrefix);
+      if ((t[i] == '$' || t[i] == '@' || t[i] == '#') && i + 1 < t.size()) {
+        int argPrec = t[i] == '$' ? kArgument : t[i] == '@' ? kPrefix : kPostfix;
+        Expr(call->arguments[t[i + 1] - '0'], argPrec);
         ++i;
       } else {
         *out_ += t[i];
       }
     }
     if (paren) *out_ += ')';
+  }
+
+  static bool ReadsAnArgumentTwice(std::string_view glsl) {
+    std::bitset<10> read;
+    for (size_t i = 0; i + 1 < glsl.size(); ++i) {
+      if (glsl[i] != '$' && glsl[i] != '@' && glsl[i] != '#') continue;
+      size_t arg = static_cast<size_t>(glsl[i + 1] - '0');
+      if (read[arg]) return true;
+      read.set(arg);
+    }
+    return false;
+  }
+
+  // A lookup with a texel offset whose GLSL reads an argument twice: GLSL takes the offset only
+  // as a constant, never as a parameter, so a helper per distinct form and offset reads each
+  // argument once, with the offset written into it.
+  void OffsetLookupCall(const ast::CallExpr* call, const BuiltinInfo& info) {
+    const auto& args = call->arguments;
+    std::string text = "(";
+    for (size_t i = 0; i < args.size(); ++i) {
+      if (static_cast<int>(i) == info.offsetArg) continue;
+      if (text.size() > 1) text += ", ";
+      text += GlslTypeName(*args[i]->type);
+      text += " a";
+      text += static_cast<char>('0' + i);
+    }
+    text += ") { return ";
+    std::string_view t = info.glsl;
+    for (size_t i = 0; i < t.size(); ++i) {
+      bool marker = (t[i] == '$' || t[i] == '@' || t[i] == '#') && i + 1 < t.size();
+      if (!marker) {
+        text += t[i];
+        continue;
+      }
+      int arg = t[++i] - '0';
+      if (arg == info.offsetArg) {
+        std::string* saved = out_;
+        out_ = &text;
+        Expr(args[arg], kArgument);  // the checker folded it to literals
+        out_ = saved;
+      } else {
+        text += 'a';
+        text += t[i];
+      }
+    }
+    text += "; }\n";
+    auto found = std::find(offsetLookups_.begin(), offsetLookups_.end(), text);
+    std::size_t index = static_cast<std::size_t>(found - offsetLookups_.begin());
+    if (found == offsetLookups_.end()) offsetLookups_.push_back(text);
+    *out_ += "qv_lookup" + std::to_string(index) + "(";
+    bool first = true;
+    for (size_t i = 0; i < args.size(); ++i) {
+      if (static_cast<int>(i) == info.offsetArg) continue;
+      if (!first) *out_ += ", ";
+      first = false;
+      Expr(args[i], kArgument);
+    }
+    *out_ += ')';
   }
 
   // mul, transpose and determinant where a matrix is held as a vector; false for the others.
@@ -1456,6 +1521,7 @@ class Generator {
   int indent_ = 0;
   std::bitset<kHelperCount> helpers_;
   bool intDivision_ = false;  // the program divides integers: IntDivisionHelpers() are emitted
+  std::vector<std::string> offsetLookups_;  // OffsetLookupCall's helpers after their names
   std::vector<std::string> functionNames_;  // GLSL names of program_.reachable
   std::unordered_set<const ast::VarDecl*> movedParameters_;  // see MoveUniformParameters
   std::vector<std::pair<const StructType*, std::string>> structNames_;  // of program_.structs

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "check.h"
-#include "compiler.h"
+#include "quenvail/cgc/compiler.h"
 #include "reflect.h"
 #include "signature.h"
 

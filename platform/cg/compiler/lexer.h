@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "diagnostics.h"
+#include "quenvail/cgc/diagnostics.h"
 #include "token.h"
 
 namespace quenvail::cgc {

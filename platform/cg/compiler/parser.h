@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "ast.h"
-#include "compiler.h"
-#include "diagnostics.h"
+#include "quenvail/cgc/compiler.h"
+#include "quenvail/cgc/diagnostics.h"
 #include "token.h"
 
 namespace quenvail::cgc {

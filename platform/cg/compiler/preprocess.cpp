@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "lexer.h"
-#include "source_file.h"
+#include "quenvail/cgc/source_file.h"
 
 namespace quenvail::cgc {
 namespace {
@@ -145,7 +145,7 @@ class Preprocessor {
 
   // ---- directives
   void Directive(const Token& hash);
-  void Define(const std::vector<Token>& line, SourceLocation at);
+  void Define(const std::vector<Token>& line, SourceLocation at, bool fromCommandLine = false);
   std::size_t ReadParameters(const std::vector<Token>& line, std::string_view name,
                              SourceLocation at, Macro& macro);
   bool IndexBody(Macro& macro, SourceLocation at);
@@ -156,6 +156,7 @@ class Preprocessor {
   void Message(std::string_view directive, const std::vector<Token>& line, SourceLocation at);
   void DefineFromOption(std::string_view option, bool undefine);
   void Include(std::vector<Token> line, SourceLocation at);
+  std::optional<std::string> ReadIncluded(const std::string& path);
   void Line(std::vector<Token> line, SourceLocation at, std::uint32_t rawLine);
   void SkipGroup();
   std::int64_t EvaluateCondition(std::vector<Token> line, SourceLocation at);
@@ -189,6 +190,7 @@ class Preprocessor {
   std::vector<FileLevel> files_;  // innermost last
   TokenReader input_{&files_};
   std::vector<Conditional> conditionals_;
+  std::vector<std::string> includeDirectories_;  // -IDIR, searched in order after the including file's folder
   std::vector<Macro> macros_;
   std::unordered_map<std::string_view, std::uint32_t> macroIds_;
   std::uint64_t definedNames_ = 0;  // NameBit of every name defined
@@ -269,11 +271,15 @@ void Preprocessor::LeaveFile() {
 PreprocessedSource Preprocessor::Run() {
   for (std::size_t i = 0; i < request_.options.size(); ++i) {
     std::string_view option = request_.options[i];
-    bool define = option.substr(0, 2) == "-D";
-    if (!define && option.substr(0, 2) != "-U") continue;
+    const std::string_view flag = option.substr(0, 2);
+    if (flag != "-D" && flag != "-U" && flag != "-I") continue;
     option.remove_prefix(2);
     if (option.empty() && i + 1 < request_.options.size()) option = request_.options[++i];
-    DefineFromOption(option, !define);
+    if (flag == "-I") {
+      if (!option.empty()) includeDirectories_.emplace_back(option);
+    } else {
+      DefineFromOption(option, flag == "-U");
+    }
   }
 
   if (EnterFile(request_.fileName, request_.source, {})) {
@@ -452,7 +458,7 @@ bool SameDefinition(const Macro& a, const Macro& b) {
 
 // #define NAME body
 // #define NAME(params) body      (no space before '('; a last parameter "..." is __VA_ARGS__)
-void Preprocessor::Define(const std::vector<Token>& line, SourceLocation at) {
+void Preprocessor::Define(const std::vector<Token>& line, SourceLocation at, bool fromCommandLine) {
   if (line.empty() || line[0].kind != TokenKind::Identifier) {
     diagnostics_.Error(at, "macro name missing after #define");
     return;
@@ -473,9 +479,15 @@ void Preprocessor::Define(const std::vector<Token>& line, SourceLocation at) {
   if (!IndexBody(macro, at)) return;
 
   if (Macro* old = FindMacro(name); old && !SameDefinition(*old, macro)) {
-    diagnostics_.Error(line[0].location,
-                       "macro '" + std::string(name) + "' redefined with a different body");
-    return;
+    // As C compilers do, a second -D of a name replaces the first, with a warning; in the
+    // source a different body is an error.
+    if (!fromCommandLine) {
+      diagnostics_.Error(line[0].location,
+                         "macro '" + std::string(name) + "' redefined with a different body");
+      return;
+    }
+    diagnostics_.Warning(line[0].location, "macro '" + std::string(name) +
+                                               "' redefined on the command line; the last definition wins");
   }
   definedNames_ |= NameBit(name);
   auto [entry, added] =
@@ -560,12 +572,12 @@ void Preprocessor::DefineFromOption(std::string_view option, bool undefine) {
   if (undefine) {
     Undefine(tokens, {file, 0});
   } else {
-    Define(tokens, {file, 0});
+    Define(tokens, {file, 0}, true);
   }
 }
 
 // #include "file"   (also <file>, or a macro that expands to either; found relative to the
-// including file)
+// including file, then in each -I folder in turn)
 void Preprocessor::Include(std::vector<Token> line, SourceLocation at) {
   if (!line.empty() && line[0].kind == TokenKind::Identifier) line = ExpandList(line, 1);
   std::string name;
@@ -589,19 +601,26 @@ void Preprocessor::Include(std::vector<Token> line, SourceLocation at) {
     return;
   }
   std::string path = Normalize(name[0] == '/' ? name : DirectoryOf(files_.back().path) + name);
+  std::optional<std::string> content = ReadIncluded(path);
+  for (std::size_t i = 0; !content && name[0] != '/' && i < includeDirectories_.size(); ++i) {
+    path = Normalize(includeDirectories_[i] + "/" + name);
+    content = ReadIncluded(path);
+  }
   for (const FileLevel& level : files_) {
     if (level.path == path) {
       diagnostics_.Error(at, "#include of '" + name + "' includes itself");
       return;
     }
   }
-  std::optional<std::string> content =
-      request_.readFile ? request_.readFile(path) : IncludedText(ReadSourceFile(path));
   if (!content) {
     diagnostics_.Error(at, "cannot open include file '" + name + "'");
     return;
   }
   EnterFile(std::move(path), std::move(*content), at);
+}
+
+std::optional<std::string> Preprocessor::ReadIncluded(const std::string& path) {
+  return request_.readFile ? request_.readFile(path) : IncludedText(ReadSourceFile(path));
 }
 
 // #line N ["file"]: the next line is line N (of "file").

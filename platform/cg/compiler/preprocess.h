@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "compiler.h"
-#include "diagnostics.h"
+#include "quenvail/cgc/compiler.h"
+#include "quenvail/cgc/diagnostics.h"
 #include "token.h"
 
 namespace quenvail::cgc {
@@ -15,7 +15,7 @@ namespace quenvail::cgc {
 // Bounds that hold for any input, so that no byte string makes the preprocessor crash, hang or
 // take memory without bound; going past one is an error.
 struct PreprocessLimits {
-  static constexpr std::size_t kMaxFileBytes = 1 << 20;       // one source or included file
+  static constexpr std::size_t kMaxFileBytes = kMaxSourceFileBytes;  // one source or included file
   static constexpr std::size_t kMaxTotalBytes = 4 << 20;      // all files of one compile
   static constexpr int kMaxIncludeDepth = 32;
   static constexpr int kMaxIncludes = 256;                    // files included in all

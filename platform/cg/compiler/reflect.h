@@ -14,8 +14,8 @@
 
 #include "ast.h"
 #include "check.h"
-#include "compiler.h"
-#include "diagnostics.h"
+#include "quenvail/cgc/compiler.h"
+#include "quenvail/cgc/diagnostics.h"
 #include "types.h"
 
 namespace quenvail::cgc {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "check.h"
-#include "compiler.h"
-#include "diagnostics.h"
+#include "quenvail/cgc/compiler.h"
+#include "quenvail/cgc/diagnostics.h"
 #include "types.h"
 
 namespace quenvail::cgc {

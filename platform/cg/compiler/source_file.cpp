@@ -1,4 +1,4 @@
-#include "source_file.h"
+#include "quenvail/cgc/source_file.h"
 
 #include "preprocess.h"
 #include "regular_file.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "diagnostics.h"
+#include "quenvail/cgc/diagnostics.h"
 
 namespace quenvail::cgc {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "diagnostics.h"
+#include "quenvail/cgc/diagnostics.h"
 
 namespace quenvail::cgc {
 

@@ -1,5 +1,6 @@
 #include "quenvail/compiled_shader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quenvail {
@@ -144,6 +145,19 @@ bool DecodeShader(const std::uint32_t* tokens, std::size_t maxTokens, CompiledSh
   }
   out = std::move(shader);
   return true;
+}
+
+}  // namespace quenvail
+
+namespace quenvail {
+
+std::vector<std::string> UnwrittenVaryings(const CompiledShader& vertex, const CompiledShader& pixel) {
+  std::vector<std::string> unwritten;
+  for (const std::string& input : pixel.varyings) {
+    if (std::find(vertex.varyings.begin(), vertex.varyings.end(), input) == vertex.varyings.end())
+      unwritten.push_back(input);
+  }
+  return unwritten;
 }
 
 }  // namespace quenvail

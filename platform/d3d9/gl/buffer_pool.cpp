@@ -1,6 +1,6 @@
 #include "gl/buffer_pool.h"
 
-#include "diagnostics.h"
+#include "runtime_diagnostics.h"
 #include "gl/context.h"
 
 namespace quenvail::d3d9::gl {

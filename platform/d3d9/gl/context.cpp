@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "diagnostics.h"
+#include "runtime_diagnostics.h"
 #include "quenvail/win32_sdl.h"
 
 namespace quenvail::d3d9::gl {
@@ -129,13 +129,12 @@ const char* ErrorName(GLenum error) {
 
 }  // namespace
 
-void CheckErrors(std::source_location site) {
+void CheckErrors(const char* file, unsigned line, const char* function) {
   if (!ChecksOn() || !HasCurrentContext()) return;
   bool failed = false;
   for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
     std::fprintf(stderr, "quenvail: %s (0x%04X) from the GL calls before %s:%u (%s)\n",
-                 ErrorName(error), error, site.file_name(), static_cast<unsigned>(site.line()),
-                 site.function_name());
+                 ErrorName(error), error, file, line, function);
     failed = true;
   }
   if (failed) std::abort();

@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <memory>
-#include <source_location>
 #include <string>
 
 struct SDL_Window;
@@ -54,7 +53,10 @@ bool HasCurrentContext();
 
 // Called after each group of GL calls: when checks are on (Debug builds, or QV_GL_CHECKS=1 in
 // the environment, as the tests set it) and the driver reports an error, prints the errors and
-// the call site and aborts, so a wrong GL call is found where it is made.
-void CheckErrors(std::source_location site = std::source_location::current());
+// the call site and aborts, so a wrong GL call is found where it is made. The call site comes
+// from the compiler's builtins, which as default arguments name the caller (clang 14 with this
+// standard library has no std::source_location).
+void CheckErrors(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                 const char* function = __builtin_FUNCTION());
 
 }  // namespace quenvail::d3d9::gl

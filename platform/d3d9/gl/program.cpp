@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "diagnostics.h"
+#include "runtime_diagnostics.h"
 #include "gl/context.h"
 #include "state.h"
 
@@ -36,8 +36,8 @@ void FindUniforms(Program& program, const Stage& vertex, const Stage& pixel) {
   program.posFixup = glGetUniformLocation(p, "qv_posFixup");
   program.alphaTest = glGetUniformLocation(p, "qv_alphaTest");
   program.target = glGetUniformLocation(p, "qv_target");
-  program.vertexConstants = glGetUniformLocation(p, "qv_vc");
-  program.pixelConstants = glGetUniformLocation(p, "qv_pc");
+  program.vertexConstants = glGetUniformLocation(p, kVertexConstantsName);
+  program.pixelConstants = glGetUniformLocation(p, kPixelConstantsName);
   program.ffWorldViewProj = glGetUniformLocation(p, "qv_ffWorldViewProj");
   program.ffTextureFactor = glGetUniformLocation(p, "qv_ffTextureFactor");
   program.ffScreenToClip = glGetUniformLocation(p, "qv_ffScreenToClip");
@@ -49,8 +49,9 @@ void FindUniforms(Program& program, const Stage& vertex, const Stage& pixel) {
   // Pixel sampler register i reads unit i, vertex sampler register i unit 16 + i.
   for (GLint unit = 0; unit < static_cast<GLint>(kSamplerSlotCount); ++unit) {
     const bool vertexSampler = unit >= static_cast<GLint>(kSamplerCount);
-    const std::string name = vertexSampler ? "qv_vs" + std::to_string(unit - kSamplerCount)
-                                           : "qv_s" + std::to_string(unit);
+    const std::string name = vertexSampler
+                                 ? kVertexSamplerPrefix + std::to_string(unit - kSamplerCount)
+                                 : kPixelSamplerPrefix + std::to_string(unit);
     const GLint location = glGetUniformLocation(p, name.c_str());
     if (location >= 0) glUniform1i(location, unit);
   }
@@ -119,12 +120,8 @@ std::shared_ptr<Program> ProgramCache::Link(const Stage& vertex, const Stage& pi
 
   // Pixel inputs the vertex shader leaves unwritten read as zero.
   std::string defines;
-  for (const std::string& input : pixel.signature.varyings) {
-    const auto& written = vertex.signature.varyings;
-    if (std::find(written.begin(), written.end(), input) == written.end()) {
-      defines += "#define QV_UNWRITTEN_" + input + "\n";
-    }
-  }
+  for (const std::string& input : UnwrittenVaryings(vertex.signature, pixel.signature))
+    defines += "#define QV_UNWRITTEN_" + input + "\n";
   std::shared_ptr<StageObject> pixelObject = pixel.object;
   if (!defines.empty()) {
     pixelObject =

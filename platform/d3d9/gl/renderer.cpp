@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "diagnostics.h"
+#include "runtime_diagnostics.h"
 #include "gl/fixed_function.h"
 
 namespace quenvail::d3d9::gl {

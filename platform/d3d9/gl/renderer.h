@@ -18,7 +18,7 @@
 #include "gl/pipeline_state.h"
 #include "gl/program.h"
 #include "gl/swap_chain.h"
-#include "gl/texture.h"
+#include "gl/gl_texture.h"
 #include "gl/vertex_array.h"
 #include "state.h"
 

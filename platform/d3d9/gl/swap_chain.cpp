@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "diagnostics.h"
+#include "runtime_diagnostics.h"
 #include "quenvail/win32_sdl.h"
 
 namespace quenvail::d3d9::gl {

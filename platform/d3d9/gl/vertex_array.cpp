@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "diagnostics.h"
+#include "runtime_diagnostics.h"
 #include "gl/context.h"
 
 namespace quenvail::d3d9::gl {
@@ -15,7 +15,7 @@ struct AttributeFormat {
   GLboolean normalized;
 };
 
-// The GL reading of each supported declaration type (format.h says which are supported).
+// The GL reading of each supported declaration type (quenvail/d3d9_format.h says which are supported).
 AttributeFormat FormatOf(BYTE type) {
   switch (type) {
     case D3DDECLTYPE_FLOAT1: return {1, GL_FLOAT, GL_FALSE};

@@ -26,8 +26,8 @@ struct StreamBinding {
   UINT stride = 0;
 };
 
-// The number of components GL reads for a declaration type; 0 for none (format.h says which
-// types are supported).
+// The number of components GL reads for a declaration type; 0 for none (quenvail/d3d9_format.h
+// says which types are supported).
 int AttributeSizeOf(BYTE type);
 
 class VertexArrayCache {

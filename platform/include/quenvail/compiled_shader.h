@@ -69,6 +69,17 @@ struct CompiledShader {
   bool operator==(const CompiledShader&) const = default;
 };
 
+// The GLSL names of the registers (see the rules above), for the device and for programs that
+// link the generated GLSL themselves: the constant array of each stage, and the prefix of the
+// sampler uniforms, followed by the register number (qv_s0, qv_vs3).
+inline constexpr const char* kVertexConstantsName = "qv_vc";
+inline constexpr const char* kPixelConstantsName = "qv_pc";
+inline constexpr const char* kVertexSamplerPrefix = "qv_vs";
+inline constexpr const char* kPixelSamplerPrefix = "qv_s";
+
+// The semantics the pixel shader reads that the vertex shader does not write: they read as zero.
+std::vector<std::string> UnwrittenVaryings(const CompiledShader& vertex, const CompiledShader& pixel);
+
 constexpr std::uint32_t kVertexShaderVersionToken = 0xFFFE0300;  // vs_3_0
 constexpr std::uint32_t kPixelShaderVersionToken = 0xFFFF0300;   // ps_3_0
 constexpr std::uint32_t kShaderEndToken = 0x0000FFFF;

@@ -1,11 +1,10 @@
 // The process entry: answers -h, --help and --version itself, before any window is made; otherwise
 // hands the program its instance and the command line after the program name (which the
 // program ignores).
-#include <windows.h>
-
 #include <cstdio>
-#include <string>
 #include <string_view>
+
+#include "quenvail/win32_entry.h"
 
 namespace {
 
@@ -34,11 +33,5 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  std::string commandLine;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine += ' ';
-    commandLine += argv[i];
-  }
-  // WinMain's result is the exit status; a Linux shell sees its low byte (5 for E_FAIL).
-  return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWDEFAULT);
+  return QvRunWinMain(argc, argv);
 }

@@ -41,6 +41,11 @@ enum class Severity : std::uint8_t { Error, Warning };
 // editors and problem matchers read (":col" left out when the column is 0).
 enum class DiagnosticStyle : std::uint8_t { Cg, Gcc };
 
+// Where a listing line points, in the given style: "file(line,col) : " or "file:line:col: ";
+// "file : " or "file: " for line 0 (the whole file, or the command line).
+std::string FormatPlace(std::string_view file, std::uint32_t line, std::uint32_t column,
+                        DiagnosticStyle style);
+
 struct Diagnostic {
   Severity severity = Severity::Error;
   SourceLocation location;

@@ -3,25 +3,31 @@
 // lexes), parse, check, reflect, signature (the entry's semantics), generate.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "diagnostics.h"
+#include "quenvail/cgc/diagnostics.h"
 #include "quenvail/compiled_shader.h"
 
 namespace quenvail::cgc {
 
 enum class Profile { VS_3_0, PS_3_0 };
 
+// The most bytes of one source or included file a compile reads; a longer one is an error.
+inline constexpr std::size_t kMaxSourceFileBytes = 1 << 20;
+
 struct CompileRequest {
   std::string source;     // text of the main file
   std::string fileName;   // shown in diagnostics; #include "x" is found relative to it
   Profile profile = Profile::VS_3_0;
   std::string entry = "main";
-  std::vector<std::string> options;  // compiler arguments: "-DNAME", "-DNAME=VALUE", ...
+  // Compiler arguments: "-DNAME", "-DNAME=VALUE", "-UNAME", "-IDIR" (an include folder, searched
+  // after the including file's own), each also as the flag followed by its value; others ignored.
+  std::vector<std::string> options;
   DiagnosticStyle diagnosticStyle = DiagnosticStyle::Cg;  // the form of CompileResult::listing
   // Reads an included file; empty when it cannot be read. Unset: read from disk.
   std::function<std::optional<std::string>(const std::string& path)> readFile;
@@ -60,11 +66,24 @@ struct Parameter {
 struct CompileResult {
   bool ok = false;
   std::string listing;  // "file(line,col) : error: message" lines, or as diagnosticStyle says
+  Diagnostics diagnostics;  // the listing's entries, for tools that write them in other forms
   CompiledShader shader;
   std::vector<Parameter> parameters;
 };
 
 CompileResult Compile(const CompileRequest& request);
+
+// The preprocessor alone: the request's source with its directives carried out and its macros
+// expanded, as text that compiles as the source does. "#line N \"file\"" markers say where the
+// lines after them come from whenever that is not simply the next line of the same file.
+struct PreprocessResult {
+  bool ok = false;
+  std::string text;
+  std::string listing;
+  Diagnostics diagnostics;
+};
+
+PreprocessResult PreprocessToText(const CompileRequest& request);
 
 namespace ast {
 struct TranslationUnit;

@@ -1,6 +1,6 @@
-#include "gl/texture.h"
+#include "gl/gl_texture.h"
 
-#include "format.h"
+#include "quenvail/d3d9_format.h"
 
 namespace quenvail::d3d9::gl {
 

@@ -8,7 +8,7 @@
 
 namespace quenvail::d3d9::gl {
 
-// The GL reading of a supported texture format (format.h says which are supported).
+// The GL reading of a supported texture format (quenvail/d3d9_format.h says which are supported).
 struct TextureFormat {
   GLenum internalFormat = 0;  // 0: none
   GLenum format = 0;

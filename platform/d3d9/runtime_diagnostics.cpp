@@ -1,4 +1,4 @@
-#include "diagnostics.h"
+#include "runtime_diagnostics.h"
 
 #include <array>
 

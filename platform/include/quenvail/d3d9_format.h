@@ -1,6 +1,6 @@
 // The Direct3D 9 facts of the formats the runtime supports: texture and surface formats with
 // their pixel sizes and mip chains, and vertex declaration types with their sizes. The GL side
-// (gl/texture.h, gl/vertex_array.h) only maps these to GL.
+// (gl/gl_texture.h, gl/vertex_array.h) only maps these to GL.
 #pragma once
 
 #include <d3d9types.h>

@@ -1,4 +1,4 @@
-#include "device.h"
+#include "d3d9_device.h"
 
 #include <SDL.h>
 
@@ -6,7 +6,7 @@
 #include <new>
 
 #include "direct3d.h"
-#include "format.h"
+#include "quenvail/d3d9_format.h"
 #include "gl/renderer.h"
 #include "quenvail/win32_sdl.h"
 #include "shader.h"
@@ -75,8 +75,7 @@ HRESULT Device::Create(Direct3D* direct3D, UINT adapter, D3DDEVTYPE type, HWND f
   if (adapter != D3DADAPTER_DEFAULT || !parameters) return D3DERR_INVALIDCALL;
   if (type != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
   HWND window = parameters->hDeviceWindow ? parameters->hDeviceWindow : focusWindow;
-  SDL_Window* sdlWindow = QvGetSDLWindow(window);
-  if (!sdlWindow) return D3DERR_INVALIDCALL;
+  if (!QvGetSDLWindow(window)) return D3DERR_INVALIDCALL;
 
   D3DPRESENT_PARAMETERS p = *parameters;
   if (p.BackBufferFormat == D3DFMT_UNKNOWN && p.Windowed) p.BackBufferFormat = D3DFMT_X8R8G8B8;
@@ -84,10 +83,10 @@ HRESULT Device::Create(Direct3D* direct3D, UINT adapter, D3DDEVTYPE type, HWND f
     return D3DERR_NOTAVAILABLE;
   }
   // A size of 0 takes the window's client area at creation.
-  int clientWidth = 0, clientHeight = 0;
-  SDL_GetWindowSize(sdlWindow, &clientWidth, &clientHeight);
-  if (p.BackBufferWidth == 0) p.BackBufferWidth = static_cast<UINT>(std::max(clientWidth, 1));
-  if (p.BackBufferHeight == 0) p.BackBufferHeight = static_cast<UINT>(std::max(clientHeight, 1));
+  RECT client{};
+  GetClientRect(window, &client);
+  if (p.BackBufferWidth == 0) p.BackBufferWidth = static_cast<UINT>(std::max<LONG>(client.right, 1));
+  if (p.BackBufferHeight == 0) p.BackBufferHeight = static_cast<UINT>(std::max<LONG>(client.bottom, 1));
   if (p.BackBufferWidth > 16384 || p.BackBufferHeight > 16384) return D3DERR_INVALIDCALL;
   if (p.BackBufferCount == 0) p.BackBufferCount = 1;
 
