@@ -10,8 +10,8 @@ IDirect3DDevice9* g_device = nullptr;
 HRESULT g_lastError = D3D_OK;
 
 HRESULT CreateShader(Program& program, DeviceProgram& loaded) {
-  std::vector<std::uint32_t> tokens = EncodeShader(program.shader());
-  const auto* function = reinterpret_cast<const DWORD*>(tokens.data());
+  // Encoded once with the compile: a program made again every frame hands over the same tokens.
+  const auto* function = reinterpret_cast<const DWORD*>(program.compiled->tokens.data());
   HRESULT hr = loaded.stage == ShaderStage::Vertex
                    ? g_device->CreateVertexShader(function, &loaded.vertexShader)
                    : g_device->CreatePixelShader(function, &loaded.pixelShader);
@@ -67,7 +67,31 @@ CGprofile LatestProfile(ShaderStage stage, const std::array<CGprofile, 3>& newes
 
 }  // namespace
 
-void DeviceProgramDeleter::operator()(DeviceProgram* program) const { delete program; }
+namespace {
+
+// Unloaded programs' bookkeeping, kept for the next loads (programs loaded in every frame).
+std::vector<std::unique_ptr<DeviceProgram>>& SpareDevicePrograms() {
+  static std::vector<std::unique_ptr<DeviceProgram>> spare;
+  return spare;
+}
+
+std::unique_ptr<DeviceProgram, DeviceProgramDeleter> NewDeviceProgram() {
+  auto& spare = SpareDevicePrograms();
+  if (spare.empty()) return std::unique_ptr<DeviceProgram, DeviceProgramDeleter>(new DeviceProgram);
+  std::unique_ptr<DeviceProgram, DeviceProgramDeleter> program(spare.back().release());
+  spare.pop_back();
+  return program;
+}
+
+}  // namespace
+
+void DeviceProgramDeleter::operator()(DeviceProgram* program) const {
+  constexpr std::size_t kSpare = 4;
+  std::unique_ptr<DeviceProgram> owned(program);
+  owned->ReleaseShader();
+  owned->ReleaseTextures();
+  if (SpareDevicePrograms().size() < kSpare) SpareDevicePrograms().push_back(std::move(owned));
+}
 
 DeviceProgram::~DeviceProgram() {
   ReleaseShader();
@@ -188,7 +212,7 @@ HRESULT cgD3D9LoadProgram(CGprogram handle, CGbool paramShadowing, DWORD /*assem
   Program* program = FindProgram(handle);
   if (!program) return Fail(CGD3D9ERR_INVALIDPROGRAM, CG_NO_ERROR);
   if (!g_device) return Fail(CGD3D9ERR_NODEVICE, CG_PROGRAM_LOAD_ERROR);
-  auto loaded = std::unique_ptr<DeviceProgram, DeviceProgramDeleter>(new DeviceProgram);
+  std::unique_ptr<DeviceProgram, DeviceProgramDeleter> loaded = NewDeviceProgram();
   loaded->stage = program->shader().stage;
   loaded->shadowing = paramShadowing != CG_FALSE;
   loaded->constants.assign(program->shader().constantRegisterCount, {0, 0, 0, 0});

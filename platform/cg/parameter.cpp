@@ -32,8 +32,9 @@ CGparameter cgGetNamedParameter(CGprogram handle, const char* name) {
     SetError(CG_INVALID_PARAMETER_ERROR);
     return nullptr;
   }
+  const std::string_view wanted = name;  // measured once, not at every parameter
   for (const Parameter& parameter : program->parameters)
-    if (parameter.info->name == name) return HandleOf(parameter);
+    if (parameter.info->name == wanted) return HandleOf(parameter);
   return nullptr;  // not an error: the program simply has no such parameter
 }
 

@@ -143,7 +143,7 @@ const LastGood* LastGoodFor(const Request& request) {
 CGprogram MakeProgram(Context& context, const Request& request, std::string source,
                       std::shared_ptr<const cgc::CompileResult> result) {
   context.lastListing = result->listing;
-  auto program = std::make_unique<Program>();
+  std::unique_ptr<Program> program = NewProgram();
   program->profile = request.profile;
   program->entry = request.entry;
   program->source = std::move(source);

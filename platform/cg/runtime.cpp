@@ -1,7 +1,6 @@
 #include "runtime.h"
 
 #include <algorithm>
-#include <map>
 
 #include "quenvail/cg_diagnostics.h"
 
@@ -10,10 +9,15 @@ namespace {
 
 struct Runtime {
   std::uintptr_t nextId = 1;
-  // Ordered by id, so iteration follows creation order.
-  std::map<std::uintptr_t, std::unique_ptr<Context>> contexts;
-  std::map<std::uintptr_t, std::unique_ptr<Program>> programs;
-  std::map<std::uintptr_t, std::pair<std::uintptr_t, std::size_t>> parameters;  // program, index
+  // Ordered by id (ids only grow, so a new object goes last), so iteration follows creation
+  // order and a lookup is a binary search. A program's parameters take the ids right after
+  // its own. A context and programs made and destroyed in every frame reuse the memory of
+  // the ones before: the tables keep their capacity, and the spare objects theirs.
+  std::vector<std::unique_ptr<Context>> contexts;
+  std::vector<std::unique_ptr<Program>> programs;
+  std::size_t parameterCount = 0;
+  std::unique_ptr<Context> spareContext;
+  std::vector<std::unique_ptr<Program>> sparePrograms;
   CGerror lastError = CG_NO_ERROR;
   CGerror firstError = CG_NO_ERROR;
   CGerrorCallbackFunc errorCallback = nullptr;
@@ -32,34 +36,56 @@ std::uintptr_t IdOf(const void* handle) { return reinterpret_cast<std::uintptr_t
 
 namespace {
 
-// The entry of `table` for a handle; null, with `error` set when asked, for an unknown handle.
-template <class Table>
-const typename Table::mapped_type* FindEntry(const Table& table, const void* handle,
-                                             CGerror error, Lookup lookup) {
-  auto found = table.find(IdOf(handle));
-  if (found != table.end()) return &found->second;
+// The first object of `table` whose id is not below `id`.
+template <class Object>
+auto FirstFrom(std::vector<std::unique_ptr<Object>>& table, std::uintptr_t id) {
+  return std::lower_bound(table.begin(), table.end(), id,
+                          [](const std::unique_ptr<Object>& object, std::uintptr_t wanted) {
+                            return object->id < wanted;
+                          });
+}
+
+// The object of `table` with the handle's id; null, with `error` set when asked, for none.
+template <class Object>
+Object* FindIn(std::vector<std::unique_ptr<Object>>& table, const void* handle, CGerror error,
+               Lookup lookup) {
+  auto found = FirstFrom(table, IdOf(handle));
+  if (found != table.end() && (*found)->id == IdOf(handle)) return found->get();
   if (lookup == Lookup::Report) SetError(error);
   return nullptr;
+}
+
+// Takes the object out of `table`, which holds it.
+template <class Object>
+std::unique_ptr<Object> TakeOut(std::vector<std::unique_ptr<Object>>& table, std::uintptr_t id) {
+  auto found = FirstFrom(table, id);
+  std::unique_ptr<Object> object = std::move(*found);
+  table.erase(found);
+  return object;
 }
 
 }  // namespace
 
 Context* FindContext(CGcontext handle, Lookup lookup) {
-  auto* entry = FindEntry(State().contexts, handle, CG_INVALID_CONTEXT_HANDLE_ERROR, lookup);
-  return entry ? entry->get() : nullptr;
+  return FindIn(State().contexts, handle, CG_INVALID_CONTEXT_HANDLE_ERROR, lookup);
 }
 
 Program* FindProgram(CGprogram handle, Lookup lookup) {
-  auto* entry = FindEntry(State().programs, handle, CG_INVALID_PROGRAM_HANDLE_ERROR, lookup);
-  return entry ? entry->get() : nullptr;
+  return FindIn(State().programs, handle, CG_INVALID_PROGRAM_HANDLE_ERROR, lookup);
 }
 
+// The parameter's program is the last one made before it.
 Parameter* FindParameter(CGparameter handle, Lookup lookup) {
-  auto& state = State();
-  auto* entry = FindEntry(state.parameters, handle, CG_INVALID_PARAM_HANDLE_ERROR, lookup);
-  if (!entry) return nullptr;
-  auto [program, index] = *entry;
-  return &state.programs.at(program)->parameters[index];
+  auto& programs = State().programs;
+  const std::uintptr_t id = IdOf(handle);
+  auto after = FirstFrom(programs, id);
+  if (after != programs.begin()) {
+    Program& program = **std::prev(after);
+    const std::uintptr_t index = id - program.id - 1;
+    if (index < program.parameters.size()) return &program.parameters[index];
+  }
+  if (lookup == Lookup::Report) SetError(CG_INVALID_PARAM_HANDLE_ERROR);
+  return nullptr;
 }
 
 CGcontext HandleOf(const Context& context) { return reinterpret_cast<CGcontext>(context.id); }
@@ -70,48 +96,66 @@ CGparameter HandleOf(const Parameter& parameter) {
 
 Context& NewContext() {
   auto& state = State();
-  auto context = std::make_unique<Context>();
+  std::unique_ptr<Context> context =
+      state.spareContext ? std::move(state.spareContext) : std::make_unique<Context>();
   context->id = state.nextId++;
-  Context& added = *context;
-  state.contexts.emplace(added.id, std::move(context));
-  return added;
+  state.contexts.push_back(std::move(context));
+  return *state.contexts.back();
 }
 
 void DeleteContext(Context& context) {
-  std::vector<std::uintptr_t> owned = context.programs;
-  for (std::uintptr_t id : owned) DeleteProgram(*State().programs.at(id));
-  const std::uintptr_t id = context.id;  // the context dies with its map entry
-  State().contexts.erase(id);
+  auto& state = State();
+  while (!context.programs.empty()) {
+    const auto first = reinterpret_cast<CGprogram>(context.programs.front());
+    DeleteProgram(*FindProgram(first, Lookup::Quiet));
+  }
+  std::unique_ptr<Context> taken = TakeOut(state.contexts, context.id);
+  taken->lastListing.reset();
+  state.spareContext = std::move(taken);
+}
+
+std::unique_ptr<Program> NewProgram() {
+  auto& spare = State().sparePrograms;
+  if (spare.empty()) return std::make_unique<Program>();
+  std::unique_ptr<Program> program = std::move(spare.back());
+  spare.pop_back();
+  return program;
 }
 
 Program& AddProgram(std::unique_ptr<Program> program, Context& context) {
   auto& state = State();
   program->id = state.nextId++;
   program->context = context.id;
-  for (std::size_t i = 0; i < program->parameters.size(); ++i) {
-    Parameter& parameter = program->parameters[i];
+  for (Parameter& parameter : program->parameters) {
     parameter.id = state.nextId++;
     parameter.program = program->id;
-    state.parameters.emplace(parameter.id, std::make_pair(program->id, i));
   }
+  state.parameterCount += program->parameters.size();
   context.programs.push_back(program->id);
-  Program& added = *program;
-  state.programs.emplace(added.id, std::move(program));
-  return added;
+  state.programs.push_back(std::move(program));
+  return *state.programs.back();
 }
 
 void DeleteProgram(Program& program) {
+  // A few programs are kept for reuse (the frame's two), emptied of all they held.
+  constexpr std::size_t kSparePrograms = 4;
   auto& state = State();
-  for (const Parameter& parameter : program.parameters) state.parameters.erase(parameter.id);
-  auto owner = state.contexts.find(program.context);
-  if (owner != state.contexts.end()) std::erase(owner->second->programs, program.id);
-  const std::uintptr_t id = program.id;  // the program dies with its map entry
-  state.programs.erase(id);  // releases its device shader too
+  state.parameterCount -= program.parameters.size();
+  if (Context* owner = FindContext(reinterpret_cast<CGcontext>(program.context), Lookup::Quiet)) {
+    std::erase(owner->programs, program.id);
+  }
+  std::unique_ptr<Program> taken = TakeOut(state.programs, program.id);
+  taken->device.reset();  // releases its device shader
+  taken->compiled.reset();
+  taken->parameters.clear();
+  taken->entry.clear();
+  taken->source.clear();
+  if (state.sparePrograms.size() < kSparePrograms) state.sparePrograms.push_back(std::move(taken));
 }
 
 std::vector<Program*> AllPrograms() {
   std::vector<Program*> all;
-  for (auto& [id, program] : State().programs) all.push_back(program.get());
+  for (auto& program : State().programs) all.push_back(program.get());
   return all;
 }
 
@@ -128,8 +172,18 @@ void Trace(std::string_view call) {
 
 void Trace(std::string_view call, std::string_view argument) {
   if (!State().trace) return;
+  // "call(argument)", on the stack when it fits (the file names and names a frame passes).
+  char line[256];
+  const std::size_t length = call.size() + argument.size() + 2;
+  if (length <= sizeof line) {
+    char* end = std::copy(call.begin(), call.end(), line);
+    *end++ = '(';
+    end = std::copy(argument.begin(), argument.end(), end);
+    *end = ')';
+    State().trace(std::string_view(line, length));
+    return;
+  }
   std::string entry;
-  entry.reserve(call.size() + argument.size() + 2);
   entry.append(call).append("(").append(argument).append(")");
   State().trace(entry);
 }
@@ -141,7 +195,7 @@ RuntimeObjects LiveRuntimeObjects() {
   RuntimeObjects objects;
   objects.contexts = static_cast<int>(state.contexts.size());
   objects.programs = static_cast<int>(state.programs.size());
-  objects.parameters = static_cast<int>(state.parameters.size());
+  objects.parameters = static_cast<int>(state.parameterCount);
   objects.deviceShaders = state.counts.deviceShaders;
   objects.deviceReferences = state.counts.deviceReferences;
   objects.textureReferences = state.counts.textureReferences;

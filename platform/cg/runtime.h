@@ -60,6 +60,8 @@ CGparameter HandleOf(const Parameter& parameter);
 
 Context& NewContext();
 void DeleteContext(Context& context);
+// An empty program, perhaps one destroyed before (its memory reused).
+std::unique_ptr<Program> NewProgram();
 // Takes the program into the runtime (giving it and its parameters their handles) and into its
 // context's list.
 Program& AddProgram(std::unique_ptr<Program> program, Context& context);

@@ -13,8 +13,20 @@ Buffer<Interface, Kind, Type, Desc>::Buffer(Device* device, const Desc& desc,
 
 template <class Interface, ObjectKind Kind, D3DRESOURCETYPE Type, class Desc>
 Buffer<Interface, Kind, Type, Desc>::~Buffer() {
+  if (locks_ > 0) EndMapping();  // released while locked: the pool takes it unmapped
   this->device_->renderer().ReleaseBuffer(std::move(buffer_));
 }
+
+namespace {
+
+gl::MapMode ModeOf(DWORD flags) {
+  if (flags & D3DLOCK_READONLY) return gl::MapMode::Read;
+  if (flags & D3DLOCK_DISCARD) return gl::MapMode::Discard;
+  if (flags & D3DLOCK_NOOVERWRITE) return gl::MapMode::NoOverwrite;
+  return gl::MapMode::ReadWrite;
+}
+
+}  // namespace
 
 template <class Interface, ObjectKind Kind, D3DRESOURCETYPE Type, class Desc>
 HRESULT Buffer<Interface, Kind, Type, Desc>::Lock(UINT offsetToLock, UINT sizeToLock, void** data,
@@ -28,7 +40,16 @@ HRESULT Buffer<Interface, Kind, Type, Desc>::Lock(UINT offsetToLock, UINT sizeTo
     return D3DERR_INVALIDCALL;
   }
   const UINT size = sizeToLock == 0 ? length - offsetToLock : sizeToLock;
-  if (!(flags & D3DLOCK_READONLY)) {
+  if (locks_ == 0) {
+    mode_ = ModeOf(flags);
+    mapped_ = static_cast<std::uint8_t*>(this->device_->renderer().MapBuffer(buffer_, mode_));
+    if (!mapped_) {
+      unmapped_.resize(length);
+      mapped_ = unmapped_.data();
+    }
+  }
+  // Writes into a read-only mapping never reach the buffer; nested locks share the first's.
+  if (!(flags & D3DLOCK_READONLY) && mode_ != gl::MapMode::Read) {
     if (dirtyBegin_ == dirtyEnd_) {
       dirtyBegin_ = offsetToLock;
       dirtyEnd_ = offsetToLock + size;
@@ -38,7 +59,7 @@ HRESULT Buffer<Interface, Kind, Type, Desc>::Lock(UINT offsetToLock, UINT sizeTo
     }
   }
   ++locks_;
-  *data = buffer_.staging.data() + offsetToLock;
+  *data = mapped_ + offsetToLock;
   return D3D_OK;
 }
 
@@ -46,11 +67,18 @@ template <class Interface, ObjectKind Kind, D3DRESOURCETYPE Type, class Desc>
 HRESULT Buffer<Interface, Kind, Type, Desc>::Unlock() {
   TraceCall("Unlock");
   if (locks_ == 0) return D3DERR_INVALIDCALL;
-  if (--locks_ == 0 && dirtyEnd_ > dirtyBegin_) {
-    this->device_->renderer().UploadBuffer(buffer_, dirtyBegin_, dirtyEnd_ - dirtyBegin_);
-    dirtyBegin_ = dirtyEnd_ = 0;
-  }
+  if (--locks_ == 0) EndMapping();
   return D3D_OK;
+}
+
+template <class Interface, ObjectKind Kind, D3DRESOURCETYPE Type, class Desc>
+void Buffer<Interface, Kind, Type, Desc>::EndMapping() {
+  if (mapped_ != unmapped_.data()) {
+    this->device_->renderer().UnmapBuffer(buffer_, mode_, dirtyBegin_, dirtyEnd_ - dirtyBegin_);
+  }
+  locks_ = 0;
+  mapped_ = nullptr;
+  dirtyBegin_ = dirtyEnd_ = 0;
 }
 
 template <class Interface, ObjectKind Kind, D3DRESOURCETYPE Type, class Desc>

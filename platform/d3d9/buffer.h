@@ -1,6 +1,9 @@
-// Vertex and index buffers: staging memory that Lock hands out, sent to the GL buffer at
-// Unlock. Both come from the device's pool and go back to it when the buffer is freed.
+// Vertex and index buffers: Lock maps the GL buffer and hands out the driver's own storage,
+// Unlock ends the mapping, so nothing is copied. Both come from the device's pool and go back
+// to it when the buffer is freed.
 #pragma once
+
+#include <vector>
 
 #include "device_child.h"
 #include "gl/buffer_pool.h"
@@ -24,10 +27,16 @@ class Buffer final : public Resource<Interface, Kind, Type> {
   ~Buffer() override;
 
   Desc desc_;
+  void EndMapping();
+
   gl::PooledBuffer buffer_;
   int locks_ = 0;
+  // While locked: the mapping of the first lock, which nested locks share, and its mode.
+  std::uint8_t* mapped_ = nullptr;
+  gl::MapMode mode_ = gl::MapMode::Read;
+  std::vector<std::uint8_t> unmapped_;  // what a lock hands out when the driver maps nothing
   std::size_t dirtyBegin_ = 0;
-  std::size_t dirtyEnd_ = 0;  // empty range: nothing to send
+  std::size_t dirtyEnd_ = 0;  // empty range: nothing written
 };
 
 // VertexBuffer and IndexBuffer are named in device.h.

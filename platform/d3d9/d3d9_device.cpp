@@ -63,6 +63,8 @@ Device::~Device() {
   vertexShader_.Reset(nullptr);
   pixelShader_.Reset(nullptr);
   for (auto& texture : textures_) texture.Reset(nullptr);
+  if (renderer_) renderer_->MakeCurrent();
+  shaderCodes_.reset();
   renderer_.reset();
   direct3D_->ReleaseUntraced();
 }
@@ -108,6 +110,7 @@ HRESULT Device::Create(Direct3D* direct3D, UINT adapter, D3DDEVTYPE type, HWND f
 
   Device* created = new Device(direct3D);
   created->renderer_ = std::move(renderer);
+  created->shaderCodes_ = std::make_unique<ShaderCodes>();
   created->creation_ = {adapter, type, focusWindow, behaviorFlags};
   created->parameters_ = p;
   ResetToDefaults(created->state_, p.BackBufferWidth, p.BackBufferHeight, desc.depth);
@@ -754,11 +757,18 @@ HRESULT Device::GetConstants(ShaderStage stage, UINT start, float* data, UINT co
 template <class ShaderType, class Interface>
 HRESULT Device::CreateShader(const DWORD* function, Interface** shader) {
   if (!shader) return D3DERR_INVALIDCALL;
-  gl::Stage stage;
-  std::vector<DWORD> tokens;
-  const HRESULT result = MakeStage(*this, function, ShaderType::kStage, stage, tokens);
-  if (FAILED(result)) return result;
-  *shader = new ShaderType(this, std::move(stage), std::move(tokens));
+  // The GL shader of a code that drops out of the cache goes with it.
+  const bool current = renderer_->MakeCurrent();
+  std::shared_ptr<const ShaderCode> code = shaderCodes_->Find(function, ShaderType::kStage);
+  if (!code) {
+    auto made = std::make_shared<ShaderCode>();
+    const HRESULT result =
+        MakeStage(*this, function, ShaderType::kStage, made->stage, made->tokens);
+    if (FAILED(result)) return result;
+    code = std::move(made);
+    if (current) shaderCodes_->Add(code);  // a lost device compiled nothing worth keeping
+  }
+  *shader = new ShaderType(this, std::move(code));
   return D3D_OK;
 }
 

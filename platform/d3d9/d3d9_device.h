@@ -32,6 +32,7 @@ template <class Interface, ObjectKind Kind>
 class Shader;
 using VertexShader = Shader<IDirect3DVertexShader9, ObjectKind::VertexShader>;
 using PixelShader = Shader<IDirect3DPixelShader9, ObjectKind::PixelShader>;
+class ShaderCodes;
 
 class Device final : public Object<IDirect3DDevice9, ObjectKind::Device> {
  public:
@@ -174,6 +175,7 @@ class Device final : public Object<IDirect3DDevice9, ObjectKind::Device> {
   D3DDEVICE_CREATION_PARAMETERS creation_{};
   D3DPRESENT_PARAMETERS parameters_{};
   std::unique_ptr<gl::Renderer> renderer_;
+  std::unique_ptr<ShaderCodes> shaderCodes_;  // shaders made recently, found by their tokens
   DeviceState state_;
   std::uint64_t vertexConstantsGeneration_ = 1;
   std::uint64_t pixelConstantsGeneration_ = 1;

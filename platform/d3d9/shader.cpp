@@ -1,5 +1,8 @@
 #include "shader.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "gl/renderer.h"
 
 namespace quenvail::d3d9 {
@@ -8,7 +11,30 @@ namespace {
 // No token stream of ours comes near this; it bounds the scan for the end token.
 constexpr std::size_t kMaxTokens = std::size_t(1) << 26;
 
+// Enough for the programs in use and the last good ones of a file being edited.
+constexpr std::size_t kMaxShaderCodes = 8;
+
 }  // namespace
+
+std::shared_ptr<const ShaderCode> ShaderCodes::Find(const DWORD* function, ShaderStage stage) {
+  if (!function) return nullptr;
+  const std::size_t count = ShaderTokenCount(function, kMaxTokens);
+  for (auto it = codes_.begin(); it != codes_.end(); ++it) {
+    const std::vector<DWORD>& tokens = (*it)->tokens;
+    if (tokens.size() != count || (*it)->stage.signature.stage != stage ||
+        std::memcmp(tokens.data(), function, count * sizeof(DWORD)) != 0) {
+      continue;
+    }
+    std::rotate(codes_.begin(), it, it + 1);
+    return codes_.front();
+  }
+  return nullptr;
+}
+
+void ShaderCodes::Add(std::shared_ptr<const ShaderCode> code) {
+  if (codes_.size() >= kMaxShaderCodes) codes_.pop_back();
+  codes_.insert(codes_.begin(), std::move(code));
+}
 
 HRESULT MakeStage(Device& device, const DWORD* function, ShaderStage expected, gl::Stage& stage,
                   std::vector<DWORD>& tokens) {

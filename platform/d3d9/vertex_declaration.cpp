@@ -22,6 +22,12 @@ HRESULT VertexDeclaration::GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* num
 
 bool ReadDeclaration(const D3DVERTEXELEMENT9* elements, std::vector<D3DVERTEXELEMENT9>& out) {
   out.clear();
+  UINT count = 0;  // up to the end marker, so the elements take one allocation
+  while (count <= MAXD3DDECLLENGTH &&
+         !(elements[count].Stream == 0xFF && elements[count].Type == D3DDECLTYPE_UNUSED)) {
+    ++count;
+  }
+  out.reserve(count);
   for (UINT i = 0; i <= MAXD3DDECLLENGTH; ++i) {
     const D3DVERTEXELEMENT9& e = elements[i];
     if (e.Stream == 0xFF && e.Type == D3DDECLTYPE_UNUSED) return true;

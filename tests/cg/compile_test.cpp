@@ -283,6 +283,24 @@ float4 main(float2 uv : TEXCOORD0, uniform sampler2D s) : COLOR {
   for (sampler2D t = s; sum.x < 1; sum += 0.5) sum += tex2D(t, uv);
   return sum;
 })"},
+    {"GlobalSamplerGivenTheSameAgainAfterARead", PS, R"(
+sampler2D g;
+float4 main(float2 uv : TEXCOORD0, uniform sampler2D a) : COLOR {
+  g = a;
+  float4 c = tex2D(g, uv);
+  g = a;
+  return c + tex2D(g, uv);
+})"},
+    {"SamplerGivenInALoopHeader", PS, R"(
+struct layer { float2 k; sampler2D image; };
+float4 main(float2 uv : TEXCOORD0, uniform sampler2D s, uniform layer L) : COLOR {
+  float4 sum = 0;
+  sampler2D t;
+  layer m;
+  for (t = s; sum.x < 1; sum += 0.5) sum += tex2D(t, uv);
+  for (m = L; sum.x < 2; sum += 0.5) sum += tex2D(m.image, uv * m.k);
+  return sum;
+})"},
     {"StructDefinedTwiceTheSame", PS, R"(
 struct S { float4 a : COLOR0; float b; };
 struct S { float4 a : COLOR0; float b; };
@@ -422,6 +440,32 @@ void main(vin IN, uniform sampler2D h, uniform sampler3D v, uniform samplerCUBE 
           out float4 o : POSITION, out float4 t : TEXCOORD0) {
   t = tex1Dlod(IN.ramp, IN.pos) + tex2Dlod(h, IN.pos) + tex3Dlod(v, IN.pos) + texCUBElod(c, IN.pos);
   o = mul(IN.mvp, IN.pos);
+})"},
+    {"LocalStructHoldingSamplers", PS,
+     "struct L { sampler2D s; };\nuniform L u;\nfloat4 main() : COLOR {\n  L copy = u;\n"
+     "  return tex2D(copy.s, 0);\n}"},
+    {"AssigningAStructSampler", PS,
+     "struct L { sampler2D s; };\nfloat4 f(L a, L b) {\n  a.s = b.s;\n  return tex2D(a.s, 0);\n}\n"
+     "float4 main(uniform L x, uniform L y) : COLOR { return f(x, y); }"},
+    {"SamplersGivenByAssignment", PS, R"(
+struct prev { uniform sampler2D texture; float2 tex_coord; };
+struct layer { float4 tint; sampler2D image; };
+sampler2D g_src;
+float4 fetch(float2 uv) { return tex2D(g_src, uv); }
+float4 fetch(layer l, float2 uv) { return tex2D(l.image, uv) * l.tint; }
+float4 main(float2 uv : TEXCOORD0, uniform prev ORIG, uniform sampler2D testTexture,
+            uniform sampler2D s0) : COLOR {
+  g_src = s0;
+  const sampler2D t = ORIG.texture;
+  layer l;
+  l.tint = 1;
+  l.image = testTexture;
+  if (uv.x > 0) {
+    sampler2D inner = t;
+    l.tint = tex2D(inner, uv);
+  }
+  l.image = testTexture;
+  return fetch(uv) + tex2D(t, uv) + fetch(l, uv);
 })"},
 };
 
@@ -596,12 +640,93 @@ const Broken kBrokenPrograms[] = {
     {"RegisterOverlap", PS, "uniform float4x4 a : register(c0);\nuniform float4 b : register(c2);\n"
                             "float4 main() : COLOR { return a[0] + b; }",
      "test.cg(2,16) : error: register of 'b' overlaps another parameter"},
-    {"VertexProgramWithoutPosition", VS, "\nvoid main(out float4 c : COLOR0) {\n  c = 1;\n}",
-     "test.cg(2,6) : error: 'main' writes no POSITION"},
     {"TooManyConstantRegisters", PS, "struct A { float4 x[4096]; };\nstruct B { A a[4096]; };\n"
                                      "uniform B huge;\nfloat4 main() : COLOR { return huge.a[1].x[2]; }",
      "test.cg(3,11) : error: too many constant registers for 'huge'"},
     {"SyntaxError", PS, "float4 main() : COLOR {\n  return 1 +;\n}", "test.cg(2,13) : error: expected an expression before ';'"},
+    {"GlobalSamplerGivenUnderACondition", PS,
+     "sampler2D g;\nfloat4 main(float2 uv : TEXCOORD0, uniform sampler2D a, uniform sampler2D b) : COLOR {\n"
+     "  g = a;\n  if (uv.x > 0.5)\n    g = b;\n  return tex2D(g, uv);\n}",
+     "test.cg(5,7) : error: which sampler 'g' holds cannot be known at compile time: it is given "
+     "one under a condition"},
+    {"GlobalSamplerGivenInALoop", PS,
+     "sampler2D g;\nfloat4 main(uniform sampler2D a) : COLOR {\n  for (int i = 0; i < 2; i++)\n"
+     "    g = a;\n  return tex2D(g, 0);\n}",
+     "test.cg(4,7) : error: which sampler 'g' holds cannot be known at compile time: it is given "
+     "one under a condition"},
+    {"GlobalSamplerGivenOutsideTheEntry", PS,
+     "sampler2D g;\nfloat4 pick(sampler2D a) {\n  g = a;\n  return tex2D(g, 0);\n}\n"
+     "float4 main(uniform sampler2D a) : COLOR { return pick(a); }",
+     "test.cg(3,5) : error: global sampler 'g' can be given a sampler only in the entry function"},
+    {"GlobalSamplerReadBeforeTheEntryGivesIt", PS,
+     "sampler2D g;\nfloat4 fetch(float2 uv) { return tex2D(g, uv); }\n"
+     "float4 main(float2 uv : TEXCOORD0, uniform sampler2D a) : COLOR {\n  float4 c = fetch(uv);\n"
+     "  g = a;\n  return c + fetch(uv);\n}",
+     "test.cg(5,5) : error: global sampler 'g' is read before the entry gives it a sampler"},
+    {"StructSamplerReadBeforeItHoldsOne", PS,
+     "struct layer { float2 k; sampler2D image; };\nfloat4 main() : COLOR {\n  layer l;\n"
+     "  l.k = 1;\n  return tex2D(l.image, l.k);\n}",
+     "test.cg(5,17) : error: sampler 'l.image' holds no sampler yet"},
+    {"StructPassedBeforeItsSamplerHoldsOne", PS,
+     "struct layer { float2 k; sampler2D image; };\nfloat4 look(layer l) { return tex2D(l.image, l.k); }\n"
+     "float4 main() : COLOR {\n  layer l;\n  l.k = 1;\n  return look(l);\n}",
+     "test.cg(6,15) : error: sampler 'l.image' holds no sampler yet"},
+    {"ConstSamplerGivenAgain", PS,
+     "float4 main(uniform sampler2D a, uniform sampler2D b) : COLOR {\n  const sampler2D t = a;\n"
+     "  t = b;\n  return tex2D(t, 0);\n}",
+     "test.cg(3,5) : error: cannot assign to const 't'"},
+    {"SamplerStructFromAList", PS,
+     "struct layer { float2 k; sampler2D image; };\nfloat4 main(uniform layer a) : COLOR {\n"
+     "  layer l = { float2(1, 1), a.image };\n  return tex2D(l.image, 0);\n}",
+     "test.cg(3,13) : error: 'l' holds samplers: it is given a 'layer' variable, not a list"},
+    {"LocalSamplerGivenAnotherOne", PS,
+     "float4 main(float2 uv : TEXCOORD0, uniform sampler2D a, uniform sampler2D b) : COLOR {\n"
+     "  sampler2D s = a;\n  s = b;\n  return tex2D(s, uv);\n}",
+     "test.cg(3,5) : error: sampler 's' already holds 'a'"},
+    {"GlslMod", PS, "float4 main(float2 uv : TEXCOORD0) : COLOR {\n  return mod(uv.x, 2);\n}",
+     "test.cg(2,10) : error: undefined function 'mod' (GLSL's; Cg has fmod, whose sign follows x)"},
+    {"GlslStSwizzle", PS, "float4 main(float4 uv : TEXCOORD0) : COLOR {\n  return uv.st.xyxy;\n}",
+     "test.cg(2,12) : error: invalid swizzle '.st' on 'float4' (GLSL's stpq; Cg's swizzle sets "
+     "are xyzw and rgba)"},
+    {"GlslStpqSwizzle", PS, "float4 main(float4 uv : TEXCOORD0) : COLOR {\n  return uv.stpq;\n}",
+     "test.cg(2,12) : error: invalid swizzle '.stpq' on 'float4' (GLSL's stpq; Cg's swizzle sets "
+     "are xyzw and rgba)"},
+    {"GlslVectorTypeInADeclaration", PS,
+     "float4 main(float4 uv : TEXCOORD0) : COLOR {\n  vec3 v = uv.xyz;\n  return v.xyzz;\n}",
+     "test.cg(2,3) : error: unknown type 'vec3' (GLSL's; Cg's is float3)"},
+    {"GlslVectorConstructor", PS,
+     "float4 main(float4 uv : TEXCOORD0) : COLOR {\n  return vec4(uv.xyz, 1);\n}",
+     "test.cg(2,10) : error: undefined function 'vec4' (GLSL's; Cg's is float4)"},
+    {"GlslMatrixUniform", PS, "uniform mat4 m;\nfloat4 main(float4 uv : TEXCOORD0) : COLOR {\n"
+                              "  return mul(m, uv);\n}",
+     "test.cg(1,9) : error: unknown type 'mat4' (GLSL's; Cg's is float4x4)"},
+    {"GlslNonSquareMatrix", PS, "uniform mat2x3 m;\nfloat4 main() : COLOR { return 0; }",
+     "test.cg(1,9) : error: unknown type 'mat2x3' (GLSL's; Cg's is float3x2)"},
+    {"GlslTexture2D", PS, "float4 main(float4 uv : TEXCOORD0, uniform sampler2D s) : COLOR {\n"
+                          "  return texture2D(s, uv.xy);\n}",
+     "test.cg(2,10) : error: undefined function 'texture2D' (GLSL's; Cg has tex2D)"},
+    {"GlslFract", PS, "float4 main(float4 uv : TEXCOORD0) : COLOR {\n  return fract(uv);\n}",
+     "test.cg(2,10) : error: undefined function 'fract' (GLSL's; Cg has frac)"},
+    {"GlslMix", PS, "float4 main(float4 uv : TEXCOORD0) : COLOR {\n  return mix(uv, 1, 0.5);\n}",
+     "test.cg(2,10) : error: undefined function 'mix' (GLSL's; Cg has lerp)"},
+    {"ThreeDimensionalArray", PS, "float4 main() : COLOR {\n  float c[2][2][2];\n  return 0;\n}",
+     "test.cg(2,9) : error: arrays of more than two dimensions are not supported"},
+    {"RowOfATwoDimensionalArrayAsAValue", PS,
+     "float4 main() : COLOR {\n  float2 c[2][2] = { 1, 2, 3, 4, 5, 6, 7, 8 };\n"
+     "  float2 r[2] = c[1];\n  return r[0].xyxy;\n}",
+     "test.cg(3,18) : error: a row of 'float2[2][2]' is used only by indexing it further"},
+    {"TwoDimensionalInitialiserRowCount", PS,
+     "float4 main() : COLOR {\n  float c[2][2] = { { 1, 2 }, { 3, 4 }, { 5, 6 } };\n  return c[0][0];\n}",
+     "test.cg(2,19) : error: initializer of 'float[2][2]' needs 2 rows, not 3"},
+    {"UnsizedTwoDimensionalFromAFlatList", PS,
+     "float4 main() : COLOR {\n  float c[][2] = { 1, 2, 3, 4 };\n  return c[1][1];\n}",
+     "test.cg(2,9) : error: 'float[][2]' takes its rows as lists: { { .. }, { .. } }"},
+    {"TwoDimensionalArrayOfLongRows", PS,
+     "float4 main() : COLOR {\n  float c[2][256];\n  return c[1][255];\n}",
+     "test.cg(2,9) : error: rows of more than 255 elements are not supported"},
+    {"TwoDimensionalIndexOutOfRange", PS,
+     "float4 main() : COLOR {\n  float c[2][3];\n  return c[0][3];\n}",
+     "test.cg(3,15) : error: index 3 out of range for 'float[3]'"},
 };
 
 class BrokenProgram : public ::testing::TestWithParam<Broken> {};
@@ -793,14 +918,14 @@ const Refused kRefusedPrograms[] = {
     {"LocalSamplerGivenTwoSamplers", PS,
      "float4 main(float2 uv : TEXCOORD0, uniform sampler2D a, uniform sampler2D b) : COLOR {\n"
      "  sampler2D s = a;\n  if (uv.x > 0)\n    s = b;\n  return tex2D(s, uv);\n}",
-     4, "sampler 's' already holds 'a'"},
+     4, "which sampler 's' holds cannot be known at compile time: it is given one under a condition"},
     {"LocalSamplerUsedBeforeItHoldsOne", PS,
      "float4 main(float2 uv : TEXCOORD0) : COLOR {\n  sampler2D s;\n  return tex2D(s, uv);\n}", 3,
      "sampler 's' holds no sampler yet"},
     {"SamplerAssignedInsideAnExpression", PS,
      "float4 main(float2 uv : TEXCOORD0, uniform sampler2D a) : COLOR {\n  sampler2D s = a;\n"
      "  float4 c = tex2D(s = a, uv);\n  return c;\n}",
-     3, "a sampler is given only to a local sampler, by its initializer or an assignment statement"},
+     3, "a sampler is given only by an initializer or an assignment statement"},
     {"StructFromAnExpression", PS,
      "struct S { float a; };\nfloat4 main(float4 c : COLOR0) : COLOR {\n  S s = (S)(c.x + 1);\n"
      "  return s.a;\n}",
@@ -851,10 +976,6 @@ const Refused kRefusedPrograms[] = {
     {"SizedFlatInitialiserFillsElementByElement", PS,
      "float4 main() : COLOR {\n  float2 k[2] = { 0, 1 };\n  return k[0].xyxy;\n}", 2,
      "initializer of 'float2[2]' needs 4 components, not 2"},
-    {"LocalStructHoldingSamplers", PS,
-     "struct L { sampler2D s; };\nuniform L u;\nfloat4 main() : COLOR {\n  L copy = u;\n"
-     "  return tex2D(copy.s, 0);\n}",
-     4, "local variables of a struct holding samplers are not supported"},
     {"SamplerStructFromAConditional", PS,
      "struct L { sampler2D s; };\nfloat4 f(L l) { return tex2D(l.s, 0); }\n"
      "float4 main(uniform L a, uniform L b, float c : TEXCOORD0) : COLOR {\n"
@@ -864,10 +985,6 @@ const Refused kRefusedPrograms[] = {
      "struct L { sampler2D s; };\nuniform L u;\nL pick() { return u; }\n"
      "float4 main() : COLOR { return tex2D(pick().s, 0); }",
      3, "function 'pick' cannot return samplers"},
-    {"AssigningAStructSampler", PS,
-     "struct L { sampler2D s; };\nfloat4 f(L a, L b) {\n  a.s = b.s;\n  return tex2D(a.s, 0);\n}\n"
-     "float4 main(uniform L x, uniform L y) : COLOR { return f(x, y); }",
-     3, "a sampler is given only to a local sampler, by its initializer or an assignment statement"},
     {"ArrayOfSamplerStructs", PS,
      "struct L { sampler2D s; };\nstruct M { L layers[2]; };\nuniform M m;\n"
      "float4 main() : COLOR { return tex2D(m.layers[0].s, 0); }",
@@ -934,6 +1051,21 @@ TEST(CgSignature, ArraySemanticFaultIsReportedOnce) {
   }
 }
 
+// A sampler given one of two samplers by a run-time condition is one error, at the first
+// assignment: not another for the else branch or for each read after it.
+TEST(CgDiagnostics, SamplerGivenUnderAConditionIsOneError) {
+  cgtest::CompileResult result = cgtest::Compile(
+      "struct layer { float2 k; sampler2D image; };\n"
+      "float4 main(float c : TEXCOORD0, uniform sampler2D a, uniform sampler2D b) : COLOR {\n"
+      "  layer l;\n  if (c > 0)\n    l.image = a;\n  else\n    l.image = b;\n"
+      "  return tex2D(l.image, 0) + tex2D(l.image, 1);\n}",
+      Profile::PS_3_0);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.listing,
+            "test.cg(5,13) : error: which sampler 'l.image' holds cannot be known at compile time: "
+            "it is given one under a condition\n");
+}
+
 // A const's truncating initialiser is an error; the same initialiser of a variable stays a
 // warning.
 TEST(CgDiagnostics, TruncationIsAnErrorOnlyForConst) {
@@ -985,6 +1117,27 @@ TEST(CgReachability, EachEntryCompilesWhatItReaches) {
   EXPECT_NE(pixel.shader.glsl.find("fragmentStatic"), std::string::npos);
   EXPECT_EQ(pixel.shader.samplers[0], quenvail::SamplerKind::Sampler2D);
   EXPECT_EQ(cgtest::GlslangErrors(pixel.shader), "");
+}
+
+// A global sampler given one in the fragment entry: the vertex entry of the same file neither
+// compiles that gift nor refuses it, and the fragment entry samples what it was given.
+TEST(CgReachability, GlobalSamplerGivenInTheOtherEntry) {
+  constexpr const char* kSource = R"(
+sampler2D g_src;
+float4 fetch(float2 uv) { return tex2D(g_src, uv); }
+void main_vertex(float4 p : POSITION, out float4 o : POSITION) { o = p; }
+float4 main_fragment(float2 uv : TEXCOORD0, uniform sampler2D image : TEXUNIT1) : COLOR {
+  g_src = image;
+  return fetch(uv);
+}
+)";
+  cgtest::CompileResult vertex = cgtest::Compile(kSource, Profile::VS_3_0, "main_vertex");
+  ASSERT_TRUE(vertex.ok) << vertex.listing;
+  EXPECT_EQ(vertex.listing, "");
+  cgtest::CompileResult pixel = cgtest::Compile(kSource, Profile::PS_3_0, "main_fragment");
+  ASSERT_TRUE(pixel.ok) << pixel.listing;
+  EXPECT_NE(pixel.shader.glsl.find("texture(qv_s1, uv)"), std::string::npos) << pixel.shader.glsl;
+  EXPECT_EQ(pixel.shader.samplers[0], quenvail::SamplerKind::None);
 }
 
 // Semantic-less members take the free TEXCOORD slots in member order, the same in both

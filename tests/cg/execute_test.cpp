@@ -346,6 +346,23 @@ bool test(float2 vpos) {
          near(f[1], float2(7, 4)) && back[1][0] == -3 && counting[1][1] == 6 &&
          counting._m01 == 2;
 })", kGreen},
+    {"TwoDimensionalArrays", R"(
+uniform float2 c[2][2];  // c0..c3, row after row: (1, 2) (5, 6) / (9, 10) (13, 14)
+static const float k[2][3] = { { 1, 2, 3 }, { 4, 5, 6 } };
+typedef float row3[3];
+float rowSum(float2 m[2][2], int i) { return m[i][0].x + m[i][1].y; }
+bool test(float2 vpos) {
+  float2 l[2][2] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+  float f[2][3] = { { 1, 2, 3 }, { 4, 5, 6 } };
+  row3 g[2] = { { 7, 8, 9 }, { k[0][0], k[0][1], k[0][2] } };
+  int i = (int)vpos.x - 1;  // 1
+  l[i][0] = c[1][1];
+  f[1][i] += 10;
+  return near(c[0][1], float2(5, 6)) && near(c[i][0], float2(9, 10)) &&
+         near(l[1][0], float2(13, 14)) && near(l[0][1], float2(3, 4)) && near(l[1][1], float2(7, 8)) &&
+         near(k[1][2], 6) && near(k[i][0], 4) && near(f[1][1], 15) && near(f[0][2], 3) &&
+         near(g[0][2], 9) && near(g[i][1], 2) && near(rowSum(c, 1), 23) && near(rowSum(l, 0), 5);
+})", kGreen},
     {"MixedShapesInLibraryCalls", R"(
 bool test(float2 vpos) {
   float4 c = float4(0, 2, 4, 8);
@@ -674,6 +691,107 @@ float4 main(float4 fetched : TEXCOORD0, uniform layer BASE, uniform input ORIG,
   ASSERT_EQ(error, "");
   EXPECT_EQ(value & 0xFFFFFF, kGreen) << std::hex << value << "\n"
                                       << vertex.shader.glsl << pixel.shader.glsl;
+}
+
+}  // namespace
+
+namespace {
+
+// A vertex program that writes no POSITION (here it returns a struct of structs, none of them
+// holding one) compiles with a warning, and draws nothing.
+TEST(CgExecution, VertexProgramWithoutPositionDrawsNothing) {
+  cgtest::CompileResult lone =
+      cgtest::Compile("\nvoid main(out float4 c : COLOR0) {\n  c = 1;\n}", Profile::VS_3_0);
+  EXPECT_TRUE(lone.ok) << lone.listing;
+  EXPECT_EQ(lone.listing,
+            "test.cg(2,6) : warning: 'main' writes no POSITION: nothing it draws will show\n");
+  cgtest::CompileResult vertex = cgtest::Compile(R"(
+struct coords { float4 uv : TEXCOORD0; float4 extra : TEXCOORD1; };
+struct shade { float4 color : COLOR0; };
+struct out_vertex { coords c; shade s; };
+out_vertex main(float4 p : POSITION) {
+  out_vertex o;
+  o.c.uv = p;
+  o.c.extra = p * 2;
+  o.s.color = 1;
+  return o;
+})", Profile::VS_3_0);
+  cgtest::CompileResult pixel = cgtest::Compile(
+      "float4 main(float4 uv : TEXCOORD0) : COLOR { return float4(0, 1, 0, 1); }", Profile::PS_3_0);
+  ASSERT_TRUE(vertex.ok) << vertex.listing;
+  ASSERT_TRUE(pixel.ok) << pixel.listing;
+  EXPECT_NE(vertex.listing.find("warning: 'main' writes no POSITION"), std::string::npos)
+      << vertex.listing;
+  EXPECT_EQ(cgtest::GlslangErrors(vertex.shader), "");
+  cgtest::Device device;
+  ASSERT_TRUE(device.ok());
+  std::string error;
+  std::uint32_t value = device.DrawPixel(vertex.shader, pixel.shader, error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(value & 0xFFFFFF, kClearColor) << std::hex << value << "\n" << vertex.shader.glsl;
+}
+
+// Samplers given by assignment stand for the one they were given: a global given one in the
+// entry, a const local from a struct member, a local struct's member, a copy of that struct,
+// a chain of locals and a helper's parameter given another's. Each register holds its own
+// colour, so a wrong substitution samples a wrong one.
+TEST(CgExecution, SamplersGivenByAssignmentSampleWhatTheyWereGiven) {
+  cgtest::CompileResult vertex = cgtest::Compile(kScreenVertexProgram, Profile::VS_3_0);
+  cgtest::CompileResult pixel = cgtest::Compile(std::string(kCheckHelpers) + R"(
+struct layer { float2 scale; sampler2D image; };
+struct input { sampler2D texture : TEXUNIT2; float2 size; };
+sampler2D g_src;                                  // (s0 red): given s0 below, never read
+float4 fetch(float2 uv) { return tex2D(g_src, uv); }
+float4 look(layer l, float2 uv) { return tex2D(l.image, uv * l.scale); }
+float4 swapped(layer a, layer b) { a.image = b.image; return look(a, 0.5); }
+float4 main(uniform sampler2D s0 : TEXUNIT1,      // green
+            uniform input ORIG,                   // ORIG.texture s2 blue, ORIG.size c0
+            uniform sampler2D testTexture : TEXUNIT3) : COLOR {  // white
+  g_src = s0;
+  const sampler2D t = ORIG.texture;
+  layer l;
+  l.scale = float2(1, 1);
+  l.image = testTexture;
+  layer m = l;
+  sampler2D u = t;
+  layer n;
+  n.scale = ORIG.size;
+  n.image = u;
+  bool ok = near(fetch(0.5), float4(0, 1, 0, 1)) && near(tex2D(t, 0.5), float4(0, 0, 1, 1)) &&
+            near(look(l, 0.5), float4(1, 1, 1, 1)) && near(tex2D(m.image, 0.5), float4(1, 1, 1, 1)) &&
+            near(swapped(l, n), float4(0, 0, 1, 1)) && near(m.scale, float2(1, 1)) &&
+            near(n.scale, float2(0.5, 0.25));
+  return ok ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);
+})", Profile::PS_3_0);
+  ASSERT_TRUE(vertex.ok) << vertex.listing;
+  ASSERT_TRUE(pixel.ok) << pixel.listing;
+  // g_src keeps its place in the parameter table, unread; s0 takes its reads.
+  ASSERT_GE(pixel.parameters.size(), 2u);
+  EXPECT_EQ(pixel.parameters[0].name, "g_src");
+  EXPECT_FALSE(pixel.parameters[0].referenced);
+  EXPECT_EQ(pixel.shader.samplers[0], quenvail::SamplerKind::None);
+  EXPECT_EQ(pixel.shader.samplers[1], quenvail::SamplerKind::Sampler2D);
+  EXPECT_EQ(cgtest::GlslangErrors(pixel.shader), "");
+
+  cgtest::Device device;
+  ASSERT_TRUE(device.ok());
+  const D3DCOLOR colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  IDirect3DTexture9* textures[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    textures[i] = cgtest::SolidTexture(device, colours[i]);
+    ASSERT_NE(textures[i], nullptr);
+    device.get()->SetTexture(i, textures[i]);
+  }
+  const float size[4] = {0.5f, 0.25f, 0, 0};
+  device.get()->SetPixelShaderConstantF(0, size, 1);
+  std::string error;
+  std::uint32_t value = device.DrawPixel(vertex.shader, pixel.shader, error);
+  for (int i = 0; i < 4; ++i) {
+    device.get()->SetTexture(i, nullptr);
+    textures[i]->Release();
+  }
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(value & 0xFFFFFF, kGreen) << std::hex << value << "\n" << pixel.shader.glsl;
 }
 
 }  // namespace

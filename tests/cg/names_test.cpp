@@ -177,6 +177,8 @@ TEST_P(ReservedWord, CompilesToGlslThatGlslangAndTheDriverAccept) {
   ExpectAccepted(ProgramUsing(GetParam()), Profile::PS_3_0);
 }
 
+void PrintTo(Use use, std::ostream* os) { *os << UseName(use); }
+
 INSTANTIATE_TEST_SUITE_P(Cg, ReservedWord,
                          ::testing::Values(Use::Variable, Use::Function, Use::Struct, Use::Member,
                                            Use::Parameter, Use::Global),
@@ -230,6 +232,8 @@ TEST_P(GeneratedLookingName, CompilesToGlslThatGlslangAndTheDriverAccept) {
   ExpectAccepted(GetParam().source, GetParam().profile);
 }
 
+void PrintTo(const Program& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(Cg, GeneratedLookingName, ::testing::ValuesIn(kGeneratedLookingNames),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -270,6 +274,8 @@ TEST_P(ScopeRefusal, IsReportedAtItsLineAndColumn) {
   EXPECT_NE(result.listing.find(std::string(GetParam().diagnostic) + "\n"), std::string::npos)
       << result.listing;
 }
+
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Cg, ScopeRefusal, ::testing::ValuesIn(kScopeRefusals),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -171,6 +171,25 @@ TEST(CgReflection, StructSamplersAndUniformMembersTakeTheirOwnRegisters) {
       << result.shader.glsl;
 }
 
+// A two-dimensional uniform array takes its elements' registers row after row; reflection
+// gives both of its sizes.
+TEST(CgReflection, TwoDimensionalArraysGiveBothSizes) {
+  cgtest::CompileResult result = cgtest::Compile(R"(
+uniform float2 c[4][3];
+uniform float2x2 m[2][2];
+float4 main() : COLOR { return c[3][2].xyxy + m[1][1][0].xyxy; })", cgtest::Profile::PS_3_0);
+  ASSERT_TRUE(result.ok) << result.listing;
+  const Expected expected[] = {
+      {"c", "float2", B::Float, 1, 2, false, true, 12, U, In, "", 0, 12, true},
+      {"m", "float2x2", B::Float, 2, 2, true, false, 4, U, In, "", 12, 8, true},
+  };
+  ExpectParameters(result.parameters, expected);
+  EXPECT_EQ(result.parameters[0].type.arrayRowSize, 3);
+  EXPECT_EQ(result.parameters[1].type.arrayRowSize, 2);
+  EXPECT_EQ(result.shader.constantRegisterCount, 20u);
+  EXPECT_EQ(cgtest::GlslangErrors(result.shader), "");
+}
+
 // A vertex program's samplers are its registers s0..s3, named qv_vs<i>.
 TEST(CgReflection, VertexSamplersAreRegistersZeroToThree) {
   cgtest::CompileResult result = cgtest::Compile(R"(

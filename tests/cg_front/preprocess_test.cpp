@@ -179,6 +179,8 @@ TEST(PreprocessTest, RefusesMalformedDirectivesAndDefinitions) {
       // #ifdef and #ifndef take one name.
       {"\n#ifdef A B\n#endif", "main.cg(2,10) : error: #ifdef takes one macro name, 'B' follows it\n"},
       {"#ifndef A 1\n#endif", "main.cg(1,11) : error: #ifndef takes one macro name, '1' follows it\n"},
+      {"#ifdef USE_LUT;\n#endif",
+       "main.cg(1,15) : error: #ifdef takes one macro name, a stray ';' follows 'USE_LUT'\n"},
       // A redefinition must repeat the body, white space between the same tokens included.
       {"#define X 1\n#define X 2", "main.cg(2,9) : error: macro 'X' redefined with a different body\n"},
       {"#define X a+b\n#define X a + b",

@@ -156,6 +156,26 @@ TEST_F(CgBindingTest, WithoutShadowingValuesGoToTheDeviceAtOnce) {
   EXPECT_EQ(VertexRegister(RegisterOf(vertex, "tint")), (std::array<float, 4>{1, 2, 3, 4}));
 }
 
+// A two-dimensional array is one parameter whose elements fill its registers row after row.
+TEST_F(CgBindingTest, TwoDimensionalArrayFillsItsRegistersRowAfterRow) {
+  CGprogram vertex = Compile(
+      "float4 main(float4 p : POSITION, uniform float2 c[2][3]) : POSITION {\n"
+      "  return p + c[1][2].xyxy + c[0][1].xyxy;\n}\n",
+      CG_PROFILE_VS_3_0);
+  ASSERT_EQ(cgD3D9LoadProgram(vertex, CG_FALSE, 0), D3D_OK);
+  CGparameter c = cgGetNamedParameter(vertex, "c");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(cgGetParameterType(c), CG_ARRAY);
+  const float values[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  EXPECT_EQ(cgD3D9SetUniform(c, values), D3D_OK);
+  const int first = RegisterOf(vertex, "c");
+  for (int element = 0; element < 6; ++element) {
+    const std::array<float, 4> reg = VertexRegister(first + element);
+    EXPECT_EQ(reg[0], values[2 * element]) << "c[" << element / 3 << "][" << element % 3 << "]";
+    EXPECT_EQ(reg[1], values[2 * element + 1]) << "c[" << element / 3 << "][" << element % 3 << "]";
+  }
+}
+
 TEST_F(CgBindingTest, WrongKindsOfParametersAreRefused) {
   CGprogram vertex = Compile(kVertexProgram, CG_PROFILE_VS_3_0);
   CGprogram pixel = Compile(kPixelProgram, CG_PROFILE_PS_3_0);

@@ -121,6 +121,38 @@ TEST_F(CgRuntimeTest, StaleHandlesAreRefusedLikeNullOnes) {
   EXPECT_EQ(cgGetError(), CG_INVALID_PARAM_HANDLE_ERROR);
 }
 
+// Programs made and destroyed in turn (as the demo does every frame) reuse memory, never
+// handles: the new program and its parameters answer to handles of their own, the old ones
+// stay stale, and only a program's parameters are parameters.
+TEST_F(CgRuntimeTest, ProgramsMadeAfterOthersWentHaveHandlesOfTheirOwn) {
+  CGcontext context = cgCreateContext();
+  CGprogram first =
+      cgCreateProgram(context, CG_SOURCE, kPixelProgram, CG_PROFILE_PS_3_0, "main", nullptr);
+  ASSERT_NE(first, nullptr) << cgGetLastListing(context);
+  CGparameter firstImage = cgGetNamedParameter(first, "image");
+  cgDestroyProgram(first);
+  CGprogram second =
+      cgCreateProgram(context, CG_SOURCE, kPixelProgram, CG_PROFILE_PS_3_0, "main", nullptr);
+  ASSERT_NE(second, nullptr);
+  CGparameter secondImage = cgGetNamedParameter(second, "image");
+  ASSERT_NE(secondImage, nullptr);
+
+  EXPECT_NE(second, first);
+  EXPECT_NE(secondImage, firstImage);
+  EXPECT_EQ(cgIsProgram(first), CG_FALSE);
+  EXPECT_EQ(cgIsParameter(firstImage), CG_FALSE);
+  EXPECT_EQ(cgGetParameterType(secondImage), CG_SAMPLER2D);
+  EXPECT_STREQ(cgGetParameterName(secondImage), "image");
+  EXPECT_STREQ(cgGetProgramString(second, CG_PROGRAM_ENTRY), "main");
+  EXPECT_EQ(cgIsParameter(reinterpret_cast<CGparameter>(second)), CG_FALSE);
+  EXPECT_EQ(cgIsParameter(reinterpret_cast<CGparameter>(context)), CG_FALSE);
+  EXPECT_EQ(quenvail::cg::LiveRuntimeObjects().programs, 1);
+
+  cgDestroyContext(context);
+  EXPECT_EQ(cgIsParameter(secondImage), CG_FALSE);
+  EXPECT_EQ(quenvail::cg::LiveRuntimeObjects().parameters, 0);
+}
+
 TEST_F(CgRuntimeTest, ErrorsAreKeptUntilAskedAndReachTheCallback) {
   static int calls = 0;
   calls = 0;

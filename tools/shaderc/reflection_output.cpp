@@ -28,6 +28,9 @@ bool IsSampler(const ParameterType& type) {
 
 std::string TypeText(const ParameterType& type) {
   if (type.arraySize == 0) return type.name;
+  if (type.arrayRowSize > 0)
+    return type.name + '[' + std::to_string(type.arraySize / type.arrayRowSize) + "][" +
+           std::to_string(type.arrayRowSize) + ']';
   return type.name + '[' + std::to_string(type.arraySize) + ']';
 }
 

@@ -326,8 +326,16 @@ struct VarDecl : Decl {
   std::vector<Annotation> annotations;
   Expr* initializer = nullptr;  // also a parameter's default value
   const Type* resolvedType = nullptr;  // checker
-  // checker: for a local sampler variable, the sampler (a global or a parameter) it holds
-  const VarDecl* samplerSource = nullptr;
+  // checker: the samplers given to this variable's samplers by initialiser or assignment: for
+  // a member path ("" for a sampler variable itself, "image", "layer.image"), the variable and
+  // member path it was given. A sampler has no value in GLSL; code naming it names the one it
+  // holds (see HeldSampler).
+  struct SamplerGift {
+    std::string member;
+    const VarDecl* source = nullptr;
+    std::string sourceMember;
+  };
+  std::vector<SamplerGift> samplerGifts;
 };
 
 struct Field {

@@ -10,8 +10,10 @@
 #include <utility>
 
 #include "builtins.h"
+#include "glsl_habits.h"
 #include "int_division.h"
 #include "reachability.h"
+#include "reflect.h"  // SamplerLeaves
 
 namespace quenvail::cgc {
 
@@ -174,6 +176,7 @@ class Checker {
   }
 
   void Run(std::string_view entryName) {
+    entryName_ = entryName;
     for (ast::Decl* decl : unit_.declarations) {
       if (diag_.Full()) return;
       switch (decl->kind) {
@@ -193,6 +196,7 @@ class Checker {
       return;
     }
     BindPrototypeCalls();
+    CheckGlobalSamplerGifts();
     CollectReachable();
   }
 
@@ -286,35 +290,68 @@ class Checker {
     return false;
   }
 
-  // The declared type with its array size, taken from the initialiser for `[]`.
+  // The declared type with its array sizes, the first taken from the initialiser for `[]`.
+  // Two dimensions (float2 c[4][4], or an array of a typedef'd array) make one array of all
+  // the elements, row after row.
   Type ResolveDeclared(const ast::TypeRef& ref, const std::vector<ast::Expr*>& sizes,
                        const ast::Expr* initializer, SourceLocation at) {
     Type t = Resolve(ref);
     if (sizes.empty() || t.isError()) return t;
-    if (sizes.size() > 1 || t.isArray() || t.isRowArray()) {
-      diag_.Error(at, "arrays of arrays are not supported" +
-                          (t.isRowArray() ? " (" + Quoted(t) + " is an array of its rows)"
-                                          : std::string()));
+    const int dimensions = static_cast<int>(sizes.size()) + (t.isArray() ? 1 : 0);
+    if (dimensions > 2 || t.isTwoDimensional() || t.isRowArray()) {
+      diag_.Error(at, t.isRowArray() ? "arrays of arrays are not supported (" + Quoted(t) +
+                                           " is an array of its rows)"
+                                     : std::string("arrays of more than two dimensions are not "
+                                                   "supported"));
       return Type::ErrorType();
     }
+    int rowSize = t.isArray() ? t.arraySize : 0;
+    if (sizes.size() == 2 && !ArraySize(sizes[1], nullptr, at, rowSize)) return Type::ErrorType();
+    if (rowSize > 255) {
+      diag_.Error(at, "rows of more than 255 elements are not supported");
+      return Type::ErrorType();
+    }
+    const auto* list = ast::As<ast::InitListExpr>(initializer);
+    if (!sizes[0] && rowSize > 0 && list &&
+        std::none_of(list->elements.begin(), list->elements.end(),
+                     [](const ast::Expr* e) { return ast::As<ast::InitListExpr>(e); })) {
+      diag_.Error(at, "'" + TypeName(t.element()) + "[][" + std::to_string(rowSize) +
+                          "]' takes its rows as lists: { { .. }, { .. } }");
+      return Type::ErrorType();
+    }
+    int outer = 0;
+    if (!ArraySize(sizes[0], initializer, at, outer)) return Type::ErrorType();
+    if (static_cast<std::int64_t>(outer) * std::max(rowSize, 1) > 4096) {
+      diag_.Error(at, "array of " + std::to_string(static_cast<std::int64_t>(outer) * rowSize) +
+                          " elements out of range");
+      return Type::ErrorType();
+    }
+    t = t.element();
+    t.arraySize = outer * std::max(rowSize, 1);
+    t.rowSize = static_cast<std::uint8_t>(rowSize);
+    return t;
+  }
+
+  // One dimension's size: a constant, or for `[]` the length of the initialiser's list.
+  bool ArraySize(const ast::Expr* size, const ast::Expr* initializer, SourceLocation at, int& out) {
     std::int64_t n = 0;
-    if (!sizes[0]) {
+    if (!size) {
       auto* list = ast::As<ast::InitListExpr>(initializer);
       if (!list) {
         diag_.Error(at, "array size missing");
-        return Type::ErrorType();
+        return false;
       }
       n = static_cast<std::int64_t>(list->elements.size());
-    } else if (!ConstInt(sizes[0], n)) {
-      diag_.Error(sizes[0]->location, "array size must be a constant integer");
-      return Type::ErrorType();
+    } else if (!ConstInt(size, n)) {
+      diag_.Error(size->location, "array size must be a constant integer");
+      return false;
     }
     if (n <= 0 || n > 4096) {
       diag_.Error(at, "array size " + std::to_string(n) + " out of range");
-      return Type::ErrorType();
+      return false;
     }
-    t.arraySize = static_cast<int>(n);
-    return t;
+    out = static_cast<int>(n);
+    return true;
   }
 
   // ---- declarations --------------------------------------------------------------------------
@@ -613,8 +650,8 @@ class Checker {
   bool RequireLvalue(const ast::Expr* e) {
     if (IsLvalue(e)) return true;
     if (e->type && e->type->isSampler()) {
-      diag_.Error(e->location, "a sampler is given only to a local sampler, by its initializer "
-                               "or an assignment statement");
+      diag_.Error(e->location, "a sampler is given only by an initializer or an assignment "
+                               "statement");
       return false;
     }
     if (auto* name = ast::As<ast::NameExpr>(e); name && name->decl) {
@@ -634,8 +671,14 @@ class Checker {
     return ast::As<ast::NameExpr>(e) != nullptr;
   }
 
+  // Samplers are given by assignment statements alone (CheckSamplerAssignment); the values of a
+  // struct holding samplers are assigned as any others.
   bool IsLvalue(const ast::Expr* e) const {
-    if (e->type && HoldsSamplers(*e->type)) return false;  // samplers are bound, not assigned
+    if (e->type && HoldsSamplers(*e->type)) return false;
+    return IsWritable(e);
+  }
+
+  bool IsWritable(const ast::Expr* e) const {
     if (auto* name = ast::As<ast::NameExpr>(e)) {
       auto* var = static_cast<const ast::VarDecl*>(name->decl);
       return var && !var->qualifiers.isConst;
@@ -646,9 +689,9 @@ class Checker {
           if (m->swizzle[i] == m->swizzle[j]) return false;
       // A matrix swizzle is written element by element; only a single one is an lvalue.
       if (m->base->type->isMatrix() && m->swizzle.size() > 1) return false;
-      return IsLvalue(m->base);
+      return IsWritable(m->base);
     }
-    if (auto* ix = ast::As<ast::IndexExpr>(e)) return IsLvalue(ix->base);
+    if (auto* ix = ast::As<ast::IndexExpr>(e)) return IsWritable(ix->base);
     return false;
   }
 
@@ -722,12 +765,10 @@ class Checker {
       return Set(name, Type::ErrorType());
     }
     name->decl = var;
+    if (givingSamplers_) return Set(name, *var->resolvedType);
     NoteReference(var);
-    if (var->scope == ast::VarScope::Local && var->resolvedType->isSampler() &&
-        !var->samplerSource) {
-      diag_.Error(name->location, "sampler '" + std::string(name->name) + "' holds no sampler yet");
+    if (var->resolvedType->isSampler() && !HoldsGivenSampler(var, "", name->location))
       return Set(name, Type::ErrorType());
-    }
     if (var->resolvedType->isVoid()) {
       diag_.Error(name->location, "'" + std::string(name->name) + "' has no value");
       return Set(name, Type::ErrorType());
@@ -1082,7 +1123,8 @@ class Checker {
     BuiltinLookup found = ResolveBuiltin(call->callee, args, count, match);
     if (found == BuiltinLookup::Match) return BindBuiltinCall(call, match);
     if (found == BuiltinLookup::NotFound && !anyNamed) {
-      diag_.Error(call->location, "undefined function '" + std::string(call->callee) + "'");
+      diag_.Error(call->location, "undefined function '" + std::string(call->callee) + "'" +
+                                      GlslNameHint(call->callee));
     } else {
       diag_.Error(call->location, "no overload of '" + std::string(call->callee) + "' takes " +
                                       ArgumentList(args, count));
@@ -1109,6 +1151,8 @@ class Checker {
       if (HoldsSamplers(*p->resolvedType) && !IsVariablePath(call->arguments[i]))
         diag_.Error(call->arguments[i]->location,
                     "samplers are passed by the name of a parameter or one of its members");
+      else if (p->resolvedType->isStruct() && HoldsSamplers(*p->resolvedType))
+        PathHoldsGivenSamplers(call->arguments[i], *p->resolvedType);
     }
     return Set(call, *fn->resolvedType);
   }
@@ -1255,6 +1299,9 @@ class Checker {
   }
 
   Type CheckIndex(ast::IndexExpr* ix) {
+    // c[i] of a two-dimensional c is only the base of c[i][j] (c[i * n + j]): GLSL holds no row.
+    const bool indexedFurther = indexedRow_ == ix;
+    indexedRow_ = ast::As<ast::IndexExpr>(ix->base);
     Type base = CheckExpr(ix->base);
     Type index = CheckExpr(ix->index);
     if (base.isError() || index.isError()) return Set(ix, Type::ErrorType());
@@ -1265,7 +1312,10 @@ class Checker {
     Coerce(ix->index, Type::Scalar(BaseType::Int));
     Type element;
     int size = 0;
-    if (base.isArray()) {
+    if (base.isTwoDimensional()) {
+      element = base.arrayRow();
+      size = base.arraySize / base.rowSize;
+    } else if (base.isArray()) {
       element = base.element();
       size = base.arraySize;
     } else if (base.isMatrix()) {
@@ -1283,6 +1333,10 @@ class Checker {
       diag_.Error(ix->index->location, "index " + std::to_string(constant) +
                                            " out of range for " + Quoted(base));
     }
+    if (base.isTwoDimensional() && !indexedFurther) {
+      diag_.Error(ix->location, "a row of " + Quoted(base) + " is used only by indexing it further");
+      return Set(ix, Type::ErrorType());
+    }
     return Set(ix, element);
   }
 
@@ -1294,13 +1348,17 @@ class Checker {
       for (size_t i = 0; i < base.record->fields.size(); ++i)
         if (base.record->fields[i].name == m->member) {
           m->field = static_cast<int>(i);
-          return Set(m, base.record->fields[i].type);
+          const Type& member = base.record->fields[i].type;
+          if (member.isSampler() && !givingSamplers_ && !PathHoldsGivenSamplers(m, member))
+            return Set(m, Type::ErrorType());
+          return Set(m, member);
         }
       diag_.Error(m->location, "'" + std::string(m->member) + "' is not a member of " + Quoted(base));
       return Set(m, Type::ErrorType());
     }
     if (!base.isNumeric() || !ParseSwizzle(m->member, base, m->swizzle)) {
-      diag_.Error(m->location, "invalid swizzle '." + std::string(m->member) + "' on " + Quoted(base));
+      diag_.Error(m->location, "invalid swizzle '." + std::string(m->member) + "' on " +
+                                   Quoted(base) + GlslSwizzleHint(m->member));
       return Set(m, Type::ErrorType());
     }
     int n = static_cast<int>(m->swizzle.size());
@@ -1375,6 +1433,43 @@ class Checker {
     return true;
   }
 
+  // A two-dimensional array takes a list of its rows, each a list, or one flat list of all its
+  // elements; either becomes the flat list of the elements, row after row.
+  void CheckTwoDimensionalList(ast::Expr*& slot, const Type& target) {
+    auto* list = static_cast<ast::InitListExpr*>(slot);
+    const Type row = target.arrayRow();
+    const bool rows = std::any_of(list->elements.begin(), list->elements.end(),
+                                  [](const ast::Expr* e) { return ast::As<ast::InitListExpr>(e); });
+    if (!rows) {
+      Type all = target;
+      all.rowSize = 0;
+      CheckInitializer(slot, all);
+      Set(list, target);
+      return;
+    }
+    const size_t count = static_cast<size_t>(target.arraySize / target.rowSize);
+    if (list->elements.size() != count) {
+      diag_.Error(list->location, "initializer of " + Quoted(target) + " needs " +
+                                      std::to_string(count) + " rows, not " +
+                                      std::to_string(list->elements.size()));
+      return;
+    }
+    std::vector<ast::Expr*> elements;
+    for (ast::Expr*& e : list->elements) {
+      auto* rowList = ast::As<ast::InitListExpr>(e);
+      if (!rowList) {
+        diag_.Error(e->location, "a row of " + Quoted(target) + " is given as a list");
+        return;
+      }
+      const std::size_t errors = diag_.ErrorCount();
+      CheckInitializer(e, row);
+      if (diag_.ErrorCount() != errors) return;
+      elements.insert(elements.end(), rowList->elements.begin(), rowList->elements.end());
+    }
+    list->elements = std::move(elements);
+    Set(list, target);
+  }
+
   // Checks an initialiser against the declared type; lists take the type's structure.
   // `sizeFromList` (for an array declared `[]`) receives the number of elements the list makes.
   void CheckInitializer(ast::Expr*& slot, const Type& target, int* sizeFromList = nullptr) {
@@ -1397,6 +1492,7 @@ class Checker {
                                       std::to_string(expected) + " elements, not " +
                                       std::to_string(list->elements.size()));
     };
+    if (target.isTwoDimensional()) return CheckTwoDimensionalList(slot, target);
     if (target.isArray()) {
       if (CheckPlainArrayList(list, target, sizeFromList)) return;
       if (sizeFromList) *sizeFromList = static_cast<int>(list->elements.size());
@@ -1451,67 +1547,235 @@ class Checker {
     PopScope();
   }
 
+  // A branch or a loop body: run under a condition.
   void CheckScoped(ast::Stmt* s) {
     if (!s) return;
     PushScope();
+    ++conditionDepth_;
     CheckStmt(s);
+    --conditionDepth_;
     PopScope();
   }
 
-  // GLSL has no sampler variables: a local one stands for the sampler it is given (by its
-  // initialiser or by assignment statements), which must be one and the same.
-  void CheckLocalSampler(ast::VarDecl* var, const Type& t) {
-    if (t.isArray()) {
-      diag_.Error(var->location, "arrays of samplers are not supported");
-      return;
+  // ---- samplers given by assignment ----------------------------------------------------------
+  //
+  // GLSL 3.30 holds samplers in no variable. A sampler (or a struct's sampler member) that Cg
+  // code gives a sampler, by an initialiser or an assignment statement, stands for the sampler
+  // it was given; the generator names that one instead. So which one it holds must be known
+  // here: given under no condition the variable was not declared under, and only once (or the
+  // same one again). A global sampler is given one in the entry function, and then stands for it
+  // throughout the program.
+
+  // The variable a path (`l`, `IN.layer.image`) starts from, and the member path after it.
+  static const ast::VarDecl* PathRoot(const ast::Expr* e, std::string& member) {
+    member.clear();
+    while (auto* m = ast::As<ast::MemberExpr>(e)) {
+      member = member.empty() ? std::string(m->member) : std::string(m->member) + "." + member;
+      e = m->base;
     }
-    if (var->initializer) HoldSampler(var, var->initializer, var->location);
+    auto* name = ast::As<ast::NameExpr>(e);
+    return name ? static_cast<const ast::VarDecl*>(name->decl) : nullptr;
   }
 
-  void HoldSampler(ast::VarDecl* var, ast::Expr*& value, SourceLocation at) {
+  static std::string JoinPath(const std::string& a, const std::string& b) {
+    return a.empty() ? b : b.empty() ? a : a + "." + b;
+  }
+
+  static std::string SamplerName(const ast::VarDecl* var, const std::string& member) {
+    return "'" + JoinPath(std::string(var->name), member) + "'";
+  }
+
+  static const ast::VarDecl::SamplerGift* GiftOf(const ast::VarDecl* var,
+                                                 std::string_view member) {
+    for (const ast::VarDecl::SamplerGift& g : var->samplerGifts)
+      if (g.member == member) return &g;
+    return nullptr;
+  }
+
+  // A local's sampler must have been given one before it is read; parameters and globals hold
+  // their own from the start. (One refused gift is the only error about its variable.)
+  bool HoldsGivenSampler(const ast::VarDecl* var, const std::string& member, SourceLocation at) {
+    if (var->scope != ast::VarScope::Local || GiftOf(var, member) || Refused(var)) return true;
+    diag_.Error(at, "sampler " + SamplerName(var, member) + " holds no sampler yet");
+    return false;
+  }
+
+  // Every sampler the path `e` of type `t` names (itself, or those of its struct) holds one.
+  bool PathHoldsGivenSamplers(const ast::Expr* e, const Type& t) {
+    const ast::Expr* base = e;
+    while (auto* m = ast::As<ast::MemberExpr>(base)) base = m->base;
+    auto* name = ast::As<ast::NameExpr>(base);
+    auto* var = name ? static_cast<const ast::VarDecl*>(name->decl) : nullptr;
+    if (!var || var->scope != ast::VarScope::Local) return true;  // holds its own
+    std::string member;
+    const ast::VarDecl* root = PathRoot(e, member);
+    for (const SamplerLeaf& leaf : SamplerLeaves(t))
+      if (!HoldsGivenSampler(root, JoinPath(member, leaf.path), e->location)) return false;
+    return true;
+  }
+
+  // The type a path names by the declarations alone, before it is checked; null when `e` is no
+  // path of known members.
+  const Type* DeclaredPathType(const ast::Expr* e) const {
+    if (auto* name = ast::As<ast::NameExpr>(e)) {
+      const ast::VarDecl* var = Lookup(name->name);
+      return var ? var->resolvedType : nullptr;
+    }
+    auto* m = ast::As<ast::MemberExpr>(e);
+    const Type* base = m ? DeclaredPathType(m->base) : nullptr;
+    if (!base || !base->isStruct() || base->isArray() || !base->record) return nullptr;
+    const StructField* field = base->record->find(m->member);
+    return field ? &field->type : nullptr;
+  }
+
+  bool Refused(const ast::VarDecl* var) const {
+    return std::find(refusedGifts_.begin(), refusedGifts_.end(), var) != refusedGifts_.end();
+  }
+
+  // Gives the samplers of `root`'s `member` (of type `target`) those of the path `value`.
+  void GiveSamplers(const ast::VarDecl* root, const std::string& member, const Type& target,
+                    ast::Expr*& value, SourceLocation at) {
+    if (ast::As<ast::InitListExpr>(value)) {
+      refusedGifts_.push_back(root);
+      diag_.Error(value->location, SamplerName(root, member) + " holds samplers: it is given a " +
+                                       Quoted(target) + " variable, not a list");
+      return;
+    }
     Type t = CheckExpr(value);
     if (t.isError()) return;
-    auto* name = ast::As<ast::NameExpr>(value);
-    if (!name || !(t == *var->resolvedType)) {
-      diag_.Error(at, "sampler '" + std::string(var->name) + "' must be given a " +
-                          Quoted(*var->resolvedType) + " variable");
+    std::string sourceMember;
+    const ast::VarDecl* source = IsVariablePath(value) ? PathRoot(value, sourceMember) : nullptr;
+    if (!source || !(t == target)) {
+      refusedGifts_.push_back(root);
+      diag_.Error(at, std::string(target.isSampler() ? "sampler " : "") +
+                          SamplerName(root, member) + " must be given a " + Quoted(target) +
+                          " variable");
       return;
     }
-    auto* source = static_cast<const ast::VarDecl*>(name->decl);
-    if (source->samplerSource) source = source->samplerSource;
-    if (var->samplerSource && var->samplerSource != source) {
-      diag_.Error(at, "sampler '" + std::string(var->name) + "' already holds '" +
-                          std::string(var->samplerSource->name) + "'");
-      return;
+    if (t.isStruct() && !PathHoldsGivenSamplers(value, t)) return;
+    if (root->scope == ast::VarScope::Global) {
+      // Only the entry's gifts hold; another function's is an error once that one is compiled
+      // (a file with two entries gives its globals samplers in one of them).
+      if (current_ < 0 || program_.functions[current_].decl->name != entryName_) {
+        ProfileError(at, "global sampler " + SamplerName(root, member) +
+                             " can be given a sampler only in the entry function");
+        return;
+      }
+      if (root->samplerGifts.empty() && ReadSoFar(root)) {
+        diag_.Error(at, "global sampler " + SamplerName(root, member) +
+                            " is read before the entry gives it a sampler");
+        return;
+      }
+      globalGifts_.push_back(GlobalGift{root, at, current_});
     }
-    var->samplerSource = source;
+    const bool conditional = conditionDepth_ > DeclaredDepth(root);
+    auto* var = const_cast<ast::VarDecl*>(root);
+    for (const SamplerLeaf& leaf : SamplerLeaves(target)) {
+      std::string given = JoinPath(member, leaf.path);
+      std::string heldMember = JoinPath(sourceMember, leaf.path);
+      const ast::VarDecl* held = HeldSampler(source, heldMember);
+      if (held == root && heldMember == given) continue;  // given what it holds already
+      const ast::VarDecl::SamplerGift* before = GiftOf(root, given);
+      if (before && before->source == held && before->sourceMember == heldMember) continue;
+      if (Refused(root)) return;
+      if (conditional || before) {
+        refusedGifts_.push_back(root);
+        if (conditional) {
+          diag_.Error(at, "which sampler " + SamplerName(root, given) + " holds cannot be known "
+                          "at compile time: it is given one under a condition");
+        } else {
+          diag_.Error(at, "sampler " + SamplerName(root, given) + " already holds " +
+                              SamplerName(before->source, before->sourceMember));
+        }
+        return;
+      }
+      var->samplerGifts.push_back(ast::VarDecl::SamplerGift{given, held, heldMember});
+    }
   }
 
-  // `s = t;` for a local sampler s; false for any other statement.
+  // The depth of conditions a local holding samplers was declared under (0 for the others).
+  int DeclaredDepth(const ast::VarDecl* var) const {
+    for (const auto& [local, depth] : samplerLocals_)
+      if (local == var) return depth;
+    return 0;
+  }
+
+  // `path = value;` where the path holds samplers; false for any other statement.
   bool CheckSamplerAssignment(ast::Expr* e) {
     auto* assign = ast::As<ast::AssignExpr>(e);
-    auto* target = assign ? ast::As<ast::NameExpr>(assign->target) : nullptr;
-    if (!target || assign->op != ast::AssignOp::Assign) return false;
-    const ast::VarDecl* var = Lookup(target->name);
-    if (!var || var->scope != ast::VarScope::Local || !var->resolvedType->isSampler())
-      return false;
-    target->decl = var;
-    Set(target, *var->resolvedType);
-    Set(assign, *var->resolvedType);
-    HoldSampler(const_cast<ast::VarDecl*>(var), assign->value, assign->location);
+    if (!assign || assign->op != ast::AssignOp::Assign) return false;
+    const Type* declared = DeclaredPathType(assign->target);
+    if (!declared || !HoldsSamplers(*declared)) return false;
+    givingSamplers_ = true;
+    Type target = CheckExpr(assign->target);
+    givingSamplers_ = false;
+    Set(assign, target);
+    std::string member;
+    const ast::VarDecl* root = PathRoot(assign->target, member);
+    if (target.isError() || !root) return true;
+    if (root->qualifiers.isConst) {
+      diag_.Error(assign->location, "cannot assign to const '" + std::string(root->name) + "'");
+      return true;
+    }
+    GiveSamplers(root, member, target, assign->value, assign->location);
     return true;
+  }
+
+  const FunctionInfo* InfoOf(const ast::FunctionDecl* fn) const {
+    for (const FunctionInfo& f : program_.functions)
+      if (f.decl == fn) return &f;
+    return nullptr;
+  }
+
+  // Whether the function being checked has read `var` so far, itself or in what it called.
+  bool ReadSoFar(const ast::VarDecl* var) {
+    std::vector<const FunctionInfo*> pending = {&program_.functions[current_]};
+    std::vector<const ast::FunctionDecl*> seen;
+    while (!pending.empty()) {
+      const FunctionInfo* f = pending.back();
+      pending.pop_back();
+      if (std::find(f->referenced.begin(), f->referenced.end(), var) != f->referenced.end())
+        return true;
+      for (const ast::FunctionDecl* callee : f->calls) {
+        const ast::FunctionDecl* def = DefinitionOf(callee);
+        if (!def || std::find(seen.begin(), seen.end(), def) != seen.end()) continue;
+        seen.push_back(def);
+        if (const FunctionInfo* info = InfoOf(def)) pending.push_back(info);
+      }
+    }
+    return false;
+  }
+
+  // Of functions named as the entry, the entry alone gives globals samplers (known once all
+  // are checked).
+  void CheckGlobalSamplerGifts() {
+    for (const GlobalGift& g : globalGifts_)
+      if (program_.functions[g.function].decl != program_.entry)
+        diag_.Error(g.at, "global sampler '" + std::string(g.var->name) +
+                              "' can be given a sampler only in the entry function");
+  }
+
+  // A global sampler given one throughout the program is not read itself.
+  void DropGivenGlobalSamplers() {
+    std::erase_if(program_.referenced, [](const ast::VarDecl* v) {
+      return v->scope == ast::VarScope::Global && v->resolvedType->isSampler() &&
+             GiftOf(v, "") != nullptr;
+    });
   }
 
   void CheckLocal(ast::VarDecl* var) {
     Type t = ResolveDeclared(var->type, var->arraySizes, var->initializer, var->location);
     var->resolvedType = Keep(t);
-    if (t.isSampler()) {
-      CheckLocalSampler(var, t);
+    if (HoldsSamplers(t)) {
+      if (t.isArray()) {
+        diag_.Error(var->location, "arrays of samplers are not supported");
+      } else {
+        samplerLocals_.emplace_back(var, conditionDepth_);
+        if (var->initializer) GiveSamplers(var, "", t, var->initializer, var->location);
+      }
       AddSymbol(var);
       return;
     }
-    if (t.isStruct() && HoldsSamplers(t))
-      diag_.Error(var->location, "local variables of a struct holding samplers are not supported");
     if (t.isVoid()) diag_.Error(var->location, "variable '" + std::string(var->name) + "' has no value type");
     CheckVariableInitializer(var, t);
     AddSymbol(var);
@@ -1668,6 +1932,7 @@ class Checker {
       }
       Use(g.uses);
     }
+    DropGivenGlobalSamplers();
   }
 
   ast::TranslationUnit& unit_;
@@ -1701,10 +1966,22 @@ class Checker {
   int currentGlobal_ = -1;
   bool memberBase_ = false;         // the expression being checked is the base of a member access
   std::vector<std::string_view> readPath_;  // NoteRead's member path
+  const ast::IndexExpr* indexedRow_ = nullptr;  // c[i] of the c[i][j] being checked
   bool initializingConst_ = false;  // truncation is an error, not a warning
   bool sawReturn_ = false;          // the function being checked has a return statement
   std::vector<ast::CallExpr*> prototypeCalls_;
   int current_ = -1;
+  std::string_view entryName_;
+  bool givingSamplers_ = false;  // checking the target of a sampler assignment: no read
+  int conditionDepth_ = 0;       // branches and loop bodies around the statement being checked
+  std::vector<std::pair<const ast::VarDecl*, int>> samplerLocals_;  // with their DeclaredDepth
+  struct GlobalGift {
+    const ast::VarDecl* var = nullptr;
+    SourceLocation at;
+    int function = -1;  // index into program_.functions
+  };
+  std::vector<GlobalGift> globalGifts_;
+  std::vector<const ast::VarDecl*> refusedGifts_;  // reported once each
   int loopDepth_ = 0;
   int expressionDepth_ = 0;
   bool depthReported_ = false;
@@ -1725,6 +2002,18 @@ bool CheckedProgram::IsFieldRead(const ast::VarDecl* root,
     if (std::equal(members.begin(), members.begin() + common, f.members.begin())) return true;
   }
   return false;
+}
+
+const ast::VarDecl* HeldSampler(const ast::VarDecl* var, std::string& member) {
+  // Each gift names a sampler that held no gift itself when it was made, and none is made to a
+  // sampler that holds one already, so the chain ends.
+  for (;;) {
+    auto gift = std::find_if(var->samplerGifts.begin(), var->samplerGifts.end(),
+                             [&](const ast::VarDecl::SamplerGift& g) { return g.member == member; });
+    if (gift == var->samplerGifts.end()) return var;
+    var = gift->source;
+    member = gift->sourceMember;
+  }
 }
 
 bool IsUniformGlobal(const ast::VarDecl& decl) {

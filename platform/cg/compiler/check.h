@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +53,11 @@ struct CheckedProgram {
 // A global is a uniform parameter unless it is static or const (or of a type that holds no
 // value, such as a texture or string).
 bool IsUniformGlobal(const ast::VarDecl& decl);
+
+// The sampler that a variable's sampler `member` (empty for a sampler variable) stands for once
+// the samplers given to it by initialiser or assignment are followed: a uniform or a parameter,
+// whose member path `member` then holds.
+const ast::VarDecl* HeldSampler(const ast::VarDecl* var, std::string& member);
 
 // Checks the whole unit; false when errors were reported. The unit's nodes get their type
 // slots filled and implicit conversions wrapped around them.

@@ -40,6 +40,8 @@ CompileResult Compile(const CompileRequest& request) {
   if (!result.ok) {
     result.shader = CompiledShader{};
     result.parameters.clear();
+  } else {
+    result.tokens = EncodeShader(result.shader);
   }
   return result;
 }

@@ -522,8 +522,9 @@ class Generator {
       if (decls) {
         auto* var = ast::As<ast::VarDecl>(decls->declarations[0]);
         if (var && !var->resolvedType->isSampler()) LocalDecl(var);
-      } else if (auto* es = ast::As<ast::ExprStmt>(fs->init); es && es->expression) {
-        Expr(es->expression, kArgument);
+      } else if (auto* es = ast::As<ast::ExprStmt>(fs->init);
+                 es && es->expression && !es->expression->type->isSampler()) {
+        Expr(es->expression, kArgument);  // a sampler given one is the one it holds
       }
     }
     *out_ += "; ";
@@ -574,6 +575,11 @@ class Generator {
           Expr(ix->base, prec);
           break;
         }
+        auto* row = ast::As<ast::IndexExpr>(ix->base);
+        if (row && row->base->type->isTwoDimensional()) {
+          TwoDimensionalElement(row, ix->index);
+          break;
+        }
         Expr(ix->base, kPostfix);
         *out_ += '[';
         Expr(ix->index, kArgument);
@@ -584,6 +590,18 @@ class Generator {
       case ast::ExprKind::InitList: InitList(static_cast<const ast::InitListExpr*>(e)); break;
       case ast::ExprKind::SamplerState: *out_ += "0"; break;
     }
+  }
+
+  // c[i][j] of a two-dimensional c, which GLSL holds row after row: c[(i) * n + (j)].
+  void TwoDimensionalElement(const ast::IndexExpr* row, const ast::Expr* column) {
+    Expr(row->base, kPostfix);
+    *out_ += "[(";
+    Expr(row->index, kArgument);
+    *out_ += ") * ";
+    *out_ += std::to_string(row->base->type->rowSize);
+    *out_ += " + (";
+    Expr(column, kArgument);
+    *out_ += ")]";
   }
 
   void Literal(const ast::LiteralExpr* lit) {
@@ -625,7 +643,7 @@ class Generator {
     auto* name = ast::As<ast::NameExpr>(path);
     auto* var = name ? static_cast<const ast::VarDecl*>(name->decl) : nullptr;
     if (!var) return;
-    if (var->samplerSource) var = var->samplerSource;  // a local sampler names another one
+    var = HeldSampler(var, member);  // a sampler given one by assignment names that one
     if (const UniformBinding* b = reflection_.Find(var, member)) {
       *out_ += samplers_;
       *out_ += std::to_string(b->registerIndex);
@@ -1505,6 +1523,15 @@ class Generator {
       *out_ += " qv_result = " + call + ";\n";
     }
     for (const SignatureLeaf& leaf : signature_.outputs) WriteOutput(leaf);
+    const auto isPosition = [](const SignatureLeaf& l) {
+      return l.kind == SignatureLeaf::Kind::Position;
+    };
+    if (vertex_ && std::none_of(signature_.outputs.begin(), signature_.outputs.end(), isPosition)) {
+      // A vertex program without POSITION (its listing warns): every vertex at one point, so
+      // that nothing is drawn rather than what an unwritten gl_Position happens to hold.
+      Indent();
+      *out_ += "gl_Position = vec4(0.0);\n";
+    }
     *out_ += "}\n";
     indent_ = 0;
   }

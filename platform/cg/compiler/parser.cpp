@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "glsl_habits.h"
 #include "lexer.h"
 
 namespace quenvail::cgc {
@@ -448,7 +449,8 @@ class Parser {
     }
     Decl* named = IsName(token) ? FindTypeName(token.text) : nullptr;
     if (!named && IsName(token)) {
-      Fail(token.location, "unknown type " + InQuotes(Quoted(token.text)));
+      Fail(token.location,
+           "unknown type " + InQuotes(Quoted(token.text)) + GlslNameHint(token.text));
     }
     if (!named) FailExpected("a type");
     Advance();
@@ -800,7 +802,9 @@ class Parser {
   bool StartsDeclaration() const {
     const Token& token = Peek();
     if (StartsQualifier() || token.keyword == Keyword::Typedef) return true;
-    return StartsType(token) && !Peek(1).Is(Punct::LParen);
+    if (StartsType(token)) return !Peek(1).Is(Punct::LParen);
+    // `vec3 v`: a GLSL type, declared as Cg would be, to be refused as the unknown type it is.
+    return IsName(token) && Peek(1).kind == TokenKind::Identifier && IsGlslTypeName(token.text);
   }
 
   // local-declaration := 'typedef' ... | qualifiers type [variables] ';'

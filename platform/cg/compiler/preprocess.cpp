@@ -365,9 +365,13 @@ void Preprocessor::OpenConditional(std::string_view directive, std::vector<Token
   } else {
     // The group still opens on the first name, so that its #endif pairs up as written.
     if (line.size() > 1) {
+      // `#ifdef NAME;`: a statement's habit in a directive.
+      const std::string follows = line[1].text == ";" ? "a stray ';' follows '" +
+                                                            std::string(line[0].text) + "'"
+                                                      : "'" + std::string(line[1].text) +
+                                                            "' follows it";
       diagnostics_.Error(line[1].location,
-                         "#" + std::string(directive) + " takes one macro name, '" +
-                             std::string(line[1].text) + "' follows it");
+                         "#" + std::string(directive) + " takes one macro name, " + follows);
     }
     bool defined = FindMacro(line[0].text) != nullptr;
     value = defined == (directive == "ifdef");

@@ -61,6 +61,7 @@ ParameterType Reflected(const Type& t) {
   p.isMatrix = t.isMatrix();
   p.isVector = t.isVector();
   p.arraySize = t.arraySize;
+  p.arrayRowSize = t.rowSize;
   p.name = TypeName(t.element());
   return p;
 }

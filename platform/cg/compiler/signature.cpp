@@ -79,7 +79,8 @@ class SignatureBuilder {
     for (Candidate& c : outputs) Output(c, written);
     if (vertex_ && std::find(written.begin(), written.end(), "POSITION") == written.end() &&
         std::find(written.begin(), written.end(), "HPOS") == written.end())
-      diag_.Error(entry->location, "'" + std::string(entry->name) + "' writes no POSITION");
+      diag_.Warning(entry->location, "'" + std::string(entry->name) +
+                                         "' writes no POSITION: nothing it draws will show");
   }
 
  private:

@@ -60,7 +60,13 @@ std::string TypeName(const Type& t) {
       s += static_cast<char>('0' + t.cols);
     }
   }
-  if (t.isArray()) {
+  if (t.isTwoDimensional()) {
+    s += '[';
+    s += std::to_string(t.arraySize / t.rowSize);
+    s += "][";
+    s += std::to_string(t.rowSize);
+    s += ']';
+  } else if (t.isArray()) {
     s += '[';
     s += std::to_string(t.arraySize);
     s += ']';

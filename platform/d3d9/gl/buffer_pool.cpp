@@ -4,6 +4,14 @@
 #include "gl/context.h"
 
 namespace quenvail::d3d9::gl {
+namespace {
+
+// A write mapping that keeps what it does not overwrite: only the range written is sent.
+bool KeepsContents(MapMode mode) {
+  return mode == MapMode::ReadWrite || mode == MapMode::NoOverwrite;
+}
+
+}  // namespace
 
 PooledBuffer BufferPool::Acquire(std::size_t size) {
   auto it = free_.find(size);
@@ -15,7 +23,7 @@ PooledBuffer BufferPool::Acquire(std::size_t size) {
     return buffer;
   }
   PooledBuffer buffer;
-  buffer.staging.resize(size);  // first: may throw, before any GL object exists
+  buffer.size = size;
   glGenBuffers(1, &buffer.name);
   glBindBuffer(GL_ARRAY_BUFFER, buffer.name);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_DRAW);
@@ -24,7 +32,8 @@ PooledBuffer BufferPool::Acquire(std::size_t size) {
 }
 
 GLuint BufferPool::Return(PooledBuffer&& buffer) {
-  const std::size_t size = buffer.staging.size();
+  const std::size_t size = buffer.size;
+  buffer.written = false;  // the next owner knows nothing of what this one wrote
   if (freeBuffers_ + 1 > maxFreeBuffers_ || freeBytes_ + size > maxFreeBytes_) {
     glDeleteBuffers(1, &buffer.name);
     return buffer.name;
@@ -47,13 +56,27 @@ void BufferPool::Clear() {
   freeBytes_ = 0;
 }
 
-void BufferPool::Upload(const PooledBuffer& buffer, std::size_t offset, std::size_t length) {
-  if (length == 0) return;
+void* BufferPool::Map(const PooledBuffer& buffer, MapMode mode) {
+  GLbitfield access = 0;
+  switch (mode) {
+    case MapMode::Read: access = GL_MAP_READ_BIT; break;
+    case MapMode::ReadWrite: access = GL_MAP_READ_BIT | GL_MAP_WRITE_BIT; break;
+    case MapMode::Discard: access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT; break;
+    case MapMode::NoOverwrite: access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT; break;
+  }
+  if (KeepsContents(mode)) access |= GL_MAP_FLUSH_EXPLICIT_BIT;
   glBindBuffer(GL_ARRAY_BUFFER, buffer.name);
-  // Into the storage the buffer already has, even for the whole buffer: new storage would
-  // cost the driver fresh (unmapped, uncached) memory on every upload.
-  glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length),
-                  buffer.staging.data() + offset);
+  return glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(buffer.size), access);
+}
+
+void BufferPool::Unmap(const PooledBuffer& buffer, MapMode mode, std::size_t offset,
+                       std::size_t length) {
+  glBindBuffer(GL_ARRAY_BUFFER, buffer.name);
+  if (KeepsContents(mode) && length > 0) {
+    glFlushMappedBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset),
+                             static_cast<GLsizeiptr>(length));
+  }
+  glUnmapBuffer(GL_ARRAY_BUFFER);
 }
 
 }  // namespace quenvail::d3d9::gl

@@ -1,5 +1,6 @@
-// GL buffer objects with their staging memory, recycled by size: a vertex buffer created and
-// released every frame takes the same GL buffer and memory again instead of allocating.
+// GL buffer objects recycled by size: a vertex buffer created and released every frame takes
+// the same GL buffer again instead of allocating. Locks write straight into the driver's
+// storage through a mapping.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -12,7 +13,16 @@ namespace quenvail::d3d9::gl {
 
 struct PooledBuffer {
   GLuint name = 0;
-  std::vector<std::uint8_t> staging;  // what Lock hands out; Unlock sends it to the GL buffer
+  std::size_t size = 0;
+  bool written = false;  // false: the contents are undefined, so a write lock may orphan them
+};
+
+// How a lock maps the buffer, from its Direct3D lock flags.
+enum class MapMode {
+  Read,         // D3DLOCK_READONLY: the contents as drawn so far
+  ReadWrite,    // no flag: waits for draws that read the buffer, keeps the contents
+  Discard,      // D3DLOCK_DISCARD (or a buffer never written): fresh storage, no waiting
+  NoOverwrite,  // D3DLOCK_NOOVERWRITE: no waiting; the caller promises not to touch drawn data
 };
 
 class BufferPool {
@@ -29,8 +39,12 @@ class BufferPool {
   GLuint Return(PooledBuffer&& buffer);
   void Clear();
 
-  // Sends [offset, offset + length) of the staging memory to the GL buffer.
-  static void Upload(const PooledBuffer& buffer, std::size_t offset, std::size_t length);
+  // Maps the whole buffer; null when the driver cannot. Unless discarded, writes reach the
+  // buffer only in the range given to Unmap.
+  static void* Map(const PooledBuffer& buffer, MapMode mode);
+  // Ends the mapping, first making [offset, offset + length) of the writes the buffer's.
+  static void Unmap(const PooledBuffer& buffer, MapMode mode, std::size_t offset,
+                    std::size_t length);
 
  private:
   std::size_t maxFreeBuffers_;

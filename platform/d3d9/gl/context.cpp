@@ -11,6 +11,20 @@
 
 namespace quenvail::d3d9::gl {
 
+namespace {
+
+// The context this class last made current, so a device that is current already asks SDL
+// nothing. Only Context makes contexts current (SDL's own release of a destroyed window's
+// context is caught by the window lookup in MakeCurrent).
+void* g_current = nullptr;
+
+void MakeCurrentOn(SDL_Window* window, void* context) {
+  SDL_GL_MakeCurrent(window, context);
+  g_current = context;
+}
+
+}  // namespace
+
 std::unique_ptr<Context> Context::Create(HWND handle, bool immediate, std::string& error) {
   SDL_Window* window = QvGetSDLWindow(handle);
   if (!window) {
@@ -61,6 +75,7 @@ void* Context::NewContext(SDL_Window* window, bool share) {
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, share ? 1 : 0);
   void* made = SDL_GL_CreateContext(window);
+  if (made) g_current = made;  // SDL makes a new context current
   SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
   return made;
 }
@@ -77,26 +92,25 @@ void Context::ApplySettings() {
 
 Context::~Context() {
   if (!context_) return;
-  if (SDL_GL_GetCurrentContext() == context_) SDL_GL_MakeCurrent(nullptr, nullptr);
+  if (SDL_GL_GetCurrentContext() == context_) MakeCurrentOn(nullptr, nullptr);
+  if (g_current == context_) g_current = nullptr;
   SDL_GL_DeleteContext(context_);
 }
 
 bool Context::MakeCurrent() {
   // A lost context leaves nothing current, so no GL call meant for it lands in another device's.
   if (lost_) {
-    if (SDL_GL_GetCurrentContext()) SDL_GL_MakeCurrent(nullptr, nullptr);
+    if (SDL_GL_GetCurrentContext()) MakeCurrentOn(nullptr, nullptr);
     return false;
   }
   // The handle is looked up afresh: the SDL window may be gone, and its address reused.
   if (QvGetSDLWindow(handle_) != window_) {
     lost_ = true;
     window_ = nullptr;
-    SDL_GL_MakeCurrent(nullptr, nullptr);
+    MakeCurrentOn(nullptr, nullptr);
     return false;
   }
-  if (SDL_GL_GetCurrentContext() != context_ || SDL_GL_GetCurrentWindow() != window_) {
-    SDL_GL_MakeCurrent(window_, context_);
-  }
+  if (g_current != context_) MakeCurrentOn(window_, context_);
   return true;
 }
 

@@ -169,7 +169,7 @@ std::uint32_t GroupOfRenderState(D3DRENDERSTATETYPE state) {
 void PipelineState::Apply(std::uint32_t groups, const DeviceState& state,
                           const TargetTraits& target) {
   if (groups & kDepthStencilGroup) ApplyDepthStencil(state);
-  if (groups & kBlendGroup) ApplyBlend(state, target);
+  if (groups & kBlendGroup) ApplyBlend(state);
   if (groups & kRasterGroup) ApplyRaster(state, target);
   if (groups & kSamplerGroup) ApplySamplers(state);
   if (groups & kViewportGroup) ApplyViewport(state, target);
@@ -209,7 +209,7 @@ void PipelineState::ApplyDepthStencil(const DeviceState& state) {
   StencilMask(rs[D3DRS_STENCILWRITEMASK]);
 }
 
-void PipelineState::ApplyBlend(const DeviceState& state, const TargetTraits& target) {
+void PipelineState::ApplyBlend(const DeviceState& state) {
   const auto& rs = state.render;
   Enable(GL_BLEND, rs[D3DRS_ALPHABLENDENABLE] != FALSE);
   GLenum src, dst, srcAlpha, dstAlpha;
@@ -229,8 +229,9 @@ void PipelineState::ApplyBlend(const DeviceState& state, const TargetTraits& tar
               (factor & 0xFF) / 255.0f, (factor >> 24) / 255.0f);
 
   const DWORD mask = rs[D3DRS_COLORWRITEENABLE];
+  // An opaque target stores no alpha (swap_chain.cpp), so its alpha bit changes nothing.
   ColorMask(mask & D3DCOLORWRITEENABLE_RED, mask & D3DCOLORWRITEENABLE_GREEN,
-            mask & D3DCOLORWRITEENABLE_BLUE, !target.opaque && (mask & D3DCOLORWRITEENABLE_ALPHA));
+            mask & D3DCOLORWRITEENABLE_BLUE, mask & D3DCOLORWRITEENABLE_ALPHA);
 }
 
 void PipelineState::ApplyRaster(const DeviceState& state, const TargetTraits& target) {

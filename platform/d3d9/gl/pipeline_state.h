@@ -90,7 +90,7 @@ class PipelineState {
 
  private:
   void ApplyDepthStencil(const DeviceState& state);
-  void ApplyBlend(const DeviceState& state, const TargetTraits& target);
+  void ApplyBlend(const DeviceState& state);
   void ApplyRaster(const DeviceState& state, const TargetTraits& target);
   void ApplySamplers(const DeviceState& state);
   void ApplyViewport(const DeviceState& state, const TargetTraits& target);

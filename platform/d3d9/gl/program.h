@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gl/lru_cache.h"
+#include "gl/pipeline_state.h"
 #include "quenvail/compiled_shader.h"
 
 namespace quenvail::d3d9::gl {
@@ -42,6 +43,9 @@ struct Program {
   GLsizei vertexRegisters = 0, pixelRegisters = 0;
   // Generations of the values last uploaded, so unchanged values are not sent again.
   std::uint64_t vertexConstantsGeneration = 0, pixelConstantsGeneration = 0;
+  // The device's own vec4 uniforms as last set in this program (uniforms belong to it).
+  using Uniform4f = ShadowedCall<GLint, GLfloat, GLfloat, GLfloat, GLfloat>;
+  Uniform4f setPosFixup, setAlphaTest, setTarget, setScreenToClip, setTextureFactor;
 };
 
 class ProgramCache {

@@ -48,7 +48,9 @@ std::unique_ptr<Renderer> Renderer::Create(HWND window, const BackBufferDesc& de
   std::unique_ptr<Renderer> renderer(new Renderer);
   renderer->context_ = Context::Create(window, desc.immediate, error);
   if (!renderer->context_) return nullptr;
-  renderer->swapChain_ = SwapChain::Create(*renderer->context_, desc, error);
+  BackBufferDesc chain = desc;
+  chain.opaque = opaque;
+  renderer->swapChain_ = SwapChain::Create(*renderer->context_, chain, error);
   if (!renderer->swapChain_) return nullptr;
   renderer->target_ = {opaque, desc.stencil ? 24 : desc.depthBits, desc.height};
   renderer->pipeline_ = std::make_unique<PipelineState>();
@@ -81,7 +83,7 @@ Renderer::~Renderer() {
 }
 
 PooledBuffer Renderer::AcquireBuffer(std::size_t size) {
-  if (!context_->MakeCurrent()) return PooledBuffer{0, std::vector<std::uint8_t>(size)};
+  if (!context_->MakeCurrent()) return PooledBuffer{0, size};
   PooledBuffer buffer = pool_->Acquire(size);
   CheckErrors();
   return buffer;
@@ -93,9 +95,19 @@ void Renderer::ReleaseBuffer(PooledBuffer&& buffer) {
   CheckErrors();
 }
 
-void Renderer::UploadBuffer(const PooledBuffer& buffer, std::size_t offset, std::size_t length) {
-  if (!context_->MakeCurrent()) return;
-  BufferPool::Upload(buffer, offset, length);
+void* Renderer::MapBuffer(PooledBuffer& buffer, MapMode& mode) {
+  if (!context_->MakeCurrent() || buffer.name == 0) return nullptr;
+  if (!buffer.written && mode == MapMode::ReadWrite) mode = MapMode::Discard;
+  void* mapped = BufferPool::Map(buffer, mode);
+  if (mode != MapMode::Read) buffer.written = true;
+  CheckErrors();
+  return mapped;
+}
+
+void Renderer::UnmapBuffer(const PooledBuffer& buffer, MapMode mode, std::size_t offset,
+                           std::size_t length) {
+  if (!context_->MakeCurrent() || buffer.name == 0) return;
+  BufferPool::Unmap(buffer, mode, offset, length);
   CheckErrors();
 }
 
@@ -242,15 +254,17 @@ void Renderer::SetUniforms(const DrawCall& call, bool programChanged) {
   // fill rule does (an exact half pixel would leave such ties to GL's own rule).
   constexpr float kHalfPixel = 63.0f / 64.0f;  // in NDC units of 2/size
   const bool clipControl = context_->clipControl();
-  glUniform4f(p.posFixup, kHalfPixel / width, -kHalfPixel / height, clipControl ? 1.0f : 2.0f,
-              clipControl ? 0.0f : -1.0f);
+  p.setPosFixup(glUniform4f, p.posFixup, kHalfPixel / width, -kHalfPixel / height,
+                clipControl ? 1.0f : 2.0f, clipControl ? 0.0f : -1.0f);
   const auto& rs = state.render;
   const float alphaFunc = rs[D3DRS_ALPHATESTENABLE] ? static_cast<float>(rs[D3DRS_ALPHAFUNC])
                                                     : static_cast<float>(D3DCMP_ALWAYS);
-  glUniform4f(p.alphaTest, alphaFunc, (rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f, 0.0f, 0.0f);
+  p.setAlphaTest(glUniform4f, p.alphaTest, alphaFunc, (rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f, 0.0f,
+                 0.0f);
   const float targetWidth = static_cast<float>(swapChain_->width());
   const float targetHeight = static_cast<float>(swapChain_->height());
-  glUniform4f(p.target, targetWidth, targetHeight, 1.0f / targetWidth, 1.0f / targetHeight);
+  p.setTarget(glUniform4f, p.target, targetWidth, targetHeight, 1.0f / targetWidth,
+              1.0f / targetHeight);
 
   if (p.vertexRegisters > 0 &&
       (programChanged || p.vertexConstantsGeneration != call.vertexConstantsGeneration)) {
@@ -268,14 +282,14 @@ void Renderer::SetUniforms(const DrawCall& call, bool programChanged) {
     glUniformMatrix4fv(p.ffWorldViewProj, 1, GL_FALSE, &m.m[0][0]);
   }
   if (p.ffScreenToClip >= 0) {
-    glUniform4f(p.ffScreenToClip, 2.0f / width, -2.0f / height,
-                -1.0f - 2.0f * static_cast<float>(vp.X) / width,
-                1.0f + 2.0f * static_cast<float>(vp.Y) / height);
+    p.setScreenToClip(glUniform4f, p.ffScreenToClip, 2.0f / width, -2.0f / height,
+                      -1.0f - 2.0f * static_cast<float>(vp.X) / width,
+                      1.0f + 2.0f * static_cast<float>(vp.Y) / height);
   }
   if (p.ffTextureFactor >= 0) {
     const D3DCOLOR f = rs[D3DRS_TEXTUREFACTOR];
-    glUniform4f(p.ffTextureFactor, ((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f,
-                (f & 0xFF) / 255.0f, (f >> 24) / 255.0f);
+    p.setTextureFactor(glUniform4f, p.ffTextureFactor, ((f >> 16) & 0xFF) / 255.0f,
+                       ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f, (f >> 24) / 255.0f);
   }
 }
 
@@ -321,8 +335,8 @@ bool Renderer::Draw(const DrawCall& call, std::string& error) {
   }
   SetUniforms(call, programChanged);
 
-  glBindVertexArray(arrays_->Get(call.layoutId, *call.elements, vertex->object->id,
-                                 vertex->signature.inputs, call.streams, call.indexBuffer));
+  arrays_->Bind(arrays_->Get(call.layoutId, *call.elements, vertex->object->id,
+                             vertex->signature.inputs, call.streams, call.indexBuffer));
   const GLenum mode = PrimitiveMode(call.primitive);
   if (call.indexBuffer) {
     const std::uintptr_t offset = std::uintptr_t(call.first) * (call.indices32 ? 4 : 2);

@@ -59,7 +59,11 @@ class Renderer {
 
   PooledBuffer AcquireBuffer(std::size_t size);
   void ReleaseBuffer(PooledBuffer&& buffer);
-  void UploadBuffer(const PooledBuffer& buffer, std::size_t offset, std::size_t length);
+  // Null when the buffer cannot be mapped (a lost context); the caller then writes elsewhere.
+  // A buffer never written is mapped as discarded, and mode says so then.
+  void* MapBuffer(PooledBuffer& buffer, MapMode& mode);
+  void UnmapBuffer(const PooledBuffer& buffer, MapMode mode, std::size_t offset,
+                   std::size_t length);
   // Caller memory for one draw, in buffers of the renderer's own.
   StreamBinding UploadUserVertices(const void* data, std::size_t size, UINT stride);
   GLuint UploadUserIndices(const void* data, std::size_t size);

@@ -32,7 +32,10 @@ std::unique_ptr<SwapChain> SwapChain::Create(Context& context, const BackBufferD
 bool SwapChain::CreateBackBuffer(std::string& error) {
   glGenRenderbuffers(1, &colour_);
   glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, desc_.width, desc_.height);
+  // Without alpha an opaque target needs no colour mask to keep alpha at 1: draws and clears
+  // then write all channels alike, and a clear stays the driver's fast clear.
+  glRenderbufferStorage(GL_RENDERBUFFER, desc_.opaque ? GL_RGB8 : GL_RGBA8, desc_.width,
+                        desc_.height);
   if (desc_.depth) {
     glGenRenderbuffers(1, &depth_);
     glBindRenderbuffer(GL_RENDERBUFFER, depth_);

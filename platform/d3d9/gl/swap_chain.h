@@ -26,6 +26,7 @@ struct BackBufferDesc {
   int depthBits = 16;
   bool stencil = false;  // with stencil bits
   bool immediate = true; // presentation without waiting for the vertical blank
+  bool opaque = false;   // no alpha channel: alpha reads as 1 and is not stored
 };
 
 class SwapChain {

@@ -48,17 +48,24 @@ void Append(std::string& key, const T& value) {
 int AttributeSizeOf(BYTE type) { return FormatOf(type).size; }
 
 std::uint64_t VertexArrayCache::LayoutId(const std::vector<D3DVERTEXELEMENT9>& elements) {
-  std::string key(reinterpret_cast<const char*>(elements.data()),
-                  elements.size() * sizeof(D3DVERTEXELEMENT9));
-  auto [it, added] = layouts_.emplace(std::move(key), layouts_.size() + 1);
-  return it->second;
+  key_.assign(reinterpret_cast<const char*>(elements.data()),
+              elements.size() * sizeof(D3DVERTEXELEMENT9));
+  if (auto found = layouts_.find(key_); found != layouts_.end()) return found->second;
+  return layouts_.emplace(key_, layouts_.size() + 1).first->second;
+}
+
+void VertexArrayCache::Bind(GLuint name) {
+  if (bound_ == name) return;
+  glBindVertexArray(name);
+  bound_ = name;
 }
 
 GLuint VertexArrayCache::Get(std::uint64_t layoutId, const std::vector<D3DVERTEXELEMENT9>& elements,
                              std::uint64_t inputsId, const std::vector<VertexInput>& inputs,
                              const std::array<StreamBinding, kStreamCount>& streams,
                              GLuint indexBuffer) {
-  std::string key;
+  std::string& key = key_;
+  key.clear();
   Append(key, layoutId);
   Append(key, inputsId);
   Append(key, indexBuffer);
@@ -72,6 +79,7 @@ GLuint VertexArrayCache::Get(std::uint64_t layoutId, const std::vector<D3DVERTEX
   VertexArray made(name);
   std::vector<GLuint>& buffers = made.buffers;
   glBindVertexArray(name);
+  bound_ = name;
   if (indexBuffer) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
     buffers.push_back(indexBuffer);
@@ -103,6 +111,7 @@ void VertexArrayCache::ForgetBuffer(GLuint buffer) {
   arrays_.EraseIf([buffer](const VertexArray& array) {
     return std::find(array.buffers.begin(), array.buffers.end(), buffer) != array.buffers.end();
   });
+  bound_.reset();
 }
 
 // A lost context takes its objects with it (nothing is current then).

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -48,7 +49,12 @@ class VertexArrayCache {
   // Drops the vertex arrays that read the buffer, as vertices or indices (deleted, so its
   // name may come back).
   void ForgetBuffer(GLuint buffer);
-  void Clear() { arrays_.Clear(); }
+  void Clear() {
+    arrays_.Clear();
+    bound_.reset();
+  }
+  // Binds the vertex array unless it is bound already.
+  void Bind(GLuint name);
 
  private:
   // One vertex array object and the buffers it reads; deleted with the entry.
@@ -63,6 +69,8 @@ class VertexArrayCache {
   };
   std::unordered_map<std::string, std::uint64_t> layouts_;
   LruCache<std::string, VertexArray> arrays_;
+  std::optional<GLuint> bound_;  // unknown after a deletion: a deleted array's name comes back
+  std::string key_;  // scratch for the keys above, so a lookup allocates nothing
 };
 
 }  // namespace quenvail::d3d9::gl

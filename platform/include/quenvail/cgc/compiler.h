@@ -42,7 +42,8 @@ struct ParameterType {
   int columns = 1;       // vector size; matrix columns
   bool isMatrix = false; // float1x1 is a matrix, float1 a vector, float a scalar
   bool isVector = false;
-  int arraySize = 0;     // 0: not an array
+  int arraySize = 0;     // 0: not an array; all the elements of a two-dimensional one
+  int arrayRowSize = 0;  // a two-dimensional array's inner size (float4 c[2][3]: 3), else 0
   std::string name;      // as written in Cg: "float4x4", "sampler2D", a struct's name
 };
 
@@ -68,6 +69,7 @@ struct CompileResult {
   std::string listing;  // "file(line,col) : error: message" lines, or as diagnosticStyle says
   Diagnostics diagnostics;  // the listing's entries, for tools that write them in other forms
   CompiledShader shader;
+  std::vector<std::uint32_t> tokens;  // the shader encoded for the device (EncodeShader)
   std::vector<Parameter> parameters;
 };
 
