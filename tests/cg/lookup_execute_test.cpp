@@ -88,8 +88,6 @@ struct Case {
   const char* source;  // bool test(float2 vpos) for pixel cases, bool test() for vertex ones
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
 const Case kCases[] = {
     {"Plain2D", Stage::Pixel, R"(
 bool test(float2 vpos) {

@@ -169,8 +169,6 @@ void ExpectAccepted(const std::string& source, Profile profile) {
   EXPECT_EQ(error, "");
 }
 
-void PrintTo(Use use, std::ostream* os) { *os << UseName(use); }
-
 class ReservedWord : public ::testing::TestWithParam<Use> {};
 
 TEST_P(ReservedWord, CompilesToGlslThatGlslangAndTheDriverAccept) {
@@ -190,8 +188,6 @@ struct Program {
   Profile profile;
   const char* source;
 };
-
-void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 
 // User names that look like the generator's, or that the generator's names were once made of.
 const Program kGeneratedLookingNames[] = {
@@ -242,8 +238,6 @@ struct Refusal {
   const char* source;
   const char* diagnostic;  // a whole line of the listing
 };
-
-void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
 // Scopes as in C: parameters share the function's outermost block; a call names what the
 // innermost declaration of its name is.

@@ -176,8 +176,6 @@ struct MidSave {
   bool newTextWins;  // the file ends with the new text, which the compile then gives
 };
 
-void PrintTo(const MidSave& m, std::ostream* os) { *os << m.name; }
-
 class MidSaveTest : public ListingTest, public ::testing::WithParamInterface<MidSave> {};
 
 TEST_P(MidSaveTest, IsNeverListedAndTheLastGoodProgramStays) {

@@ -147,8 +147,6 @@ struct SizeCase {
   bool changed;
 };
 
-void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
-
 class ReadOpenFileTest : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(ReadOpenFileTest, SaysWhetherTheSizeChangedWhileRead) {

@@ -51,8 +51,6 @@ struct DisplayCase {
   std::string err;  // pattern
 };
 
-void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.name; }
-
 class DemoDisplay : public ::testing::TestWithParam<DisplayCase> {};
 
 TEST_P(DemoDisplay, NamesTheDisplayThatCannotBeReached) {

@@ -115,10 +115,6 @@ struct BoxCase {
   int answer;  // the default button's id; 0 where the type names no box
 };
 
-void PrintTo(const BoxCase& c, std::ostream* os) {
-  *os << "type 0x" << std::hex << c.type << std::dec << ", answer " << c.answer;
-}
-
 class MessageBoxTest : public ::testing::TestWithParam<BoxCase> {};
 
 // "Type0x23Answers6": the box's type bits and the answer expected.
