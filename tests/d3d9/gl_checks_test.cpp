@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
+#include "d3d9_fixture.h"
 #include "gl/context.h"
-#include "support.h"
 
 namespace d3d9_test {
 namespace {

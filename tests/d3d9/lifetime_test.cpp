@@ -2,7 +2,7 @@
 // the caches that make re-created shaders, buffers and declarations cost no GL work.
 #include <cstring>
 
-#include "support.h"
+#include "d3d9_fixture.h"
 
 namespace d3d9_test {
 namespace {

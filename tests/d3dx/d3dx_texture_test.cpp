@@ -23,10 +23,10 @@
 #include <random>
 #include <thread>
 
+#include "d3d9_fixture.h"
 #include "image_decode.h"
 #include "image_file.h"
 #include "image_files.h"
-#include "support.h"
 #include "temp_folder.h"
 
 namespace d3d9_test {

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
+#include "d3d9_fixture.h"
 #include "device.h"
 #include "image_files.h"
 #include "main.h"
-#include "support.h"
 #include "temp_folder.h"
 
 namespace demo_test {

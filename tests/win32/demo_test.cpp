@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support.h"
+#include "windowing.h"
 
 namespace {
 

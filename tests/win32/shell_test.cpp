@@ -8,7 +8,7 @@
 #include "main.h"
 #include "quenvail/win32_sdl.h"
 #include "rendering_doubles.h"
-#include "support.h"
+#include "windowing.h"
 
 namespace {
 

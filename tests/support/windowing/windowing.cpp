@@ -1,4 +1,4 @@
-#include "support.h"
+#include "windowing.h"
 
 #include <fcntl.h>
 #include <poll.h>
