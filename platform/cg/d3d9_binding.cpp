@@ -122,7 +122,7 @@ HRESULT SendConstants(const DeviceProgram& loaded) {
 
 // Sets the shadowed textures on their sampler stages; the first failing device call's result.
 HRESULT SendTextures(const DeviceProgram& loaded) {
-  for (int i = 0; i < kSamplerCount; ++i) {
+  for (int i = 0; i < static_cast<int>(kPixelSamplerRegisters); ++i) {
     if (!loaded.textureSet[i]) continue;
     const HRESULT hr = g_device->SetTexture(SamplerStage(loaded, i), loaded.textures[i]);
     if (hr < 0) return hr;
@@ -196,7 +196,7 @@ void DeviceProgram::ReleaseShader() {
 }
 
 void DeviceProgram::ReleaseTextures() {
-  for (int i = 0; i < kSamplerCount; ++i) {
+  for (int i = 0; i < static_cast<int>(kPixelSamplerRegisters); ++i) {
     if (textures[i]) {
       textures[i]->Release();
       --Counts().textureReferences;

@@ -62,7 +62,7 @@ void VertexArrayCache::Bind(GLuint name) {
 
 GLuint VertexArrayCache::Get(std::uint64_t layoutId, const std::vector<D3DVERTEXELEMENT9>& elements,
                              std::uint64_t inputsId, const std::vector<VertexInput>& inputs,
-                             const std::array<StreamBinding, kStreamCount>& streams,
+                             const std::array<StreamBinding, kVertexStreams>& streams,
                              GLuint indexBuffer) {
   std::string& key = key_;
   key.clear();
@@ -70,7 +70,7 @@ GLuint VertexArrayCache::Get(std::uint64_t layoutId, const std::vector<D3DVERTEX
   Append(key, inputsId);
   Append(key, indexBuffer);
   for (const D3DVERTEXELEMENT9& e : elements) {
-    if (e.Stream < kStreamCount) Append(key, streams[e.Stream]);
+    if (e.Stream < kVertexStreams) Append(key, streams[e.Stream]);
   }
   if (const VertexArray* found = arrays_.Find(key)) return found->name;
 
@@ -87,7 +87,7 @@ GLuint VertexArrayCache::Get(std::uint64_t layoutId, const std::vector<D3DVERTEX
   for (std::size_t location = 0; location < inputs.size(); ++location) {
     for (const D3DVERTEXELEMENT9& e : elements) {
       if (e.Usage != inputs[location].usage || e.UsageIndex != inputs[location].usageIndex) continue;
-      if (e.Stream >= kStreamCount || streams[e.Stream].buffer == 0) break;
+      if (e.Stream >= kVertexStreams || streams[e.Stream].buffer == 0) break;
       const StreamBinding& stream = streams[e.Stream];
       const AttributeFormat format = FormatOf(e.Type);
       if (format.size == 0) break;

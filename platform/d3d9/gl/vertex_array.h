@@ -19,8 +19,6 @@
 
 namespace quenvail::d3d9::gl {
 
-constexpr int kStreamCount = 16;
-
 struct StreamBinding {
   GLuint buffer = 0;
   UINT offset = 0;
@@ -45,7 +43,7 @@ class VertexArrayCache {
   // read (0, 0, 0, 1).
   GLuint Get(std::uint64_t layoutId, const std::vector<D3DVERTEXELEMENT9>& elements,
              std::uint64_t inputsId, const std::vector<VertexInput>& inputs,
-             const std::array<StreamBinding, kStreamCount>& streams, GLuint indexBuffer);
+             const std::array<StreamBinding, kVertexStreams>& streams, GLuint indexBuffer);
   // Drops the vertex arrays that read the buffer, as vertices or indices (deleted, so its
   // name may come back).
   void ForgetBuffer(GLuint buffer);
