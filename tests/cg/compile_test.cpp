@@ -386,6 +386,12 @@ float4 main(float2 uv : TEXCOORD0, uniform sampler2D a : TEXUNIT0, uniform sampl
             uniform float4 k : register(c0), uniform float4 unread : register(c0)) : COLOR {
   return tex2D(a, uv) * k;
 })"},
+    // Strings that name or describe the program for tools hold their text only.
+    {"StringGlobalsForTools", PS, R"(
+string name : NAME = "Advanced AA";
+uniform string description = "edge-directed smoothing";
+string bare;
+float4 main(float4 c : COLOR0) : COLOR { return c; })"},
     // A header that wraps every lookup form: nothing calls the wrappers, all compile.
     {"GammaHeaderWrappers", PS, R"(
 float4 gradOffset(sampler2D s, float2 uv, float2 dx, float2 dy) { return tex2D(s, uv, dx, dy, 1); }

@@ -199,6 +199,11 @@ void Checker::DeclareTypedef(ast::TypedefDecl* decl) {
 }
 
 void Checker::DeclareGlobal(ast::VarDecl* var) {
+  // A string global (`string name : NAME = "...";`, a name or a note for the tools that load
+  // the program) holds its text only: nothing of it reaches the GLSL, so its text is dropped.
+  auto* text = ast::As<ast::LiteralExpr>(var->initializer);
+  if (var->type.base == ast::BaseType::String && text && text->literal == ast::LiteralKind::String)
+    var->initializer = nullptr;
   Type t = ResolveDeclared(var->type, var->arraySizes, var->initializer, var->location);
   var->resolvedType = Keep(t);
   if (var->initializer) uses_.BeginGlobal(var);

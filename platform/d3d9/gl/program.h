@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "gl/lru_cache.h"
 #include "gl/pipeline_state.h"
 #include "quenvail/compiled_shader.h"
+#include "quenvail/lru_cache.h"
 
 namespace quenvail::d3d9::gl {
 

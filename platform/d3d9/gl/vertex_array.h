@@ -14,8 +14,8 @@
 
 #include <d3d9types.h>
 
-#include "gl/lru_cache.h"
 #include "quenvail/compiled_shader.h"
+#include "quenvail/lru_cache.h"
 
 namespace quenvail::d3d9::gl {
 
