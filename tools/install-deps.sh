@@ -8,10 +8,10 @@ packages=(
   libgl1-mesa-dri libegl-mesa0 libegl1
 )
 if [ "${1:-}" != "--user" ]; then
-  # The tests (an X server, a window manager, the GLSL validator), the benchmarks, and CI's clang
-  # build and fuzzers.
+  # The tests (an X server, a window manager, the GLSL validator, Python for the fuzz seeds'
+  # check), the benchmarks, and CI's clang build and fuzzers.
   packages+=(
-    xvfb xauth x11-utils openbox glslang-tools
+    xvfb xauth x11-utils openbox glslang-tools python3
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
   )

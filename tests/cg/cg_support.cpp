@@ -1,14 +1,11 @@
 #include "cg_support.h"
 
-#include <unistd.h>
-
-#include <array>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
+#include "child_process.h"
 #include "quenvail/d3d9_diagnostics.h"
+#include "text_files.h"
 
 namespace cgtest {
 
@@ -24,21 +21,13 @@ CompileResult Compile(std::string_view source, Profile profile, std::string_view
 }
 
 std::string GlslangErrors(const quenvail::CompiledShader& shader) {
-  static int counter = 0;
-  bool vertex = shader.stage == quenvail::ShaderStage::Vertex;
-  fs::path file = fs::temp_directory_path() /
-                  ("qv-cg-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) +
-                   (vertex ? ".vert" : ".frag"));
-  std::ofstream(file) << shader.glsl;
-  std::string command = "glslangValidator " + file.string() + " 2>&1";
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return "cannot run glslangValidator";
-  std::array<char, 512> buffer;
-  while (fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
-  int status = pclose(pipe);
-  fs::remove(file);
-  return status == 0 ? std::string() : output + shader.glsl;
+  const qvtest::TempFolder folder("qv-cg-test");
+  const bool vertex = shader.stage == quenvail::ShaderStage::Vertex;
+  const fs::path file = folder / (vertex ? "shader.vert" : "shader.frag");
+  qvtest::WriteText(file, shader.glsl);
+  const qvtest::ProcessRun run = qvtest::RunProcess("glslangValidator", {{file.string()}});
+  if (!run.finished) return "cannot run glslangValidator";
+  return run.status == 0 ? std::string() : run.out + run.err + shader.glsl;
 }
 
 namespace {

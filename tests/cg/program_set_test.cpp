@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cg_support.h"
+#include "source_dir.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ bool Near(std::uint32_t a, std::uint32_t b) {
 }
 
 quenvail::cgc::CompileResult CompileEntry(const std::string& name, Profile profile) {
-  std::string path = std::string(QV_CG_PROGRAMS_DIR) + "/" + name + ".cg";
+  std::string path = (qvtest::SourceDir() / "tests/cg/programs" / (name + ".cg")).string();
   std::ifstream file(path);
   std::stringstream text;
   text << file.rdbuf();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cg_support.h"
+#include "source_dir.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct Snapshot {
 
 std::vector<Snapshot> Snapshots() {
   std::vector<Snapshot> found;
-  for (const fs::directory_entry& entry : fs::directory_iterator(QV_CG_SNAPSHOTS_DIR)) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(qvtest::SourceDir() / "tests/cg/snapshots")) {
     const fs::path& path = entry.path();
     std::string stem = path.stem().string();
     if (path.extension() == ".cg") found.push_back({stem, path});

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "front_support.h"
+#include "source_dir.h"
 
 namespace quenvail::cgc {
 namespace {
@@ -426,10 +427,8 @@ TEST(ParserTest, StopsAfterTooManyErrors) {
 }
 
 TEST(ParserTest, ParsesTheDemoPrograms) {
-  const char* root = std::getenv("QV_SOURCE_DIR");
-  ASSERT_NE(root, nullptr);
   for (const char* name : {"vertex_shader.cg", "pixel_shader.cg"}) {
-    std::ifstream file(std::string(root) + "/media/" + name);
+    std::ifstream file(qvtest::SourceDir() / "media" / name);
     std::stringstream text;
     text << file.rdbuf();
     ASSERT_FALSE(text.str().empty()) << name;

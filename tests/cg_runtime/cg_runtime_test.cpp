@@ -226,8 +226,8 @@ TEST_F(CgRuntimeTest, FailedCompileReturnsNullWithItsListing) {
 }
 
 TEST_F(CgRuntimeTest, ListingIsPrintedOncePerDistinctTextOfAFile) {
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("qv-listing-" + std::to_string(getpid()) + ".cg");
+  const qvtest::TempFolder folder("qv-listing");
+  const std::filesystem::path file = folder / "listed.cg";
   const std::string name = file.string();
   auto compile = [&] {
     return cgCreateProgramFromFile(context_, CG_SOURCE, name.c_str(), CG_PROFILE_PS_3_0, "main",

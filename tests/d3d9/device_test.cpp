@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "d3d9_fixture.h"
 #include "quenvail/win32_sdl.h"
-#include "support.h"
 
 namespace d3d9_test {
 namespace {

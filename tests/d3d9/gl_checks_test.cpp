@@ -2,11 +2,21 @@
 // next check, which names the GL error and where it was found.
 #include <epoxy/gl.h>
 
+#include <cstdlib>
+
+#include "d3d9_fixture.h"
 #include "gl/context.h"
-#include "support.h"
 
 namespace d3d9_test {
 namespace {
+
+// CTest switches the checks on for every test through its environment (tests/CMakeLists.txt);
+// the programs a test starts inherit it.
+TEST(GLChecksSwitch, EveryTestRunsWithTheChecksSwitchedOnInItsEnvironment) {
+  const char* value = std::getenv("QV_GL_CHECKS");
+  ASSERT_NE(value, nullptr);
+  EXPECT_STREQ(value, "1");
+}
 
 class GLChecksDeathTest : public DeviceTest {
  protected:

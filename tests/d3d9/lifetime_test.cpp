@@ -2,8 +2,8 @@
 // the caches that make re-created shaders, buffers and declarations cost no GL work.
 #include <cstring>
 
+#include "d3d9_fixture.h"
 #include "quenvail/driver_refusal.h"
-#include "support.h"
 
 namespace d3d9_test {
 namespace {

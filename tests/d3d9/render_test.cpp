@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "support.h"
+#include "d3d9_fixture.h"
 
 namespace d3d9_test {
 namespace {

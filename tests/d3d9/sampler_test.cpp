@@ -1,7 +1,7 @@
 // Sampler states (addressing, filters, mip levels) and the stencil buffer, read back.
 #include <cstring>
 
-#include "support.h"
+#include "d3d9_fixture.h"
 
 namespace d3d9_test {
 namespace {

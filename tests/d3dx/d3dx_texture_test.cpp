@@ -23,10 +23,11 @@
 #include <random>
 #include <thread>
 
+#include "d3d9_fixture.h"
 #include "image_decode.h"
 #include "image_file.h"
 #include "image_files.h"
-#include "support.h"
+#include "temp_folder.h"
 
 namespace d3d9_test {
 namespace {
@@ -41,12 +42,6 @@ class TextureLoaderTest : public DeviceTest {
   void SetUp() override {
     DeviceTest::SetUp();
     MakeDevice();
-    folder_ = MakeTempFolder();
-    ASSERT_FALSE(folder_.empty());
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(folder_);
-    DeviceTest::TearDown();
   }
   std::string Write(const std::string& name, const Bytes& bytes) {
     const std::string path = folder_ + "/" + name;
@@ -67,7 +62,8 @@ class TextureLoaderTest : public DeviceTest {
     texture->UnlockRect(level);
     return pixels;
   }
-  std::string folder_;
+  qvtest::TempFolder temp_{"qv_d3dx"};
+  const std::string folder_ = temp_.path().string();
 };
 
 struct GoodCase {

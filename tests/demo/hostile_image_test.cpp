@@ -2,78 +2,40 @@
 // at once, says once on standard error why the image gave no texture, and draws its frames
 // untextured: teal corners, the model in the middle.
 #include <SDL_image.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
+#include "child_process.h"
 #include "demo_support.h"
+#include "png_file.h"
 
 namespace demo_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RenderRun {
-  bool finished = false;  // within the time limit
-  int status = -1;
-  std::string err;
-};
-
 // Runs quenvail-render on the folder for a few frames, killed when it takes longer than the
 // limit so that a blocking open or a hanging decoder fails the test instead of stalling it.
-RenderRun RenderWithin(const fs::path& media, const fs::path& out, std::chrono::seconds limit) {
-  const fs::path errPath = out.parent_path() / "stderr.txt";
-  const pid_t child = fork();
-  if (child == 0) {
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(err, 2);
-    dup2(null, 1);
-    execl(QV_RENDER, QV_RENDER, "--frames", "3", "--dir", media.c_str(), "--out", out.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  RenderRun run;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (!(run.finished = waitpid(child, &status, WNOHANG) == child)) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  run.status = run.finished && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.err = ReadText(errPath);
-  return run;
+qvtest::ProcessRun RenderWithin(const fs::path& media, const fs::path& out,
+                                std::chrono::seconds limit) {
+  return qvtest::RunProcess(
+      QV_RENDER, {{"--frames", "3", "--dir", media.string(), "--out", out.string()}}, limit);
 }
 
 // The corners are the clear colour and the model covers a good part of the middle.
 void ExpectSanePicture(const fs::path& png) {
-  SDL_Surface* loaded = IMG_Load(png.c_str());
-  ASSERT_NE(loaded, nullptr) << IMG_GetError();
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
-  auto at = [argb](int x, int y) {
-    return Rgb(reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                      y * argb->pitch)[x]);
-  };
-  for (const auto& [x, y] : {std::pair{0, 0}, {argb->w - 1, 0}, {0, argb->h - 1}, {argb->w - 1, argb->h - 1}}) {
+  const qvtest::PngPixels frame = qvtest::ReadPng(png);
+  ASSERT_FALSE(frame.pixels.empty()) << "cannot read " << png;
+  auto at = [&](int x, int y) { return Rgb(frame.At(x, y)); };
+  const int w = frame.width, h = frame.height;
+  for (const auto& [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}}) {
     EXPECT_EQ(at(x, y), kBackground) << "corner " << x << "," << y;
   }
   int model = 0;
-  for (int y = 0; y < argb->h; ++y) {
-    for (int x = 0; x < argb->w; ++x) model += at(x, y) != kBackground;
-  }
+  for (const std::uint32_t pixel : frame.pixels) model += Rgb(pixel) != kBackground;
   EXPECT_GT(model, 20000);
-  SDL_FreeSurface(argb);
 }
 
 // A real 32x32 PNG, saved by SDL2_image.
@@ -114,15 +76,13 @@ void PrintTo(const HostileImage& c, std::ostream* os) { *os << c.name; }
 class HostileImageTest : public ::testing::TestWithParam<HostileImage> {
  protected:
   void SetUp() override {
-    scratch_ = fs::temp_directory_path() / ("quenvail-hostile-image-" + std::to_string(getpid()));
-    fs::remove_all(scratch_);
     fs::create_directories(scratch_ / "media");
     for (const char* name : {"vertex_shader.cg", "pixel_shader.cg"})
       fs::copy_file(SourceDir() / "media" / name, scratch_ / "media" / name);
   }
-  void TearDown() override { fs::remove_all(scratch_); }
 
-  fs::path scratch_;
+  qvtest::TempFolder folder_{"quenvail-hostile-image"};
+  const fs::path scratch_ = folder_.path();
 };
 
 TEST_P(HostileImageTest, RunsUntexturedAndSaysWhyOnce) {
@@ -136,7 +96,7 @@ TEST_P(HostileImageTest, RunsUntexturedAndSaysWhyOnce) {
     case Kind::DevZero: fs::create_symlink("/dev/zero", image); break;
   }
   const fs::path png = scratch_ / "frame.png";
-  const RenderRun run = RenderWithin(scratch_ / "media", png, std::chrono::seconds(20));
+  const qvtest::ProcessRun run = RenderWithin(scratch_ / "media", png, std::chrono::seconds(20));
   ASSERT_TRUE(run.finished) << "quenvail-render did not finish; standard error: " << run.err.substr(0, 400);
   EXPECT_EQ(run.status, 0) << run.err.substr(0, 400);
   const std::string line =
@@ -151,7 +111,7 @@ TEST_P(HostileImageTest, RunsUntexturedAndSaysWhyOnce) {
 TEST_F(HostileImageTest, PngUnderTheBmpNameIsTheTexture) {
   WriteText(scratch_ / "media" / "image.bmp", RealPng(scratch_));
   const fs::path png = scratch_ / "frame.png";
-  const RenderRun run = RenderWithin(scratch_ / "media", png, std::chrono::seconds(20));
+  const qvtest::ProcessRun run = RenderWithin(scratch_ / "media", png, std::chrono::seconds(20));
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");

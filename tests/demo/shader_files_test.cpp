@@ -16,6 +16,7 @@
 #include <vector>
 #include <thread>
 
+#include "child_process.h"
 #include "compile_cache.h"
 #include "demo_support.h"
 #include "frame.h"
@@ -78,18 +79,10 @@ class TestClock final : public quenvail::cg::RestClock {
 
 class ListingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(test.begin(), test.end(), '/', '-');  // parameterised names have slashes
-    file_ =
-        fs::temp_directory_path() / ("qv-listing-" + std::to_string(getpid()) + "-" + test + ".cg");
-    name_ = file_.string();
-    context_ = cgCreateContext();
-  }
+  void SetUp() override { context_ = cgCreateContext(); }
   void TearDown() override {
     quenvail::cg::SetRestClock(nullptr);
     cgDestroyContext(context_);
-    fs::remove(file_);
   }
   bool Compiles() { return !CompiledSource().empty(); }
   // The source of the program made from the file; empty when none was made.
@@ -112,8 +105,9 @@ class ListingTest : public ::testing::Test {
   }
   void UseTestClock() { quenvail::cg::SetRestClock(&clock_); }
 
-  fs::path file_;
-  std::string name_;
+  qvtest::TempFolder folder_{"qv-listing"};
+  const fs::path file_ = folder_ / "listed.cg";
+  const std::string name_ = file_.string();
   CGcontext context_ = nullptr;
   TestClock clock_;
 };
@@ -328,23 +322,14 @@ INSTANTIATE_TEST_SUITE_P(
 // A run of two frames that reads a failure just saved (its time in the future, so only reads
 // unchanged for the moment of rest show it at rest) still says why the shader failed, once.
 TEST(ListingAtExitTest, AJustSavedFailureIsListedOnceInARunOfTwoFrames) {
-  const fs::path dir = fs::temp_directory_path() / ("qv-exit-listing-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const qvtest::TempFolder dir("qv-exit-listing");
   for (const char* name : {"vertex_shader.cg", "pixel_shader.cg", "image.bmp"})
     fs::copy_file(SourceDir() / "media" / name, dir / name);
   SaveInProgress(dir / "pixel_shader.cg", kBrokenA);
-  const std::string command = std::string("'") + QV_RENDER + "' --frames 2 --dir '" + dir.string() +
-                              "' --out '" + (dir / "frame.png").string() + "' 2>&1 >/dev/null";
-  std::string errors;
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    errors.append(buffer, n);
-  const int status = pclose(pipe);
-  fs::remove_all(dir);
-  EXPECT_EQ(status, 0) << errors;
+  const qvtest::ProcessRun run = qvtest::RunProcess(
+      QV_RENDER, {{"--frames", "2", "--dir", dir.path().string(), "--out", (dir / "frame.png").string()}});
+  const std::string& errors = run.err;
+  EXPECT_EQ(run.status, 0) << errors;
   EXPECT_EQ(ListingsAt(errors, "pixel_shader.cg", 1), 1) << errors;
   EXPECT_EQ(Occurrences(errors, "missingA"), 1) << errors;
 }

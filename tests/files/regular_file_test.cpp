@@ -1,6 +1,7 @@
 // The shared reader: what each kind of path yields, the size limit to the byte, and that
 // nothing it is pointed at can make it wait or read without end.
 #include "regular_file.h"
+#include "temp_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,14 +55,8 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class RegularFileTest : public ::testing::TestWithParam<Case> {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("qv-regular-file-" + std::to_string(getpid()) + "-" + GetParam().name);
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-  fs::path folder_;
+  qvtest::TempFolder temp_{"qv-regular-file"};
+  const fs::path folder_ = temp_.path();
 };
 
 TEST_P(RegularFileTest, ReadsOrSaysWhyNot) {
@@ -128,8 +123,7 @@ TEST(RegularFileSizeTest, AStaleReportedSizeIsReadPastButNotPastTheLimit) {
 
 // The modification time is the file's, to the nanosecond, whether it was read or refused.
 TEST(RegularFileTimeTest, ModifiedIsTheFilesOwnTime) {
-  const fs::path folder = fs::temp_directory_path() / ("qv-regular-time-" + std::to_string(getpid()));
-  fs::remove_all(folder);
+  const qvtest::TempFolder folder("qv-regular-time");
   fs::create_directories(folder / "folder");
   Write(folder / "small", "x");
   Write(folder / "large", std::string(kLimit + 1, 'x'));
@@ -143,7 +137,6 @@ TEST(RegularFileTimeTest, ModifiedIsTheFilesOwnTime) {
               std::chrono::seconds(1234567890) + std::chrono::nanoseconds(123456789))
         << name;
   }
-  fs::remove_all(folder);
 }
 
 // What the read makes of a file whose size at open and at the end of the read differ: it was

@@ -1,7 +1,6 @@
 // quenvail-render from the command line: rejected arguments and why, help and version, the
 // size and the PNG, a failed write, and --strict on good and broken files.
-#include <SDL_image.h>
-
+#include "png_file.h"
 #include "tool_run.h"
 
 namespace tools_test {
@@ -94,15 +93,26 @@ TEST_F(RenderRun, SizeSetsTheFramesSize) {
   const fs::path png = scratch_ / "small.png";
   const ToolRun run = Render({"--size", "320x200", "--out", png.string(), "--frames", "2"});
   ASSERT_EQ(run.status, 0) << run.err;
-  SDL_Surface* image = IMG_Load(png.c_str());
-  ASSERT_NE(image, nullptr) << IMG_GetError();
-  EXPECT_EQ(image->w, 320);
-  EXPECT_EQ(image->h, 200);
-  SDL_FreeSurface(image);
+  const qvtest::PngPixels image = qvtest::ReadPng(png);
+  ASSERT_FALSE(image.pixels.empty()) << "cannot read " << png;
+  EXPECT_EQ(image.width, 320);
+  EXPECT_EQ(image.height, 200);
   EXPECT_TRUE(Matches(run.out, "^2 frames in [0-9.]+ s: [0-9.]+ frames per second\n"
                                "frame time: median [0-9.]+ ms, 99th percentile [0-9.]+ ms\n"
                                "share of a frame: compiling shaders [0-9.]+ %, building the stream [0-9.]+ %"))
       << run.out;
+}
+
+TEST_F(RenderRun, PrintsItsFiguresAndWritesTheLastFrame) {
+  const fs::path png = scratch_ / "frame.png";
+  const ToolRun run = Render({"--frames", "3", "--out", png.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("3 frames in"), std::string::npos) << run.out;
+  for (const char* figure : {"frames per second", "median", "99th percentile",
+                             "compiling shaders", "building the stream", "drawing and presenting"})
+    EXPECT_NE(run.out.find(figure), std::string::npos) << figure << " in " << run.out;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadText(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
 TEST_F(RenderRun, OneFrameIsOneFrame) {
@@ -129,13 +139,11 @@ TEST_F(RenderRun, OutDashWritesThePngToStandardOutput) {
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_GT(run.out.size(), 8u);
   EXPECT_EQ(run.out.substr(0, 8), "\x89PNG\r\n\x1a\n");
-  SDL_RWops* memory = SDL_RWFromConstMem(run.out.data(), static_cast<int>(run.out.size()));
-  SDL_Surface* image = IMG_LoadPNG_RW(memory);
-  SDL_RWclose(memory);
-  ASSERT_NE(image, nullptr) << IMG_GetError();
-  EXPECT_EQ(image->w, 32);
-  EXPECT_EQ(image->h, 16);
-  SDL_FreeSurface(image);
+  WriteText(scratch_ / "out.png", run.out);
+  const qvtest::PngPixels image = qvtest::ReadPng(scratch_ / "out.png");
+  ASSERT_FALSE(image.pixels.empty());
+  EXPECT_EQ(image.width, 32);
+  EXPECT_EQ(image.height, 16);
   EXPECT_TRUE(Matches(run.err, "^1 frame in [\\s\\S]*last frame written to standard output\n$")) << run.err;
 }
 

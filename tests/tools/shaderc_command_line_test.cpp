@@ -12,6 +12,9 @@ constexpr const char* kUndefined = "float4 main() : COLOR { return nothing; }\n"
 // A statement without its ';' at the end of line 2.
 constexpr const char* kMissingSemicolon =
     "float4 main() : COLOR {\n  float4 c = float4(1, 2, 3, 4)\n  return c;\n}\n";
+// A return statement without its ';', the block's '}' right after it on line 2.
+constexpr const char* kReturnWithoutSemicolon =
+    "float4 main() : COLOR {\n  return float4(1, 2, 3, 4) }\n";
 // A float4 narrowed to a float2: a warning only.
 constexpr const char* kTruncation =
     "float4 main() : COLOR { float2 v = float4(1, 2, 3, 4); return float4(v, 0, 1); }\n";
@@ -35,6 +38,7 @@ const ShadercCase kCases[] = {
     {"ShortHelp", {"-h"}, 0, "standard input, named <stdin>[\\s\\S]*exit status", "^$"},
     {"Version", {"--version"}, 0, kVersionLine, "^$"},
     {"NoArguments", {}, 2, "^$", "^quenvail-shaderc: no -profile given\n" + kUsageLine},
+    {"NoProfile", {"{dir}/good.cg"}, 2, "^$", "^quenvail-shaderc: no -profile given\n" + kUsageLine},
     {"NoInput", {"-profile", "ps_3_0"}, 2, "^$", "no input file"},
     {"UnknownOption", {"-profile", "ps_3_0", "-O3", "{dir}/good.cg"}, 2, "^$", "unknown option '-O3'"},
     {"MissingValue", {"{dir}/good.cg", "-profile", "ps_3_0", "-entry"}, 2, "^$", "-entry needs a value"},
@@ -108,6 +112,10 @@ const ShadercCase kCases[] = {
      "^{dir}/semicolon\\.cg:2:32: error: expected ';' after declaration\n$"},
     {"CgFormSyntaxError", {"-profile", "ps_3_0", "{dir}/semicolon.cg"}, 1, "^$",
      "^{dir}/semicolon\\.cg\\(2,32\\) : error: expected ';' after declaration\n$"},
+    {"CgFormReturnWithoutSemicolon", {"-profile", "ps_3_0", "{dir}/return.cg"}, 1, "^$",
+     "^{dir}/return\\.cg\\(2,29\\) : error: expected ';' after return statement\n$"},
+    {"IncludeOfADirectory", {"-profile", "ps_3_0", "{dir}/directory.cg"}, 1, "^$",
+     "^{dir}/directory\\.cg\\(1,10\\) : error: cannot open include file 'lib'\n$"},
     {"GccFormInclude", {"-profile", "ps_3_0", "-fdiagnostics-format=gcc", "{dir}/include.cg"}, 1, "^$",
      "^{dir}/include\\.cg:1:10: error: cannot open include file 'lib/absent\\.h'\n"},
     // Warnings alone still compile.
@@ -118,6 +126,14 @@ const ShadercCase kCases[] = {
      0, "^$", "^{dir}/truncation\\.cg:1:36: warning: implicit truncation", "", "", "{dir}/out.glsl"},
     {"EntryAndDefinitions", {"-profile", "ps_3_0", "-entry", "shade", "-DRED=0.5", "{dir}/options.cg"}, 0,
      "qv_oC0", "^$"},
+    // Without the definition the #else branch is compiled; without -entry, main is looked for.
+    {"EntryWithoutDefinition", {"-profile", "ps_3_0", "-entry", "shade", "{dir}/options.cg"}, 1, "^$",
+     "^{dir}/options\\.cg\\(5,10\\) : error: undefined variable 'missingColour'\n$"},
+    {"DefinitionWithoutEntry", {"-profile", "ps_3_0", "-DRED", "{dir}/options.cg"}, 1, "^$",
+     "error: 'main' not found\n$"},
+    // A uniform of an included file is in the parameter table.
+    {"ReflectIncludedUniform", {"-profile", "ps_3_0", "-reflect", "{dir}/includes.cg"}, 0,
+     "//   tint +float4 +uniform +in +- +c0 +yes\n", "^$"},
     // -o - is standard output; -D, -U and -I take their value separately too.
     {"OutputDash", {"-profile", "ps_3_0", "-o", "-", "{dir}/good.cg"}, 0, "^#version 330 core\n", "^$"},
     {"DefinitionSeparate", {"-profile", "ps_3_0", "-entry", "shade", "-D", "RED=0.5", "{dir}/options.cg"}, 0,
@@ -217,6 +233,8 @@ class ShadercCommandLine : public ScratchTest, public ::testing::WithParamInterf
     WriteText(scratch_ / "semicolon.cg", kMissingSemicolon);
     WriteText(scratch_ / "truncation.cg", kTruncation);
     WriteText(scratch_ / "include.cg", "#include \"lib/absent.h\"\nfloat4 main() : COLOR { return 1; }\n");
+    WriteText(scratch_ / "directory.cg", "#include \"lib\"\n");
+    WriteText(scratch_ / "return.cg", kReturnWithoutSemicolon);
     WriteText(scratch_ / "options.cg",
               "float4 shade() : COLOR {\n#ifdef RED\n  return float4(RED, 0, 0, 1);\n#else\n"
               "  return missingColour;\n#endif\n}\n");

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support.h"
+#include "windowing.h"
 
 namespace {
 
@@ -16,12 +16,13 @@ TEST(Demo, OpensItsWindowOnADesktopAndExitsWithZeroWhenClosed) {
   XServer server;
   ASSERT_TRUE(server.running()) << "Xvfb did not start";
   ASSERT_TRUE(server.StartWindowManager()) << "openbox did not start";
-  ChildProcess demo = StartProcess(
-      {kDemo}, {{"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}}, kDemoFolder);
-  ChildProcess closer = StartProcess({QV_X11_CLOSE, "Quenvail CG Demo....", "60000"},
-                                     {{"DISPLAY", server.display()}});
-  EXPECT_EQ(WaitForExit(closer, std::chrono::seconds(70)), 0) << "the demo's window never appeared";
-  EXPECT_EQ(WaitForExit(demo, std::chrono::seconds(60)), 0);
+  qvtest::ChildProcess demo(
+      kDemo, {.directory = kDemoFolder,
+              .environment = {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER=x11"}});
+  qvtest::ChildProcess closer(QV_X11_CLOSE, {.arguments = {"Quenvail CG Demo....", "60000"},
+                                             .environment = {"DISPLAY=" + server.display()}});
+  EXPECT_EQ(closer.Wait(std::chrono::seconds(70)).status, 0) << "the demo's window never appeared";
+  EXPECT_EQ(demo.Wait(std::chrono::seconds(60)).status, 0);
 }
 
 // Another client destroys the window (a window manager's kill): the demo ends as on a close,
@@ -29,25 +30,26 @@ TEST(Demo, OpensItsWindowOnADesktopAndExitsWithZeroWhenClosed) {
 TEST(Demo, EndsWithZeroAndNoXErrorWhenAnotherClientDestroysItsWindow) {
   XServer server;
   ASSERT_TRUE(server.running()) << "Xvfb did not start";
-  ChildProcess demo = StartProcess(
-      {kDemo}, {{"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}}, kDemoFolder, true);
-  ChildProcess destroyer = StartProcess(
-      {QV_X11_CLOSE, "--destroy", "Quenvail CG Demo....", "60000"}, {{"DISPLAY", server.display()}});
-  EXPECT_EQ(WaitForExit(destroyer, std::chrono::seconds(70)), 0) << "the demo's window never appeared";
-  EXPECT_EQ(WaitForExit(demo, std::chrono::seconds(60)), 0);
-  const std::string errors = ReadAll(demo.stderrPipe);
+  qvtest::ChildProcess demo(
+      kDemo, {.directory = kDemoFolder,
+              .environment = {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER=x11"}});
+  qvtest::ChildProcess destroyer(
+      QV_X11_CLOSE, {.arguments = {"--destroy", "Quenvail CG Demo....", "60000"},
+                     .environment = {"DISPLAY=" + server.display()}});
+  EXPECT_EQ(destroyer.Wait(std::chrono::seconds(70)).status, 0) << "the demo's window never appeared";
+  const qvtest::ProcessRun run = demo.Wait(std::chrono::seconds(60));
+  EXPECT_EQ(run.status, 0);
+  const std::string& errors = run.err;
   EXPECT_EQ(errors.find("X Error"), std::string::npos) << errors;
 }
 
 TEST(Demo, WithoutADisplayExitsWithTheLowByteOfEFailAndSaysWhy) {
-  ChildProcess demo = StartProcess({kDemo},
-                                   {{"DISPLAY", std::nullopt},
-                                    {"WAYLAND_DISPLAY", std::nullopt},
-                                    {"SDL_VIDEODRIVER", std::nullopt}},
-                                   kDemoFolder, true);
-  const auto status = WaitForExit(demo, std::chrono::seconds(60));
-  const std::string errors = ReadAll(demo.stderrPipe);
-  EXPECT_EQ(status, 5);
+  const qvtest::ProcessRun run = qvtest::RunProcess(
+      kDemo,
+      {.directory = kDemoFolder, .environment = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}},
+      std::chrono::seconds(60));
+  const std::string& errors = run.err;
+  EXPECT_EQ(run.status, 5);
   EXPECT_NE(errors.find("no display"), std::string::npos) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }

@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "quenvail/win32_sdl.h"
-#include "support.h"
+#include "windowing.h"
 
 namespace {
 

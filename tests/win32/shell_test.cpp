@@ -8,7 +8,7 @@
 #include "main.h"
 #include "quenvail/win32_sdl.h"
 #include "rendering_doubles.h"
-#include "support.h"
+#include "windowing.h"
 
 namespace {
 
@@ -61,16 +61,17 @@ class ShellTest : public ::testing::Test {
 // ends the loop: the device is released, the class unregistered and the exit code is 0.
 TEST_F(ShellTest, CloseRequestFromAnotherXClientEndsTheProgram) {
   UseXServer();
-  ChildProcess closer;
+  qvtest::ChildProcess closer;
   Rendering().onInit = [&] {
-    closer = StartProcess({QV_X11_CLOSE, kCaption, "10000"}, {{"DISPLAY", Display()}});
+    closer = qvtest::ChildProcess(
+        QV_X11_CLOSE, {.arguments = {kCaption, "10000"}, .environment = {"DISPLAY=" + Display()}});
   };
   bool classRegisteredAtRelease = false;
   Rendering().onRelease = [&] { classRegisteredAtRelease = ShellClassRegistered(); };
 
   EXPECT_EQ(RunWinMain(), 0);
 
-  EXPECT_EQ(WaitForExit(closer, std::chrono::seconds(10)), 0) << "the close request was not sent";
+  EXPECT_EQ(closer.Wait(std::chrono::seconds(10)).status, 0) << "the close request was not sent";
   EXPECT_EQ(Rendering().init, 1);
   EXPECT_GT(Rendering().frames, 0);
   EXPECT_EQ(Rendering().release, 1);
@@ -144,7 +145,7 @@ TEST_F(ShellTest, FailedClassRegistrationMakesNoWindowAndTouchesNoDevice) {
 
 struct CreationFailure {
   const char* name;
-  EnvChanges environment;
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;  // none: removed
   const char* stderrText;  // what standard error must say, or null when it is not examined
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "quenvail/win32_sdl.h"
-#include "support.h"
+#include "windowing.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "quenvail/win32_sdl.h"
-#include "support.h"
+#include "windowing.h"
 
 namespace {
 
@@ -85,9 +85,8 @@ TEST_F(X11WindowTest, AFrameThatArrivesLateKeepsTheOuterSizeAsked) {
 TEST_F(X11WindowTest, AWindowAnotherClientDestroysIsDestroyedWithWmDestroy) {
   const HWND window = Create(0, 0, 200, 150);
   ASSERT_NE(window, nullptr);
-  ChildProcess destroyer =
-      StartProcess({QV_X11_CLOSE, "--destroy", "x11 window", "10000"}, {});
-  ASSERT_EQ(WaitForExit(destroyer, std::chrono::seconds(20)), 0);
+  qvtest::ChildProcess destroyer(QV_X11_CLOSE, {.arguments = {"--destroy", "x11 window", "10000"}});
+  ASSERT_EQ(destroyer.Wait(std::chrono::seconds(20)).status, 0);
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); })) << "the window is still there";
   EXPECT_EQ(TheRecorder().Count(WM_DESTROY), 1u);
   EXPECT_EQ(TheRecorder().Count(WM_NCDESTROY), 1u);

@@ -9,7 +9,7 @@
 
 #include "quenvail/d3d9_diagnostics.h"
 #include "quenvail/win32_sdl.h"
-#include "support.h"
+#include "windowing.h"
 
 // Last: Xlib's macros (None, Bool, Status), which SDL_syswm.h brings too, would break the
 // headers above.

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 
 #include "device.h"
@@ -24,11 +23,6 @@ const char* const kMediaFiles[] = {"vertex_shader.cg", "pixel_shader.cg", "image
 constexpr const char* kClassName = "windows_clss";
 
 }  // namespace
-
-fs::path SourceDir() {
-  const char* dir = std::getenv("QV_SOURCE_DIR");
-  return fs::path(dir ? dir : QV_DEMO_SOURCE_DIR);
-}
 
 int LineOf(const std::string& file, const std::string& text) {
   std::istringstream lines(ReadText(SourceDir() / file));
@@ -121,12 +115,6 @@ ModelFootprint FootprintAt(float angleBefore, unsigned width, unsigned height) {
 
 void DemoTest::SetUp() {
   savedDir_ = fs::current_path();
-  const std::string name = std::string("quenvail-demo-") +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-                           std::to_string(getpid());
-  workDir_ = fs::temp_directory_path() / name;
-  fs::remove_all(workDir_);
-  fs::create_directories(workDir_);
   fs::current_path(workDir_);
   RestoreMedia();
   my_angle = 0.0f;
@@ -162,8 +150,6 @@ void DemoTest::TearDown() {
   UnregisterClassA(kClassName, GetModuleHandleA(nullptr));
   my_hWnd = nullptr;
   fs::current_path(savedDir_);
-  std::error_code ignored;
-  fs::remove_all(workDir_, ignored);
 }
 
 quenvail::d3d9::Image DemoTest::RenderAndRead() {

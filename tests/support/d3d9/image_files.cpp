@@ -1,10 +1,7 @@
 #include "image_files.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -352,13 +349,6 @@ Bytes MakeTga(const TestImage& image, int bits) {
 void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string MakeTempFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base ? base : "/tmp") + "/qv_d3d9_XXXXXX";
-  if (!mkdtemp(pattern.data())) return {};
-  return pattern;
 }
 
 }  // namespace d3d9_test

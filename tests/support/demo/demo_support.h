@@ -10,14 +10,16 @@
 #include <vector>
 
 #include "quenvail/d3d9_diagnostics.h"
+#include "source_dir.h"
+#include "temp_folder.h"
 #include "text_files.h"
 
 namespace demo_test {
 
 constexpr std::uint32_t kBackground = 0x004C4C;  // the clear colour without its alpha
 
-std::filesystem::path SourceDir();
 using qvtest::ReadText;
+using qvtest::SourceDir;
 using qvtest::WriteText;
 // The 1-based line of source file (relative to the repository) holding text; 0 when none does.
 int LineOf(const std::string& file, const std::string& text);
@@ -72,7 +74,8 @@ class DemoTest : public ::testing::Test {
   // Restores the shipped media files.
   void RestoreMedia();
 
-  std::filesystem::path workDir_;
+  qvtest::TempFolder folder_{"quenvail-demo"};
+  const std::filesystem::path workDir_ = folder_.path();
 
  private:
   std::filesystem::path savedDir_;

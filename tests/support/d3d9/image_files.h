@@ -67,7 +67,5 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t size);
 Bytes MakeTga(const TestImage& image, int bits);
 
 void WriteFile(const std::string& path, const Bytes& bytes);
-// A fresh empty folder under the system's temporary folder.
-std::string MakeTempFolder();
 
 }  // namespace d3d9_test

@@ -1,16 +1,16 @@
-// Helpers for the window tests: environment changes, child processes, a private X server, and
-// a window class that records what its procedure receives.
+// Helpers for the window tests: environment changes, a private X server, and a window class
+// that records what its procedure receives.
 #pragma once
 
-#include <sys/types.h>
 #include <windows.h>
 
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "child_process.h"
 
 // Sets (or, with no value, removes) an environment variable until the end of the scope.
 class ScopedEnv {
@@ -25,25 +25,10 @@ class ScopedEnv {
   std::optional<std::string> saved_;
 };
 
-using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
-
-struct ChildProcess {
-  pid_t pid = -1;
-  int stderrPipe = -1;  // read end of the child's standard error, when captured
-};
-
-// Starts a program with this process's environment plus the changes, in the given folder.
-ChildProcess StartProcess(const std::vector<std::string>& argv, const EnvChanges& env,
-                          const std::string& folder = "", bool captureStderr = false);
-// The exit status (128 + signal when killed by one); none, with the child killed, on timeout.
-std::optional<int> WaitForExit(ChildProcess& child, std::chrono::milliseconds timeout);
-std::string ReadAll(int fd);
-
 // An Xvfb server on a display it picks itself, for cases that need a real window system.
 class XServer {
  public:
   XServer();
-  ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
   bool running() const { return !display_.empty(); }
@@ -52,8 +37,8 @@ class XServer {
   bool StartWindowManager();
 
  private:
-  pid_t pid_ = -1;
-  pid_t windowManager_ = -1;
+  qvtest::ChildProcess server_;
+  qvtest::ChildProcess windowManager_;  // ends before the server, as declared after it
   std::string display_;
 };
 

@@ -1,4 +1,4 @@
-#include "support.h"
+#include "d3d9_fixture.h"
 
 #include <SDL.h>
 

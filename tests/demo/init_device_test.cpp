@@ -5,25 +5,27 @@
 #include <filesystem>
 
 #include "call_log.h"
+#include "d3d9_fixture.h"
 #include "device.h"
 #include "image_files.h"
 #include "main.h"
-#include "support.h"
+#include "temp_folder.h"
 
-// The shell's window, which the set-up creates the device on.
-HWND my_hWnd = nullptr;
-
-namespace d3d9_test {
+namespace demo_test {
 namespace {
 
+using d3d9_test::BmpKind;
+using d3d9_test::Bytes;
+using d3d9_test::MakeBmp;
+using d3d9_test::SixColours;
+using d3d9_test::WriteFile;
 using quenvail::Call;
+using quenvail::d3d9::Image;
 
 class InitDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     liveAtStart_ = quenvail::d3d9::TotalLiveObjects();
-    folder_ = MakeTempFolder();
-    ASSERT_FALSE(folder_.empty());
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(folder_);
     my_hWnd = qvtest::MakeTestWindow(640, 480);
@@ -34,7 +36,6 @@ class InitDeviceTest : public ::testing::Test {
   }
   void TearDown() override {
     std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(folder_);
     DestroyWindow(my_hWnd);
     EXPECT_EQ(quenvail::d3d9::TotalLiveObjects(), liveAtStart_);
   }
@@ -65,7 +66,8 @@ class InitDeviceTest : public ::testing::Test {
   }
 
   int liveAtStart_ = 0;
-  std::string folder_;
+  qvtest::TempFolder temp_{"qv_d3d9"};
+  const std::string folder_ = temp_.path().string();
   std::filesystem::path previous_;
 };
 
@@ -165,4 +167,4 @@ TEST_F(InitDeviceTest, NoWindowMeansNoDeviceAndNoCrash) {
 }
 
 }  // namespace
-}  // namespace d3d9_test
+}  // namespace demo_test
