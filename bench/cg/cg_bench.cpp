@@ -191,8 +191,24 @@ void CompileSized(benchmark::State& state, std::size_t includes) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+// A return of `levels` nested parentheses: the parser takes 128 and refuses the 129th, which
+// should cost no more than compiling the 128 (a refusal that unwinds level by level would).
+void CompileNestedParentheses(benchmark::State& state, int levels) {
+  const std::string source = "float4 main() : COLOR {\n  return " + std::string(levels, '(') +
+                             "1" + std::string(levels, ')') + ";\n}\n";
+  CompileRequest request = Request(source.c_str(), Profile::PS_3_0);
+  const bool refused = levels > 128;
+  for (auto _ : state) {
+    quenvail::cgc::CompileResult result = quenvail::cgc::Compile(request);
+    if (result.ok == refused) state.SkipWithError("not the outcome the nesting should have");
+    benchmark::DoNotOptimize(result);
+  }
+}
+
 void BM_CompileBySize(benchmark::State& s) { CompileSized(s, 0); }
 void BM_CompileBySizeOver200Includes(benchmark::State& s) { CompileSized(s, 200); }
+void BM_CompileParenthesesAtTheLimit(benchmark::State& s) { CompileNestedParentheses(s, 128); }
+void BM_RefuseParenthesesPastTheLimit(benchmark::State& s) { CompileNestedParentheses(s, 129); }
 
 BENCHMARK(BM_CompileVertexProgram)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompilePixelProgram)->Unit(benchmark::kMicrosecond);
@@ -204,6 +220,8 @@ BENCHMARK(BM_FrontEndRealWorldVertexProgram)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrontEndRealWorldPixelProgram)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompileBySize)->RangeMultiplier(4)->Range(1, 256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompileBySizeOver200Includes)->RangeMultiplier(4)->Range(1, 256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompileParenthesesAtTheLimit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefuseParenthesesPastTheLimit)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,7 +1,13 @@
 // The binding's device, profiles and options, and loading and binding programs.
 #include "d3d9_binding.h"
 
+#include <algorithm>
 #include <array>
+#include <deque>
+
+#include "listing_log.h"
+#include "quenvail/cg_diagnostics.h"
+#include "quenvail/driver_refusal.h"
 
 namespace quenvail::cg {
 namespace {
@@ -9,12 +15,88 @@ namespace {
 IDirect3DDevice9* g_device = nullptr;
 HRESULT g_lastError = D3D_OK;
 
+// The driver's refusals: the log of the shader being created, while it is; the compiles it
+// refused, most recent first (a few; the expired go); and how many refusals there were.
+std::optional<std::string> g_createRefusal;
+std::deque<std::weak_ptr<const cgc::CompileResult>> g_refused;
+constexpr std::size_t kRefusedRemembered = 64;
+std::uint64_t g_driverRefusals = 0;
+
+void NoteDriverVerdict(const std::shared_ptr<const cgc::CompileResult>& result, bool refused) {
+  std::erase_if(g_refused, [&](const auto& earlier) {
+    const auto held = earlier.lock();
+    return !held || held == result;
+  });
+  if (!refused) return;
+  g_refused.push_front(result);
+  if (g_refused.size() > kRefusedRemembered) g_refused.pop_back();
+}
+
+// A refusal is a failed compile of ours, listed as one: "<file> : internal error: ...".
+std::string RefusalListing(const std::string& names, const char* what, const std::string& log) {
+  return names + " : internal error: the GL driver refused " + what + ": " + log;
+}
+
+std::string ListingName(const Program& program) {
+  return program.fileName.empty() ? "(memory)" : program.fileName;
+}
+
+void SetContextListing(const Program& program, const std::string& listing) {
+  if (Context* context = FindContext(reinterpret_cast<CGcontext>(program.context), Lookup::Quiet))
+    context->lastListing = listing;
+}
+
+// The loaded program whose shader the device was given, if one is.
+const Program* LoadedProgramWith(const CompiledShader& shader) {
+  for (const Program* program : AllPrograms()) {
+    if (program->device && program->shader().stage == shader.stage &&
+        program->shader().glsl == shader.glsl) {
+      return program;
+    }
+  }
+  return nullptr;
+}
+
+// A pair that does not link is listed once per pair, under both programs' names.
+void ListLinkRefusal(const CompiledShader& vertex, const CompiledShader& pixel,
+                     const std::string& log) {
+  const Program* programs[2] = {LoadedProgramWith(vertex), LoadedProgramWith(pixel)};
+  std::string names;
+  for (const Program* program : programs) {
+    if (!names.empty()) names += ", ";
+    names += program ? ListingName(*program) : "(a shader not loaded by the Cg runtime)";
+  }
+  const std::string listing = RefusalListing(names, "to link the generated GLSL", log);
+  for (const Program* program : programs)
+    if (program) SetContextListing(*program, listing);
+  ReportFailedCompile("", vertex.glsl + pixel.glsl, listing);
+}
+
+void OnDriverRefusal(const DriverRefusal& refusal) {
+  ++g_driverRefusals;
+  if (refusal.vertex && refusal.pixel) {
+    ListLinkRefusal(*refusal.vertex, *refusal.pixel, refusal.log);
+  } else {
+    g_createRefusal = refusal.log;
+  }
+}
+
+// Makes the program's device shader; a shader the driver refuses is listed as the program's
+// failed compile.
 HRESULT CreateShader(Program& program, DeviceProgram& loaded) {
   // Encoded once with the compile: a program made again every frame hands over the same tokens.
   const auto* function = reinterpret_cast<const DWORD*>(program.compiled->tokens.data());
+  g_createRefusal.reset();
   HRESULT hr = loaded.stage == ShaderStage::Vertex
                    ? g_device->CreateVertexShader(function, &loaded.vertexShader)
                    : g_device->CreatePixelShader(function, &loaded.pixelShader);
+  NoteDriverVerdict(program.compiled, g_createRefusal.has_value());
+  if (g_createRefusal) {
+    const std::string listing = RefusalListing(ListingName(program), "the generated GLSL",
+                                               *g_createRefusal);
+    SetContextListing(program, listing);
+    ReportFailedCompile(program.fileName, program.source, listing);
+  }
   if (hr < 0) return hr;
   ++Counts().deviceShaders;
   return D3D_OK;
@@ -40,7 +122,7 @@ HRESULT SendConstants(const DeviceProgram& loaded) {
 
 // Sets the shadowed textures on their sampler stages; the first failing device call's result.
 HRESULT SendTextures(const DeviceProgram& loaded) {
-  for (int i = 0; i < kSamplerCount; ++i) {
+  for (int i = 0; i < static_cast<int>(kPixelSamplerRegisters); ++i) {
     if (!loaded.textureSet[i]) continue;
     const HRESULT hr = g_device->SetTexture(SamplerStage(loaded, i), loaded.textures[i]);
     if (hr < 0) return hr;
@@ -66,6 +148,13 @@ CGprofile LatestProfile(ShaderStage stage, const std::array<CGprofile, 3>& newes
 }
 
 }  // namespace
+
+bool RefusedByDriver(const cgc::CompileResult& result) {
+  return std::any_of(g_refused.begin(), g_refused.end(),
+                     [&](const auto& refused) { return refused.lock().get() == &result; });
+}
+
+std::uint64_t DriverRefusals() { return g_driverRefusals; }
 
 namespace {
 
@@ -107,7 +196,7 @@ void DeviceProgram::ReleaseShader() {
 }
 
 void DeviceProgram::ReleaseTextures() {
-  for (int i = 0; i < kSamplerCount; ++i) {
+  for (int i = 0; i < static_cast<int>(kPixelSamplerRegisters); ++i) {
     if (textures[i]) {
       textures[i]->Release();
       --Counts().textureReferences;
@@ -172,6 +261,7 @@ HRESULT cgD3D9SetDevice(IDirect3DDevice9* device) {
   }
   g_device = device;
   if (!device) return Succeed();
+  SetDriverRefusalSink(OnDriverRefusal);
   ++Counts().deviceReferences;
   for (Program* program : programs) {
     if (!program->device) continue;

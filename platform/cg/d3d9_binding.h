@@ -10,8 +10,6 @@
 
 namespace quenvail::cg {
 
-constexpr int kSamplerCount = 16;
-
 struct DeviceProgram {
   ShaderStage stage = ShaderStage::Vertex;
   bool shadowing = false;
@@ -21,8 +19,8 @@ struct DeviceProgram {
   std::vector<std::array<float, 4>> constants;
   std::vector<bool> constantSet;
   // Shadowed textures by sampler register; each set one holds a reference.
-  std::array<IDirect3DBaseTexture9*, kSamplerCount> textures{};
-  std::array<bool, kSamplerCount> textureSet{};
+  std::array<IDirect3DBaseTexture9*, kPixelSamplerRegisters> textures{};
+  std::array<bool, kPixelSamplerRegisters> textureSet{};
 
   ~DeviceProgram();
   void ReleaseShader();

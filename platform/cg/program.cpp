@@ -147,6 +147,7 @@ CGprogram MakeProgram(Context& context, const Request& request, std::string sour
   program->profile = request.profile;
   program->entry = request.entry;
   program->source = std::move(source);
+  program->fileName = request.name;
   program->parameters.reserve(result->parameters.size());
   for (const cgc::Parameter& info : result->parameters) {
     Parameter parameter;
@@ -179,7 +180,9 @@ CGprogram Create(Context& context, cgc::SourceFile source, const std::string& fi
 
   if (attempt.ok()) {
     const bool atRest = !fromFile || OldEnough(attempt.read, TheRestClock().Now());
-    ReportGoodCompile(fileName, attempt.source(), attempt.listing(), atRest);
+    // A compile the driver refused stays listed as failed until the file compiles differently.
+    if (!RefusedByDriver(*attempt.result))
+      ReportGoodCompile(fileName, attempt.source(), attempt.listing(), atRest);
     if (fromFile) KeepAsLastGood(request, attempt);
     return MakeProgram(context, request, std::move(*attempt.read.text), std::move(attempt.result));
   }

@@ -20,6 +20,10 @@ struct DeviceProgramDeleter {
   void operator()(DeviceProgram* program) const;
 };
 
+// Whether the driver refused this compile's GLSL when a program of it was last loaded (kept by
+// the binding): such a compile is not a good one for the listing.
+bool RefusedByDriver(const cgc::CompileResult& result);
+
 struct Parameter {
   std::uintptr_t id = 0;
   const cgc::Parameter* info = nullptr;  // in its program's compile result
@@ -33,6 +37,7 @@ struct Program {
   CGprofile profile = CG_PROFILE_UNKNOWN;
   std::string entry;
   std::string source;
+  std::string fileName;  // empty for a program given as text
   // The compile's result, shared with the compile cache: a program made again from the same
   // inputs in every frame copies no GLSL.
   std::shared_ptr<const cgc::CompileResult> compiled;

@@ -182,7 +182,7 @@ class Device final : public Object<IDirect3DDevice9, ObjectKind::Device> {
   bool inScene_ = false;
 
   Binding<Surface> backBuffer_;
-  std::array<Stream, 16> streams_;
+  std::array<Stream, kVertexStreams> streams_;
   Binding<IndexBuffer> indices_;
   Binding<VertexDeclaration> declaration_;
   DWORD fvf_ = 0;

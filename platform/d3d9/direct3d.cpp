@@ -114,10 +114,10 @@ void FillCaps(D3DCAPS9& caps) {
   caps.MaxPointSize = 64.0f;
   caps.MaxPrimitiveCount = 0xFFFFFF;  // the device checks draws against it
   caps.MaxVertexIndex = 0xFFFFFF;
-  caps.MaxStreams = 16;
+  caps.MaxStreams = kVertexStreams;
   caps.MaxStreamStride = 508;
   caps.VertexShaderVersion = D3DVS_VERSION(3, 0);
-  caps.MaxVertexShaderConst = 256;
+  caps.MaxVertexShaderConst = kVertexConstantRegisters;
   caps.PixelShaderVersion = D3DPS_VERSION(3, 0);
   caps.PixelShader1xMaxValue = 65504.0f;
   caps.MasterAdapterOrdinal = 0;

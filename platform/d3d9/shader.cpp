@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gl/renderer.h"
+#include "quenvail/driver_refusal.h"
 
 namespace quenvail::d3d9 {
 namespace {
@@ -52,6 +53,8 @@ HRESULT MakeStage(Device& device, const DWORD* function, ShaderStage expected, g
   if (!device.renderer().MakeCurrent()) return D3D_OK;
   stage.object = device.renderer().programs().Compile(expected, stage.signature.glsl, error);
   if (!stage.object) {
+    ReportDriverRefusal({expected == ShaderStage::Vertex ? &stage.signature : nullptr,
+                         expected == ShaderStage::Pixel ? &stage.signature : nullptr, error});
     SetLastShaderError(error);
     return D3DERR_INVALIDCALL;
   }

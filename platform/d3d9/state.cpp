@@ -126,9 +126,9 @@ int TransformIndex(D3DTRANSFORMSTATETYPE state) {
 }
 
 int SamplerSlot(DWORD stage) {
-  if (stage < kSamplerCount) return static_cast<int>(stage);
-  if (stage >= D3DVERTEXTEXTURESAMPLER0 && stage < D3DVERTEXTEXTURESAMPLER0 + kVertexSamplerCount)
-    return static_cast<int>(kSamplerCount + (stage - D3DVERTEXTEXTURESAMPLER0));
+  if (stage < kPixelSamplerRegisters) return static_cast<int>(stage);
+  if (stage >= D3DVERTEXTEXTURESAMPLER0 && stage < D3DVERTEXTEXTURESAMPLER0 + kVertexSamplerRegisters)
+    return static_cast<int>(kPixelSamplerRegisters + (stage - D3DVERTEXTEXTURESAMPLER0));
   return -1;
 }
 

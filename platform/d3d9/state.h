@@ -14,15 +14,11 @@ namespace quenvail::d3d9 {
 constexpr DWORD kRenderStateCount = 256;
 constexpr DWORD kTextureStageCount = 8;
 constexpr DWORD kTextureStageStateCount = 33;
-constexpr DWORD kSamplerCount = 16;  // pixel sampler stages 0..15
 // The vertex sampler stages D3DVERTEXTEXTURESAMPLER0..3 follow the pixel ones in the device's
 // sampler arrays and on the GL texture units: slot (and unit) 16 + i is stage 257 + i.
-constexpr DWORD kVertexSamplerCount = kVertexSamplerRegisters;
-constexpr DWORD kSamplerSlotCount = kSamplerCount + kVertexSamplerCount;
+constexpr DWORD kSamplerSlotCount = kPixelSamplerRegisters + kVertexSamplerRegisters;
 constexpr DWORD kSamplerStateCount = 14;
 constexpr DWORD kTransformCount = 512;  // D3DTS_* below 256, world matrices from 256
-constexpr UINT kVertexConstantRegisters = 256;
-constexpr UINT kPixelConstantRegisters = 224;
 
 struct DeviceState {
   std::array<DWORD, kRenderStateCount> render{};

@@ -1,7 +1,7 @@
 #include "vertex_declaration.h"
 
+#include "quenvail/compiled_shader.h"
 #include "quenvail/d3d9_format.h"
-#include "gl/vertex_array.h"
 
 namespace quenvail::d3d9 {
 
@@ -31,7 +31,7 @@ bool ReadDeclaration(const D3DVERTEXELEMENT9* elements, std::vector<D3DVERTEXELE
   for (UINT i = 0; i <= MAXD3DDECLLENGTH; ++i) {
     const D3DVERTEXELEMENT9& e = elements[i];
     if (e.Stream == 0xFF && e.Type == D3DDECLTYPE_UNUSED) return true;
-    if (e.Stream >= gl::kStreamCount || !IsSupportedDeclType(e.Type) ||
+    if (e.Stream >= kVertexStreams || !IsSupportedDeclType(e.Type) ||
         e.Method != D3DDECLMETHOD_DEFAULT || e.Usage > D3DDECLUSAGE_SAMPLE ||
         e.UsageIndex > MAXD3DDECLUSAGEINDEX || e.Offset % 4 != 0) {
       return false;

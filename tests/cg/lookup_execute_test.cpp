@@ -391,6 +391,8 @@ TEST_P(LookupForms, FindTheTexelsWorkedOutByHand) {
                                       << vertex.shader.glsl << pixel.shader.glsl;
 }
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(Cg, LookupForms, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

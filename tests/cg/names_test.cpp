@@ -175,6 +175,8 @@ TEST_P(ReservedWord, CompilesToGlslThatGlslangAndTheDriverAccept) {
   ExpectAccepted(ProgramUsing(GetParam()), Profile::PS_3_0);
 }
 
+void PrintTo(Use use, std::ostream* os) { *os << UseName(use); }
+
 INSTANTIATE_TEST_SUITE_P(Cg, ReservedWord,
                          ::testing::Values(Use::Variable, Use::Function, Use::Struct, Use::Member,
                                            Use::Parameter, Use::Global),
@@ -226,6 +228,8 @@ TEST_P(GeneratedLookingName, CompilesToGlslThatGlslangAndTheDriverAccept) {
   ExpectAccepted(GetParam().source, GetParam().profile);
 }
 
+void PrintTo(const Program& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(Cg, GeneratedLookingName, ::testing::ValuesIn(kGeneratedLookingNames),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -264,6 +268,8 @@ TEST_P(ScopeRefusal, IsReportedAtItsLineAndColumn) {
   EXPECT_NE(result.listing.find(std::string(GetParam().diagnostic) + "\n"), std::string::npos)
       << result.listing;
 }
+
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Cg, ScopeRefusal, ::testing::ValuesIn(kScopeRefusals),
                          [](const auto& info) { return std::string(info.param.name); });

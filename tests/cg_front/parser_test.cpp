@@ -377,6 +377,11 @@ TEST(ParserTest, StopsAtNestingTooDeep) {
   std::string blocks = "void f() " + Repeat("{", 5000) + Repeat("}", 5000);
   std::string unary = "float f() { return " + Repeat("-", 5000) + "1; }";
   std::string ifs = "void f() { " + Repeat("if (a) ", 5000) + "x; }";
+  // Stopped inside them, these constructs still want what follows; the stop ends them quietly.
+  std::string dos = "void f() { " + Repeat("do ", 5000) + "x;" + Repeat(" while (a);", 5000) + " }";
+  std::string structs = Repeat("struct S { ", 5000) + "float x;" + Repeat(" } s;", 5000);
+  std::string lists = "float a[1] = " + Repeat("{", 5000) + "1" + Repeat("}", 5000) + ";";
+  std::string sizes = "float a" + Repeat("[a", 5000) + Repeat("]", 5000) + ";";
   // Chains build trees as deep as they are long, without recursion in the parser.
   std::string sum = "float f() { return 1" + Repeat(" + 1", 5000) + "; }";
   std::string members = "float f() { return v" + Repeat(".x", 5000) + "; }";
@@ -384,7 +389,8 @@ TEST(ParserTest, StopsAtNestingTooDeep) {
   // The inner chain heads the outer one's deepest operand: 1200 levels, no chain over 600.
   std::string nestedSums =
       "float f() { return ((1" + Repeat(" + 1", 600) + ")" + Repeat(" + 1", 600) + "); }";
-  for (const std::string& source : {blocks, unary, ifs, sum, members, commas, nestedSums}) {
+  for (const std::string& source :
+       {blocks, unary, ifs, dos, structs, lists, sizes, sum, members, commas, nestedSums}) {
     auto parsed = RunParser(Request(source));
     EXPECT_THAT(parsed.listing,
                 ::testing::MatchesRegex("main\\.cg\\(1,[0-9]+\\) : error: program nested too deeply\n"))

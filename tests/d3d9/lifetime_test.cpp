@@ -2,6 +2,7 @@
 // the caches that make re-created shaders, buffers and declarations cost no GL work.
 #include <cstring>
 
+#include "quenvail/driver_refusal.h"
 #include "support.h"
 
 namespace d3d9_test {
@@ -151,7 +152,24 @@ TEST_F(LifetimeTest, ManyFramesLeaveNothingBehindAndCostNoNewGLObjects) {
   EXPECT_EQ(quenvail::d3d9::TotalLiveObjects(), startLive);
 }
 
+// The driver's refusals as the device reports them to the shaders' author (driver_refusal.h).
+class RefusalSink {
+ public:
+  RefusalSink() {
+    quenvail::SetDriverRefusalSink([this](const quenvail::DriverRefusal& refusal) {
+      refusals.push_back({refusal.vertex ? refusal.vertex->glsl : "",
+                          refusal.pixel ? refusal.pixel->glsl : "", refusal.log});
+    });
+  }
+  ~RefusalSink() { quenvail::SetDriverRefusalSink(nullptr); }
+  struct Seen {
+    std::string vertexGlsl, pixelGlsl, log;
+  };
+  std::vector<Seen> refusals;
+};
+
 TEST_F(LifetimeTest, RejectedShaderFailsWithTheDriversMessage) {
+  RefusalSink sink;
   CompiledShader bad = PixelShader("vec4(undeclared_name)");
   const auto tokens = quenvail::EncodeShader(bad);
   IDirect3DPixelShader9* ps = nullptr;
@@ -164,14 +182,23 @@ TEST_F(LifetimeTest, RejectedShaderFailsWithTheDriversMessage) {
   EXPECT_EQ(device_->CreatePixelShader(tokens.data(), &ps), D3DERR_INVALIDCALL);
   EXPECT_EQ(Counters().shaderCompiles, compiles);  // the rejection is remembered
   EXPECT_NE(quenvail::d3d9::LastShaderError().find("undeclared_name"), std::string::npos);
+  // Each refused create is reported with the shader and the driver's words.
+  ASSERT_EQ(sink.refusals.size(), 2u);
+  for (const RefusalSink::Seen& seen : sink.refusals) {
+    EXPECT_EQ(seen.vertexGlsl, "");
+    EXPECT_EQ(seen.pixelGlsl, bad.glsl);
+    EXPECT_NE(seen.log.find("undeclared_name"), std::string::npos) << seen.log;
+  }
 
   const DWORD foreign[] = {0xFFFF0300, 0x0000FFFF};  // a real ps_3_0 header, no payload of ours
   EXPECT_EQ(device_->CreatePixelShader(foreign, &ps), D3DERR_INVALIDCALL);
   const auto vertexTokens = quenvail::EncodeShader(PassThroughVertexShader());
   EXPECT_EQ(device_->CreatePixelShader(vertexTokens.data(), &ps), D3DERR_INVALIDCALL);
+  EXPECT_EQ(sink.refusals.size(), 2u) << "tokens refused by the device are not the driver's";
 }
 
 TEST_F(LifetimeTest, PairThatDoesNotLinkFailsTheDrawWithTheDriversMessage) {
+  RefusalSink sink;
   UseColourPipeline();
   CompiledShader ps = PixelShader("vec4(qv_v_COLOR0, 1.0)");
   // A varying of another type than the vertex shader's: the driver refuses to link.
@@ -189,6 +216,13 @@ TEST_F(LifetimeTest, PairThatDoesNotLinkFailsTheDrawWithTheDriversMessage) {
             D3DERR_INVALIDCALL);
   EXPECT_EQ(Counters().programLinks, links);  // the failure is remembered, not retried
   device_->EndScene();
+  // Each failed draw is reported with both shaders.
+  ASSERT_EQ(sink.refusals.size(), 2u);
+  for (const RefusalSink::Seen& seen : sink.refusals) {
+    EXPECT_NE(seen.vertexGlsl.find("qv_v_COLOR0"), std::string::npos) << seen.vertexGlsl;
+    EXPECT_EQ(seen.pixelGlsl, ps.glsl);
+    EXPECT_NE(seen.log.find("qv_v_COLOR0"), std::string::npos) << seen.log;
+  }
 }
 
 TEST_F(LifetimeTest, ShaderFunctionComesBackAsGiven) {

@@ -797,6 +797,8 @@ const LockCase kLockCases[] = {
     {"ReadOnlyReadsWhatWasWritten", D3DLOCK_READONLY, 0, 12, GL_MAP_READ_BIT, kBlue},
 };
 
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(Flags, BufferLockTest, ::testing::ValuesIn(kLockCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -214,6 +214,8 @@ std::vector<std::string> Endless(const std::string& text) {
   return states;
 }
 
+void PrintTo(const MidSave& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Saves, MidSaveTest,
     ::testing::Values(MidSave{"EmptiedThenWritten", {"", kGreenProgram}, true},

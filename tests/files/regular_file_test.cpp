@@ -169,6 +169,8 @@ TEST_P(ReadOpenFileTest, SaysWhetherTheSizeChangedWhileRead) {
   EXPECT_EQ(file.hash, quenvail::files::ContentHash("abcd"));
 }
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(Sizes, ReadOpenFileTest,
                          ::testing::Values(SizeCase{"as_at_open", 4, false},
                                            SizeCase{"shorter_than_at_open", 6, true},

@@ -69,6 +69,8 @@ TEST_P(DemoDisplay, NamesTheDisplayThatCannotBeReached) {
   EXPECT_TRUE(Matches(run.err, GetParam().err)) << run.err;
 }
 
+void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Displays, DemoDisplay,
     ::testing::Values(

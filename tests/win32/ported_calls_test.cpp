@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -116,6 +117,15 @@ struct BoxCase {
 
 class MessageBoxTest : public ::testing::TestWithParam<BoxCase> {};
 
+// "Type0x23Answers6": the box's type bits and the answer expected.
+std::string BoxName(const BoxCase& c) {
+  char name[40];
+  std::snprintf(name, sizeof name, "Type0x%XAnswers%d", c.type, c.answer);
+  return name;
+}
+
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << BoxName(c); }
+
 // No dialog: "caption: text" on standard error, and the default button's answer.
 TEST_P(MessageBoxTest, WritesTheMessageAndAnswersWithTheDefaultButton) {
   ::testing::internal::CaptureStderr();
@@ -135,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase{MB_RETRYCANCEL, IDRETRY},
                       BoxCase{MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, IDCONTINUE},
                       // A default past the last button falls back to the first.
-                      BoxCase{MB_YESNO | MB_DEFBUTTON4, IDYES}, BoxCase{0x0000000F, 0}));
+                      BoxCase{MB_YESNO | MB_DEFBUTTON4, IDYES}, BoxCase{0x0000000F, 0}),
+    [](const auto& info) { return BoxName(info.param); });
 
 TEST(MessageBoxCaption, ANullCaptionIsError) {
   ::testing::internal::CaptureStderr();

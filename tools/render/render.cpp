@@ -13,6 +13,7 @@
 #include <Cg/cgD3D9.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -111,13 +112,14 @@ struct Faults {
     pixelFailures += my_shaderSet.my_CGprogram_pixel == nullptr;
   }
   bool checkFailed = false;
+  std::uint64_t driverRefusals = 0;
   bool noImage = false;
   bool noDevice = false;
   bool warnings = false;  // counted only with --warnings-as-errors
 
   bool Any() const {
-    return vertexFailures > 0 || pixelFailures > 0 || checkFailed || noImage || noDevice ||
-           warnings;
+    return vertexFailures > 0 || pixelFailures > 0 || driverRefusals > 0 || checkFailed ||
+           noImage || noDevice || warnings;
   }
   void Print(long frames) const {
     if (noDevice) std::fprintf(stderr, "quenvail-render: --strict: no device was made\n");
@@ -129,6 +131,9 @@ struct Faults {
     if (noDevice) return;  // then nothing was compiled or loaded either
     shader("vertex_shader.cg", vertexFailures);
     shader("pixel_shader.cg", pixelFailures);
+    if (driverRefusals > 0)
+      std::fprintf(stderr, "quenvail-render: --strict: the GL driver refused a shader %llu times\n",
+                   static_cast<unsigned long long>(driverRefusals));
     if (checkFailed) std::fprintf(stderr, "quenvail-render: --strict: a check failed\n");
     if (warnings)
       std::fprintf(stderr,
@@ -194,6 +199,7 @@ int main(int argc, char** argv) {
     progress.Erase();
     quenvail::cg::ShowPendingListings();
     faults.warnings = options.warningsAsErrors && quenvail::cg::WarningListingsShown() > 0;
+    faults.driverRefusals = quenvail::cg::DriverRefusals();
     quenvail::d3d9::Image image;
     const bool read = options.out.empty() || quenvail::d3d9::ReadBackBuffer(my_D3Ddevice, image);
 

@@ -4,6 +4,7 @@
 #include <bitset>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "builtins.h"
@@ -101,56 +102,59 @@ class Generator {
 
   // Overloads that Cg tells apart but GLSL would not (half and float are both float there)
   // get a generated name holding their position among the same-named functions (glsl_names.h).
+  // Functions clash when they share their GlslSignature; counted in hash maps, so that the
+  // cost stays linear in the number of functions, and made only for names that repeat.
   void NameFunctions() {
     const auto& fns = program_.reachable;
-    for (size_t i = 0; i < fns.size(); ++i) {
-      int sameName = 0;
-      bool clash = false;
-      for (size_t j = 0; j < fns.size(); ++j) {
-        if (fns[j]->name != fns[i]->name) continue;
-        if (j < i) ++sameName;
-        if (j != i && SameGlslParameters(fns[i], fns[j])) clash = true;
-      }
-      functionNames_.push_back(clash ? GeneratedName("f", sameName + 1, fns[i]->name)
-                                     : NameOf(fns[i]->name));
+    struct Seen {
+      int total = 0;
+      int before = 0;  // while naming: the functions of the name named so far
+    };
+    std::unordered_map<std::string_view, Seen> names(fns.size());
+    for (const ast::FunctionDecl* fn : fns) ++names[fn->name].total;
+    std::unordered_map<std::string, int> signatures;
+    for (const ast::FunctionDecl* fn : fns)
+      if (names[fn->name].total > 1) ++signatures[GlslSignature(*fn)];
+    functionNames_.reserve(fns.size());
+    for (const ast::FunctionDecl* fn : fns) {
+      Seen& seen = names[fn->name];
+      const int sameName = seen.before++;
+      const bool clash = seen.total > 1 && signatures[GlslSignature(*fn)] > 1;
+      functionNames_.emplace(fn, clash ? GeneratedName("f", sameName + 1, fn->name)
+                                       : NameOf(fn->name));
     }
   }
 
-  static bool SameGlslParameters(const ast::FunctionDecl* a, const ast::FunctionDecl* b) {
-    if (a->parameters.size() != b->parameters.size()) return false;
-    for (size_t i = 0; i < a->parameters.size(); ++i) {
-      const Type& x = *a->parameters[i]->resolvedType;
-      const Type& y = *b->parameters[i]->resolvedType;
-      if (GlslTypeName(x) != GlslTypeName(y) || x.arraySize != y.arraySize) return false;
+  // The name and the parameters' GLSL types and array sizes: what GLSL tells overloads by.
+  static std::string GlslSignature(const ast::FunctionDecl& fn) {
+    std::string signature(fn.name);
+    for (const ast::VarDecl* p : fn.parameters) {
+      signature += '\0';
+      signature += GlslTypeName(*p->resolvedType);
+      AppendIndex(signature, p->resolvedType->arraySize);
     }
-    return true;
+    return signature;
   }
 
   const std::string& FunctionName(const ast::FunctionDecl* fn) const {
-    const auto& fns = program_.reachable;
-    return functionNames_[std::find(fns.begin(), fns.end(), fn) - fns.begin()];
+    return functionNames_.at(fn);
   }
 
   // GLSL keeps types and variables in one namespace, where Cg lets a variable take a struct's
   // name (`uniform light light;`): struct types get generated names (glsl_names.h). All of them
   // are declared globally, so structs of one name in different functions get a number as well.
   void NameStructs() {
+    std::unordered_map<std::string_view, int> sameNameBefore;
     for (const ast::StructDecl* s : program_.structs) {
       const StructType* record = s->resolvedType->record;
-      int sameName = 0;
-      for (const auto& [other, text] : structNames_)
-        if (other->name == record->name) ++sameName;
+      int sameName = sameNameBefore[record->name]++;
       int number = sameName ? sameName + 1 : -1;
-      structNames_.emplace_back(record, GeneratedName("t", number, record->name));
+      structNames_.emplace(record, GeneratedName("t", number, record->name));
     }
   }
 
   void StructName(const StructType& record) {
-    for (const auto& [known, text] : structNames_)
-      if (known == &record) {
-        *out_ += text;
-        return;
-      }
+    if (auto known = structNames_.find(&record); known != structNames_.end()) *out_ += known->second;
   }
 
   // The GLSL type of a value; a struct by its prefixed name.
@@ -1448,7 +1452,8 @@ class Generator {
   // The entry's uniform parameters are GLSL globals: one whose name a global variable or a
   // function has already is moved out of their way.
   void MoveUniformParameters() {
-    std::unordered_set<std::string> taken(functionNames_.begin(), functionNames_.end());
+    std::unordered_set<std::string> taken;
+    for (const auto& [fn, name] : functionNames_) taken.insert(name);
     for (const ast::VarDecl* g : program_.globals) taken.insert(NameOf(g->name));
     for (const ast::VarDecl* p : program_.entry->parameters)
       if (IsUniformParameter(*p) && taken.count(NameOf(p->name))) movedParameters_.insert(p);
@@ -1549,9 +1554,9 @@ class Generator {
   std::bitset<kHelperCount> helpers_;
   bool intDivision_ = false;  // the program divides integers: IntDivisionHelpers() are emitted
   std::vector<std::string> offsetLookups_;  // OffsetLookupCall's helpers after their names
-  std::vector<std::string> functionNames_;  // GLSL names of program_.reachable
+  std::unordered_map<const ast::FunctionDecl*, std::string> functionNames_;  // of program_.reachable
   std::unordered_set<const ast::VarDecl*> movedParameters_;  // see MoveUniformParameters
-  std::vector<std::pair<const StructType*, std::string>> structNames_;  // of program_.structs
+  std::unordered_map<const StructType*, std::string> structNames_;  // of program_.structs
 };
 
 }  // namespace

@@ -15,7 +15,7 @@ using namespace ast;
 
 // Thrown after a syntax error is reported; caught where parsing can resume.
 struct SyntaxError {};
-// Thrown when parsing must stop: nesting too deep, or the diagnostics list is full.
+// Thrown when parsing must stop because the diagnostics list is full.
 struct AbortParse {};
 
 // Nesting of statements and expressions the parser follows; deeper input is an error, so that
@@ -133,11 +133,13 @@ class Parser {
     return true;
   }
   // `context` completes the message ("after expression"); without it the message names the
-  // token found instead.
+  // token found instead. After a stop (see Stop) nothing is expected any more.
   const Token& Expect(Punct p, std::string_view context = {}) {
-    if (!Peek().Is(p)) FailExpected(p, context);
+    if (!Peek().Is(p) && !stopped_) FailExpected(p, context);
     return Advance();
   }
+  // Ends a list that `closer` closes; a stop ends it too.
+  bool AcceptCloser(Punct closer) { return stopped_ || Accept(closer); }
   // Cg does not reserve `varying`: it qualifies only a declaration it starts (see
   // StartsQualifier), and is a name anywhere else.
   static bool IsName(const Token& token) {
@@ -146,7 +148,7 @@ class Parser {
   }
 
   const Token& ExpectName() {
-    if (!IsName(Peek())) FailExpected("a name");
+    if (!IsName(Peek()) && !stopped_) FailExpected("a name");
     return Advance();
   }
 
@@ -159,7 +161,7 @@ class Parser {
   [[noreturn, gnu::noinline, gnu::cold]] void FailExpected(std::string_view what,
                                                            std::string_view context = {}) {
     const Token& token = Peek();
-    if (position_ != lastErrorAt_) {
+    if (position_ != lastErrorAt_ && !stopped_) {
       lastErrorAt_ = position_;
       if (token.kind == TokenKind::Other) {
         diagnostics_.Error(token.location, BrokenToken(token));
@@ -223,7 +225,7 @@ class Parser {
     return shown;
   }
   [[noreturn]] void Fail(SourceLocation at, std::string message) {
-    diagnostics_.Error(at, std::move(message));
+    if (!stopped_) diagnostics_.Error(at, std::move(message));
     lastErrorAt_ = position_;
     throw SyntaxError{};
   }
@@ -254,10 +256,16 @@ class Parser {
     }
   }
 
-  [[noreturn]] void TooDeep() {
-    diagnostics_.Error(Peek().location, "program nested too deeply");
-    throw AbortParse{};
+  // Stops the parse at a limit of nesting: reports `message` once and moves to the end of the
+  // input, from where every level open returns at once (Expect expects nothing more, lists
+  // end, a primary is a placeholder). Returning costs each level a few instructions, where an
+  // exception would cost thousands of unwinding each.
+  void Stop(std::string message) {
+    if (!stopped_) diagnostics_.Error(Peek().location, std::move(message));
+    stopped_ = true;
+    position_ = tokens_.size() - 1;
   }
+  void TooDeep() { Stop("program nested too deeply"); }
 
   struct NestingGuard {
     Parser& parser;
@@ -275,10 +283,8 @@ class Parser {
     Parser& parser;
     explicit ParenthesesGuard(Parser& p) : parser(p) {
       if (parser.parentheses_ >= kMaxParentheses) {
-        parser.diagnostics_.Error(parser.Peek().location,
-                                  "expression nested too deeply: more than " +
-                                      std::to_string(kMaxParentheses) + " levels of parentheses");
-        throw AbortParse{};
+        parser.Stop("expression nested too deeply: more than " +
+                    std::to_string(kMaxParentheses) + " levels of parentheses");
       }
       ++parser.parentheses_;
     }
@@ -487,8 +493,9 @@ class Parser {
     decl->isDefinition = true;
     if (!name.empty()) AddTypeName(name, decl);
     Advance();  // '{'
-    while (!Accept(Punct::RBrace)) {
+    while (!AcceptCloser(Punct::RBrace)) {
       NestingGuard guard(*this);
+      if (stopped_) break;
       Field field;
       field.location = Peek().location;
       field.qualifiers = ParseQualifiers();
@@ -586,8 +593,9 @@ class Parser {
     std::vector<Annotation> annotations;
     if (!Accept(Punct::Less)) return annotations;
     std::vector<Decl*> ignored;
-    while (!Accept(Punct::Greater)) {
+    while (!AcceptCloser(Punct::Greater)) {
       NestingGuard guard(*this);
+      if (stopped_) break;
       Annotation annotation;
       annotation.location = Peek().location;
       annotation.type = ParseType(ignored);
@@ -607,7 +615,7 @@ class Parser {
     NestingGuard guard(*this);
     if (Peek().Is(Punct::LBrace)) {
       auto* list = unit_.Make<InitListExpr>(Advance().location);
-      while (!Accept(Punct::RBrace)) {
+      while (!AcceptCloser(Punct::RBrace)) {
         list->elements.push_back(ParseInitializer());
         if (!Peek().Is(Punct::RBrace)) Expect(Punct::Comma);
       }
@@ -616,7 +624,7 @@ class Parser {
     if (Peek().keyword == Keyword::SamplerState && Peek().kind == TokenKind::Identifier) {
       auto* state = unit_.Make<SamplerStateExpr>(Advance().location);
       Expect(Punct::LBrace);
-      while (!Accept(Punct::RBrace)) {
+      while (!AcceptCloser(Punct::RBrace)) {
         StateAssignment assignment;
         assignment.location = Peek().location;
         if (Peek().kind != TokenKind::Identifier) FailExpected("a state name");
@@ -693,7 +701,7 @@ class Parser {
     auto* block = unit_.Make<BlockStmt>(Expect(Punct::LBrace).location);
     TypeScope scope(*this);
     PendingList<Stmt*> statements(statementStack_);
-    while (!Accept(Punct::RBrace)) {
+    while (!AcceptCloser(Punct::RBrace)) {
       if (Peek().kind == TokenKind::End) FailExpected("'}'");
       if (diagnostics_.Full()) throw AbortParse{};
       std::size_t start = position_;
@@ -780,7 +788,7 @@ class Parser {
   Stmt* ParseDoWhile() {
     auto* statement = unit_.Make<DoWhileStmt>(Advance().location);
     statement->body = ParseStatement();
-    if (!Accept(Keyword::While)) FailExpected("'while'", "after the body of 'do'");
+    if (!Accept(Keyword::While) && !stopped_) FailExpected("'while'", "after the body of 'do'");
     Expect(Punct::LParen, "after 'while'");
     statement->condition = ParseExpression();
     Expect(Punct::RParen, "after condition");
@@ -1010,6 +1018,7 @@ class Parser {
   Expr* ParsePrimary() {
     const Token& token = Peek();
     SourceLocation at = token.location;
+    if (stopped_) return unit_.Make<LiteralExpr>(at);
     if (token.Is(Punct::LParen)) {
       ParenthesesGuard guard(*this);
       Advance();
@@ -1111,6 +1120,7 @@ class Parser {
   std::size_t lastErrorAt_ = SIZE_MAX;
   int nesting_ = 0;  // NestingGuards alive
   int parentheses_ = 0;  // ParenthesesGuards alive
+  bool stopped_ = false;  // a limit of nesting was met: see Stop
   // Struct and typedef names in scope, each with its declarations, innermost last; the log
   // lists the names in the order they came, so that a scope's end removes its own.
   std::unordered_map<std::string_view, std::vector<Decl*>> typeNames_;

@@ -255,7 +255,10 @@ bool Preprocessor::EnterFile(std::string path, std::string content, SourceLocati
   level.displayFile = file;
   level.conditionalDepth = conditionals_.size();
   Lex(text_->Keep(std::move(content)), file, *text_, diagnostics_, level.tokens);
-  output_.reserve(output_.size() + level.tokens.size());
+  // Room for this file's tokens, growing geometrically: reserving exactly would copy every
+  // token emitted so far at each #include.
+  const std::size_t wanted = output_.size() + level.tokens.size();
+  if (wanted > output_.capacity()) output_.reserve(std::max(wanted, 2 * output_.capacity()));
   return true;
 }
 

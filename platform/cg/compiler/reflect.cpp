@@ -8,9 +8,9 @@ namespace quenvail::cgc {
 
 namespace {
 
-constexpr std::size_t kMaxSamplers = 16;
-
-int MaxConstantRegisters(Profile profile) { return profile == Profile::VS_3_0 ? 256 : 224; }
+std::uint32_t MaxConstantRegisters(Profile profile) {
+  return profile == Profile::VS_3_0 ? kVertexConstantRegisters : kPixelConstantRegisters;
+}
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -85,7 +85,7 @@ class Reflector {
             Reflection& out)
       : program_(program), diag_(diagnostics), out_(out),
         constantsTaken_(MaxConstantRegisters(profile), false),
-        samplersTaken_(profile == Profile::VS_3_0 ? kVertexSamplerRegisters : kMaxSamplers,
+        samplersTaken_(profile == Profile::VS_3_0 ? kVertexSamplerRegisters : kPixelSamplerRegisters,
                        false) {}
 
   void Run() {

@@ -43,15 +43,15 @@ void FindUniforms(Program& program, const Stage& vertex, const Stage& pixel,
   program.ffTextureFactor = glGetUniformLocation(p, "qv_ffTextureFactor");
   program.ffScreenToClip = glGetUniformLocation(p, "qv_ffScreenToClip");
   program.vertexRegisters = static_cast<GLsizei>(
-      std::min<std::uint32_t>(vertex.signature.constantRegisterCount, 256));
+      std::min(vertex.signature.constantRegisterCount, kVertexConstantRegisters));
   program.pixelRegisters = static_cast<GLsizei>(
-      std::min<std::uint32_t>(pixel.signature.constantRegisterCount, 224));
+      std::min(pixel.signature.constantRegisterCount, kPixelConstantRegisters));
   bindings.UseProgram(p);
   // Pixel sampler register i reads unit i, vertex sampler register i unit 16 + i.
   for (GLint unit = 0; unit < static_cast<GLint>(kSamplerSlotCount); ++unit) {
-    const bool vertexSampler = unit >= static_cast<GLint>(kSamplerCount);
+    const bool vertexSampler = unit >= static_cast<GLint>(kPixelSamplerRegisters);
     const std::string name = vertexSampler
-                                 ? kVertexSamplerPrefix + std::to_string(unit - kSamplerCount)
+                                 ? kVertexSamplerPrefix + std::to_string(unit - kPixelSamplerRegisters)
                                  : kPixelSamplerPrefix + std::to_string(unit);
     const GLint location = glGetUniformLocation(p, name.c_str());
     if (location >= 0) glUniform1i(location, unit);

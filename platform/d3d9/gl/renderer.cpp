@@ -4,6 +4,7 @@
 
 #include "runtime_diagnostics.h"
 #include "gl/fixed_function.h"
+#include "quenvail/driver_refusal.h"
 
 namespace quenvail::d3d9::gl {
 namespace {
@@ -319,7 +320,10 @@ bool Renderer::Draw(const DrawCall& call, std::string& error) {
     program_ = programs_.Link(*vertex, *pixel, *pipeline_, error);
     programVertexId_ = program_ ? vertex->object->id : 0;
     programPixelId_ = program_ ? pixel->object->id : 0;
-    if (!program_) return false;
+    if (!program_) {
+      ReportDriverRefusal({&vertex->signature, &pixel->signature, error});
+      return false;
+    }
     pipeline_->UseProgram(program_->name.get());
     programChanged = true;
   }

@@ -32,7 +32,7 @@ struct DrawCall {
   std::uint64_t layoutId = 0;
   const Stage* vertex = nullptr;  // null: the fixed-function vertex stage
   const Stage* pixel = nullptr;   // null: the fixed-function texture stages
-  std::array<StreamBinding, kStreamCount> streams{};
+  std::array<StreamBinding, kVertexStreams> streams{};
   std::array<const TextureName*, kSamplerSlotCount> textures{};  // by unit (SamplerSlot); null: none
   std::uint64_t vertexConstantsGeneration = 0;
   std::uint64_t pixelConstantsGeneration = 0;

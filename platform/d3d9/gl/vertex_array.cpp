@@ -55,7 +55,7 @@ std::uint64_t VertexArrayCache::LayoutId(const std::vector<D3DVERTEXELEMENT9>& e
 
 void VertexArrayCache::Bind(std::uint64_t layoutId, const std::vector<D3DVERTEXELEMENT9>& elements,
                             std::uint64_t inputsId, const std::vector<VertexInput>& inputs,
-                            const std::array<StreamBinding, kStreamCount>& streams,
+                            const std::array<StreamBinding, kVertexStreams>& streams,
                             GLuint indexBuffer, PipelineState& bindings) {
   std::string& key = key_;
   key.clear();
@@ -63,7 +63,7 @@ void VertexArrayCache::Bind(std::uint64_t layoutId, const std::vector<D3DVERTEXE
   Append(key, inputsId);
   Append(key, indexBuffer);
   for (const D3DVERTEXELEMENT9& e : elements) {
-    if (e.Stream < kStreamCount) Append(key, streams[e.Stream]);
+    if (e.Stream < kVertexStreams) Append(key, streams[e.Stream]);
   }
   if (const VertexArray* found = arrays_.Find(key)) {
     bindings.BindVertexArray(found->name.get());
@@ -80,7 +80,7 @@ void VertexArrayCache::Bind(std::uint64_t layoutId, const std::vector<D3DVERTEXE
   for (std::size_t location = 0; location < inputs.size(); ++location) {
     for (const D3DVERTEXELEMENT9& e : elements) {
       if (e.Usage != inputs[location].usage || e.UsageIndex != inputs[location].usageIndex) continue;
-      if (e.Stream >= kStreamCount || streams[e.Stream].buffer == 0) break;
+      if (e.Stream >= kVertexStreams || streams[e.Stream].buffer == 0) break;
       const StreamBinding& stream = streams[e.Stream];
       const AttributeFormat format = FormatOf(e.Type);
       if (format.size == 0) break;

@@ -18,8 +18,6 @@
 
 namespace quenvail::d3d9::gl {
 
-constexpr int kStreamCount = 16;
-
 struct StreamBinding {
   GLuint buffer = 0;
   UINT offset = 0;
@@ -44,7 +42,7 @@ class VertexArrayCache {
   // setting it up when none is cached. Inputs with no element read (0, 0, 0, 1).
   void Bind(std::uint64_t layoutId, const std::vector<D3DVERTEXELEMENT9>& elements,
             std::uint64_t inputsId, const std::vector<VertexInput>& inputs,
-            const std::array<StreamBinding, kStreamCount>& streams, GLuint indexBuffer,
+            const std::array<StreamBinding, kVertexStreams>& streams, GLuint indexBuffer,
             PipelineState& bindings);
   // Drops the vertex arrays that read the buffer, as vertices or indices (deleted, so its
   // name may come back).

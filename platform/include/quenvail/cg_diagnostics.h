@@ -19,6 +19,10 @@ struct RuntimeObjects {
 
 RuntimeObjects LiveRuntimeObjects();
 
+// How often the GL driver refused the GLSL of a shader or a pair the device was given (each
+// failed create or draw counts), since the process started; each refusal is listed once.
+std::uint64_t DriverRefusals();
+
 // Shows at once the warnings of good compiles still waiting for their text to be at rest before
 // they are listed, as the end of the process would; for tools that end a run and sum it up.
 // (A failed compile waits for its text to be at rest itself, so none is ever left waiting.)

@@ -50,7 +50,13 @@ enum class ShaderStage : std::uint8_t { Vertex, Pixel };
 
 enum class SamplerKind : std::uint8_t { None, Sampler1D, Sampler2D, Sampler3D, SamplerCube };
 
-constexpr std::size_t kVertexSamplerRegisters = 4;  // vs_3_0's s0..s3
+// The registers and streams of the shader models this platform runs, one set for the compiler
+// that allocates them, the Cg runtime that binds them and the device that keeps them.
+constexpr std::size_t kPixelSamplerRegisters = 16;       // ps_3_0's s0..s15
+constexpr std::size_t kVertexSamplerRegisters = 4;       // vs_3_0's s0..s3
+constexpr std::uint32_t kVertexConstantRegisters = 256;  // vs_3_0's c0..c255
+constexpr std::uint32_t kPixelConstantRegisters = 224;   // ps_3_0's c0..c223
+constexpr std::size_t kVertexStreams = 16;               // SetStreamSource's streams 0..15
 
 // A vertex input by its declaration usage (D3DDECLUSAGE_*) and usage index.
 struct VertexInput {
@@ -65,7 +71,7 @@ struct CompiledShader {
   std::vector<VertexInput> inputs;    // vertex stage only; attribute location i is inputs[i]
   std::vector<std::string> varyings;  // semantics written (vertex) or read (pixel): "TEXCOORD0"
   std::uint32_t constantRegisterCount = 0;
-  std::array<SamplerKind, 16> samplers{};  // sampler registers: s0..s15 pixel, s0..s3 vertex
+  std::array<SamplerKind, kPixelSamplerRegisters> samplers{};  // sampler registers: s0..s15 pixel, s0..s3 vertex
   bool operator==(const CompiledShader&) const = default;
 };
 
