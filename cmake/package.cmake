@@ -6,7 +6,7 @@ include(CMakePackageConfigHelpers)
 
 # The layers, in link order (each before what it calls), as quenvail::<layer>.
 set(qv_layers qv_cg qv_cg_compiler qv_d3dx qv_d3dx_math qv_d3d9 qv_shader_contract qv_files
-    qv_win32)
+    qv_win32 qv_messages)
 foreach(layer ${qv_layers} qv_entry)
   string(REGEX REPLACE "^qv_" "" short ${layer})
   set_target_properties(${layer} PROPERTIES EXPORT_NAME ${short} OUTPUT_NAME quenvail_${short})

@@ -1,9 +1,10 @@
 #include "compile_cache.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
+
+#include "quenvail/platform_messages.h"
 
 namespace quenvail::cg {
 namespace {
@@ -16,7 +17,8 @@ cgc::DiagnosticStyle ListingStyle() {
     const std::string_view name = value ? value : "";
     if (name == "gcc") return cgc::DiagnosticStyle::Gcc;
     if (!name.empty() && name != "cg")
-      std::fprintf(stderr, "QUENVAIL_DIAGNOSTICS: expected cg or gcc, got '%s'; listing in the cg form\n", value);
+      PrintMessageF("QUENVAIL_DIAGNOSTICS: expected cg or gcc, got '%s'; listing in the cg form",
+                    value);
     return cgc::DiagnosticStyle::Cg;
   }();
   return style;
@@ -39,27 +41,19 @@ std::size_t HashOf(const CompileKey& key) {
 }
 
 CompileCache::CompileCache(KeyHash hash, std::size_t entriesPerName, std::size_t maxEntries)
-    : hash_(std::move(hash)),
-      entriesPerName_(std::max<std::size_t>(entriesPerName, 1)),
-      maxEntries_(std::max<std::size_t>(maxEntries, 1)) {}
-
-bool CompileCache::ReadsUnchanged(const Entry& entry, const SourceReader& read) const {
-  return std::all_of(entry.reads.begin(), entry.reads.end(), [&](const auto& earlier) {
-    return cgc::SameContent(read(earlier.first), earlier.second);
-  });
-}
+    : entriesPerName_(std::max<std::size_t>(entriesPerName, 1)),
+      entries_(std::max<std::size_t>(maxEntries, 1), std::move(hash)) {}
 
 std::shared_ptr<const cgc::CompileResult> CompileCache::Compile(const CompileKey& key,
                                                                 const SourceReader& read) {
-  const std::size_t hash = hash_(key);
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->hash == hash && it->key == key && ReadsUnchanged(*it, read)) {
-      entries_.splice(entries_.begin(), entries_, it);
-      return it->result;
-    }
-  }
+  const auto readsUnchanged = [&](const Entry& entry) {
+    return std::all_of(entry.reads.begin(), entry.reads.end(), [&](const auto& earlier) {
+      return cgc::SameContent(read(earlier.first), earlier.second);
+    });
+  };
+  if (const Entry* found = entries_.Find(key, readsUnchanged)) return found->result;
 
-  Entry entry{hash, key, {}, nullptr};
+  Entry entry;
   cgc::CompileRequest request;
   request.source = key.source;
   request.fileName = key.fileName;
@@ -76,21 +70,16 @@ std::shared_ptr<const cgc::CompileResult> CompileCache::Compile(const CompileKey
   entry.result = std::make_shared<const cgc::CompileResult>(cgc::Compile(request));
   ++compilesRun_;
   std::shared_ptr<const cgc::CompileResult> result = entry.result;
-  Insert(std::move(entry));
+  Insert(key, std::move(entry));
   return result;
 }
 
-// At the front, with the oldest entry of the same name out past its share, and the oldest of
-// all out past the total.
-void CompileCache::Insert(Entry entry) {
-  const std::string& name = entry.key.fileName;
-  const auto sameName = [&](const Entry& e) { return e.key.fileName == name; };
-  if (static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), sameName)) >=
-      entriesPerName_) {
-    entries_.erase(std::prev(std::find_if(entries_.rbegin(), entries_.rend(), sameName).base()));
-  }
-  if (entries_.size() >= maxEntries_) entries_.pop_back();
-  entries_.push_front(std::move(entry));
+// The most recent, with the oldest entry of the same name out past its share, and the oldest
+// of all out past the total.
+void CompileCache::Insert(const CompileKey& key, Entry entry) {
+  const auto sameName = [&](const CompileKey& other) { return other.fileName == key.fileName; };
+  if (entries_.CountKeys(sameName) >= entriesPerName_) entries_.EraseOldestKey(sameName);
+  entries_.Insert(key, std::move(entry));
 }
 
 CompileCache& RuntimeCompileCache() {

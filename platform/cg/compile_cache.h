@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,6 +14,7 @@
 
 #include "quenvail/cgc/compiler.h"
 #include "quenvail/cgc/source_file.h"
+#include "quenvail/lru_cache.h"
 
 namespace quenvail::cg {
 
@@ -50,19 +50,15 @@ class CompileCache {
   std::size_t size() const { return entries_.size(); }
 
  private:
+  // A compile's result with the included files it read; a key has one per version of them.
   struct Entry {
-    std::size_t hash = 0;
-    CompileKey key;
     std::vector<std::pair<std::string, cgc::SourceFile>> reads;  // included files, as read
     std::shared_ptr<const cgc::CompileResult> result;
   };
-  bool ReadsUnchanged(const Entry& entry, const SourceReader& read) const;
-  void Insert(Entry entry);
+  void Insert(const CompileKey& key, Entry entry);
 
-  KeyHash hash_;
   std::size_t entriesPerName_;
-  std::size_t maxEntries_;
-  std::list<Entry> entries_;  // most recently used first
+  LruCache<CompileKey, Entry, KeyHash> entries_;  // at most maxEntries in all
   std::uint64_t compilesRun_ = 0;
 };
 

@@ -1,13 +1,13 @@
 #include "listing_log.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <deque>
 #include <optional>
 #include <unordered_map>
 
 #include "at_rest.h"
 #include "quenvail/cg_diagnostics.h"
+#include "quenvail/platform_messages.h"
 
 namespace quenvail::cg {
 namespace {
@@ -45,12 +45,6 @@ constexpr std::size_t kShownOfTexts = 64;
 // File names with a listing remembered; past this, all are forgotten.
 constexpr std::size_t kMaxFiles = 256;
 
-void Print(const std::string& text) {
-  std::fputs(text.c_str(), stderr);
-  if (text.empty() || text.back() != '\n') std::fputc('\n', stderr);
-  std::fflush(stderr);
-}
-
 // The logs by file name; warnings still pending when the process ends are shown then, so a run
 // that ends right after a save still shows them.
 struct Logs {
@@ -72,7 +66,7 @@ FileLog& LogOf(const std::string& name) {
 // Prints the listing and remembers it as the most recent one shown of its kind.
 void Show(const std::string& name, Shown& shown, Listing listing) {
   shown.pending.reset();
-  Print(listing.listing);
+  PrintMessage(listing.listing);
   warningListingsShown += shown.ofWarnings;
   shown.recent.push_front(std::move(listing));
   if (shown.recent.size() > (name.empty() ? kShownOfTexts : kShownPerFile)) shown.recent.pop_back();
@@ -120,7 +114,7 @@ void ReportGoodCompile(const std::string& name, const std::string& source,
   auto found = files.find(name);
   if (found != files.end()) {
     Shown& failures = found->second.failures;
-    if (!failures.recent.empty() && !name.empty()) Print(name + ": compiled again");
+    if (!failures.recent.empty() && !name.empty()) PrintMessage(name + ": compiled again");
     failures = {};
   }
   if (!listing.empty()) Report(name, LogOf(name).warnings, Listing{source, listing}, atRest);

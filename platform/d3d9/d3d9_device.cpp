@@ -1,12 +1,11 @@
 #include "d3d9_device.h"
 
-#include <SDL.h>
-
 #include <cstring>
 #include <new>
 
 #include "direct3d.h"
 #include "quenvail/d3d9_format.h"
+#include "quenvail/platform_messages.h"
 #include "gl/renderer.h"
 #include "quenvail/win32_sdl.h"
 #include "shader.h"
@@ -104,7 +103,7 @@ HRESULT Device::Create(Direct3D* direct3D, UINT adapter, D3DDEVTYPE type, HWND f
   std::string error;
   auto renderer = gl::Renderer::Create(window, desc, p.BackBufferFormat != D3DFMT_A8R8G8B8, error);
   if (!renderer) {
-    SDL_LogError(SDL_LOG_CATEGORY_RENDER, "CreateDevice: %s", error.c_str());
+    PrintMessage("CreateDevice: " + error);
     return D3DERR_NOTAVAILABLE;
   }
 

@@ -13,6 +13,7 @@
 #include <d3dx9tex.h>
 
 #include "quenvail/d3d9_format.h"
+#include "quenvail/platform_messages.h"
 #include "image_decode.h"
 #include "image_file.h"
 
@@ -40,8 +41,8 @@ std::string Extension(const char* file) {
 void Report(const char* file, const std::string& reason) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-  std::fprintf(stderr, "D3DX: cannot load the image '%s': %s\n",
-               error ? file : absolute.c_str(), reason.c_str());
+  quenvail::PrintMessageF("D3DX: cannot load the image '%s': %s", error ? file : absolute.c_str(),
+                          reason.c_str());
 }
 
 // False (said on standard error) when the file cannot be read or gives no image within limit.

@@ -3,8 +3,9 @@
 #include <windows.h>
 
 #include <array>
-#include <cstdio>
 #include <vector>
+
+#include "quenvail/platform_messages.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   const UINT kind = type & 0xF;
   if (kind >= kButtons.size()) return 0;
   // A null caption is shown as "Error", as on Windows.
-  std::fprintf(stderr, "%s: %s\n", caption != nullptr ? caption : "Error",
-               text != nullptr ? text : "");
+  quenvail::PrintMessageF("%s: %s", caption != nullptr ? caption : "Error",
+                          text != nullptr ? text : "");
   const std::vector<int>& buttons = kButtons[kind];
   const UINT defaultButton = (type >> 8) & 0xF;
   return defaultButton < buttons.size() ? buttons[defaultButton] : buttons[0];

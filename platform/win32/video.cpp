@@ -2,8 +2,9 @@
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <string>
+
+#include "quenvail/platform_messages.h"
 
 namespace {
 
@@ -55,9 +56,9 @@ void ReportNoDisplay() {
   const char* x11 = SetVariable("DISPLAY");
   const char* wayland = SetVariable("WAYLAND_DISPLAY");
   if (x11 == nullptr && wayland == nullptr) {
-    std::fprintf(stderr,
-                 "quenvail: no display found, cannot open a window "
-                 "(set DISPLAY, or SDL_VIDEODRIVER=offscreen to run headless)\n");
+    quenvail::PrintMessage(
+        "quenvail: no display found, cannot open a window "
+        "(set DISPLAY, or SDL_VIDEODRIVER=offscreen to run headless)");
     return;
   }
   std::string names;
@@ -65,10 +66,10 @@ void ReportNoDisplay() {
   if (wayland != nullptr)
     names += (names.empty() ? "" : " nor ") + std::string("the Wayland display '") + wayland +
              "' (WAYLAND_DISPLAY)";
-  std::fprintf(stderr,
-               "quenvail: cannot open a window: %s cannot be reached (is it running? "
-               "SDL_VIDEODRIVER=offscreen runs headless)\n",
-               names.c_str());
+  quenvail::PrintMessageF(
+      "quenvail: cannot open a window: %s cannot be reached (is it running? "
+      "SDL_VIDEODRIVER=offscreen runs headless)",
+      names.c_str());
 }
 
 }  // namespace
@@ -80,7 +81,7 @@ bool QvAcquireVideo() {
   const char* requested = RequestedDriver();
   if (requested != nullptr) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    std::fprintf(stderr, "quenvail: cannot open a window: %s\n", SDL_GetError());
+    quenvail::PrintMessageF("quenvail: cannot open a window: %s", SDL_GetError());
     return false;
   }
   if (StartFirstVisibleDriver()) return true;

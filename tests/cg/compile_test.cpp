@@ -386,6 +386,12 @@ float4 main(float2 uv : TEXCOORD0, uniform sampler2D a : TEXUNIT0, uniform sampl
             uniform float4 k : register(c0), uniform float4 unread : register(c0)) : COLOR {
   return tex2D(a, uv) * k;
 })"},
+    // Strings that name or describe the program for tools hold their text only.
+    {"StringGlobalsForTools", PS, R"(
+string name : NAME = "Advanced AA";
+uniform string description = "edge-directed smoothing";
+string bare;
+float4 main(float4 c : COLOR0) : COLOR { return c; })"},
     // A header that wraps every lookup form: nothing calls the wrappers, all compile.
     {"GammaHeaderWrappers", PS, R"(
 float4 gradOffset(sampler2D s, float2 uv, float2 dx, float2 dy) { return tex2D(s, uv, dx, dy, 1); }
@@ -626,6 +632,12 @@ const Broken kBrokenPrograms[] = {
     {"Recursion", PS, "float f(float x);\nfloat g(float x) { return f(x); }\n"
                       "float f(float x) {\n  return g(x);\n}\nfloat4 main() : COLOR { return f(3); }",
      "test.cg(3,7) : error: recursive call of 'f'"},
+    {"FunctionRedefined", PS, "float f(float x);\nfloat f(float x) { return x; }\n"
+                              "float f(float x) { return 2 * x; }\nfloat4 main() : COLOR { return f(1); }",
+     "test.cg(3,7) : error: function 'f' redefined"},
+    {"PrototypeOfAnOverloadWithoutBody", PS, "float f(float x);\nfloat f(int x) { return x; }\n"
+                                             "float4 main() : COLOR {\n  return f(1.5);\n}",
+     "test.cg(4,10) : error: function 'f' has no body"},
     {"AmbiguousCall", PS, "float f(half x) { return x; }\nfloat f(fixed x) { return x; }\n"
                           "float4 main() : COLOR {\n  return f(1);\n}",
      "test.cg(4,10) : error: ambiguous call to 'f'"},
@@ -752,6 +764,19 @@ TEST(CgDiagnostics, ReportsSeveralErrorsInOneCompile) {
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.listing.find("test.cg(2,13) : error: undefined variable 'b'"), std::string::npos);
   EXPECT_NE(result.listing.find("test.cg(3,13) : error: undefined variable 'd'"), std::string::npos);
+}
+
+// A call of a prototype is bound to the definition of its signature, among the overloads of
+// its name defined after it.
+TEST(CgCompile, PrototypeCallsBindToTheDefinitionOfTheirSignature) {
+  cgtest::CompileResult result = cgtest::Compile(
+      "float f(float x);\nfloat g(float x) { return f(x) + 1; }\nfloat f(half x) { return 3; }\n"
+      "float f(float x) { return x * 2; }\nfloat4 main() : COLOR { return g(1); }",
+      Profile::PS_3_0);
+  ASSERT_TRUE(result.ok) << result.listing;
+  EXPECT_NE(result.shader.glsl.find("float f(float x) {\n  return x * 2.0;\n}"), std::string::npos)
+      << result.shader.glsl;
+  EXPECT_EQ(result.shader.glsl.find("return 3"), std::string::npos) << result.shader.glsl;
 }
 
 TEST(CgDiagnostics, TruncationIsAWarningAndStillCompiles) {

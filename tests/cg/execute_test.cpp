@@ -69,6 +69,16 @@ struct Case {
 };
 
 const Case kCases[] = {
+    // A row times a column is a 1x1 matrix, which a scalar takes as it is (the Bicubic filters).
+    {"OneByOneMatrixIsAScalar", R"(
+bool test(float2 vpos) {
+  float1x4 row = float1x4(1, 2, 3, 4);
+  float4x1 column = float4x1(5, 6, 7, 8);
+  float dotted = mul(row, column);
+  float1x1 m = 2;
+  float1 v = m;
+  return near(dotted, 70) && near(v + m, 4);
+})", 0x00FF00},
     {"MatrixLayoutRowsInRegisters", R"(
 uniform float4x4 m;  // c0..c3 hold the rows 1..4, 5..8, 9..12, 13..16
 bool test(float2 vpos) {

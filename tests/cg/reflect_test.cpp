@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
+#include <sstream>
+#include <string>
 
 #include "cg_support.h"
 
@@ -282,6 +285,48 @@ TEST(CgReflection, RegistersAreCountedOverWhatTheEntryReads) {
       {"PREV.tex_coord", "float2", B::Float, 1, 2, false, true, 0, U, In, "", 0, 1, true},
   };
   ExpectParameters(pixel.parameters, kPixel);
+}
+
+// A program whose lists of calls, globals and member paths read are long (the checker searches
+// the first few of a list and looks the rest up): a helper per even global, each called twice
+// and each reading a struct uniform's member, so the entry parameter's member paths come late
+// in the list of reads: read whole, in part, or not at all.
+TEST(CgReflection, ReadsAreFoundInLongLists) {
+  constexpr int kGlobals = 60;
+  constexpr int kMembers = 7;
+  std::ostringstream source;
+  source << "struct Inner { float4 a; float4 b; };\nfloat4 whole(Inner v) { return v.a + v.b; }\n"
+         << "struct Many {";
+  for (int i = 0; i < kMembers; ++i) source << " Inner p" << i << ";";
+  source << " };\n";
+  for (int i = 0; i < kGlobals; ++i) source << "uniform float4 g" << i << ";\nuniform Inner u" << i << ";\n";
+  for (int i = 0; i < kGlobals; i += 2)
+    source << "float4 h" << i << "(float4 x) { return x + g" << i << " + u" << i << ".a; }\n";
+  source << "float4 main(Many IN, float4 c : COLOR0) : COLOR {\n  float4 r = c;\n";
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < kGlobals; i += 2) source << "  r = h" << i << "(r);\n";
+  for (int i = 0; i < kMembers; ++i) {
+    if (i % 3 == 1) source << "  r += IN.p" << i << ".a + IN.p" << i << ".a;\n";
+    if (i % 3 == 2) source << "  r += whole(IN.p" << i << ") + IN.p" << i << ".b;\n";
+  }
+  source << "  return r;\n}\n";
+  cgtest::CompileResult result = cgtest::Compile(source.str(), cgtest::Profile::PS_3_0);
+  ASSERT_TRUE(result.ok) << result.listing;
+  std::map<std::string, bool> referenced;
+  for (const Parameter& p : result.parameters) referenced[p.name] = p.referenced;
+  for (int i = 0; i < kGlobals; ++i) {
+    const std::string n = std::to_string(i);
+    SCOPED_TRACE(n);
+    EXPECT_EQ(referenced.at(std::string("g").append(n)), i % 2 == 0);
+    EXPECT_EQ(referenced.at(std::string("u").append(n)), i % 2 == 0);
+  }
+  for (int i = 0; i < kMembers; ++i) {
+    const std::string n = std::to_string(i);
+    SCOPED_TRACE(n);
+    EXPECT_EQ(referenced.at(std::string("IN.p").append(n)), i % 3 != 0);
+    EXPECT_EQ(referenced.at(std::string("IN.p").append(n).append(".a")), i % 3 != 0);
+    EXPECT_EQ(referenced.at(std::string("IN.p").append(n).append(".b")), i % 3 == 2);
+  }
 }
 
 // The signature the device links by: inputs in attribute order, varyings by semantic.

@@ -165,6 +165,13 @@ TEST_F(RenderRun, DiagnosticsFormFromTheEnvironment) {
             "pixel_shader.cg(1,32) : error: undefined variable 'nothing'\n");
 }
 
+// A driver without OpenGL 3.3: CreateDevice's failure says why, on a line of its own.
+TEST_F(RenderRun, CreateDeviceSaysWhyTheDriverHasNoDevice) {
+  const ToolRun run = RunTool(QV_RENDER, {{"--dir", scratch_.string(), "--frames", "2"}, "", {},
+                                          {"MESA_GL_VERSION_OVERRIDE=3.0"}});
+  EXPECT_TRUE(Matches(run.err, "^CreateDevice: SDL_GL_CreateContext: [^\n]+\n$")) << run.err;
+}
+
 TEST_F(RenderRun, WithoutOutNothingIsWritten) {
   const ToolRun run = Render({"--frames", "2"});
   ASSERT_EQ(run.status, 0) << run.err;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ast.h"
+#include "noted_set.h"
 #include "quenvail/cgc/compiler.h"
 #include "quenvail/cgc/diagnostics.h"
 #include "types.h"
@@ -48,6 +49,16 @@ struct CheckedProgram {
   // True when reachable code reads the member of `root` at the path `members`, a part of it,
   // or a value it is part of (the variable as a whole, an enclosing member).
   bool IsFieldRead(const ast::VarDecl* root, std::span<const std::string_view> members) const;
+
+  // Indexes `referenced` and `fieldsRead` for the two questions above, in constant time per
+  // path element; called once both lists are final.
+  void BuildLookups();
+
+ private:
+  enum Lookup { kReferenced, kReadPath, kReadPrefix };
+  // kReferenced: each referenced variable; kReadPath: each path read, whole; kReadPrefix: every
+  // leading part of a path read (the empty path and the whole path among them).
+  NotedSet lookups_;
 };
 
 // A global is a uniform parameter unless it is static or const (or of a type that holds no

@@ -10,6 +10,7 @@
 #include "builtins.h"
 #include "glsl_names.h"
 #include "int_division.h"
+#include "profile.h"
 
 namespace quenvail::cgc {
 
@@ -49,9 +50,9 @@ class Generator {
   Generator(const CheckedProgram& program, const Reflection& reflection,
             const EntrySignature& signature, Profile profile, CompiledShader& shader)
       : program_(program), reflection_(reflection), signature_(signature), shader_(shader),
-        vertex_(profile == Profile::VS_3_0),
-        registers_(profile == Profile::VS_3_0 ? kVertexConstantsName : kPixelConstantsName),
-        samplers_(profile == Profile::VS_3_0 ? kVertexSamplerPrefix : kPixelSamplerPrefix) {}
+        vertex_(CapabilitiesOf(profile).stage == ShaderStage::Vertex),
+        registers_(CapabilitiesOf(profile).constantArray),
+        samplers_(CapabilitiesOf(profile).samplerPrefix) {}
 
   void Run() {
     NameFunctions();

@@ -4,13 +4,11 @@
 #include <cstdint>
 #include <utility>
 
+#include "profile.h"
+
 namespace quenvail::cgc {
 
 namespace {
-
-std::uint32_t MaxConstantRegisters(Profile profile) {
-  return profile == Profile::VS_3_0 ? kVertexConstantRegisters : kPixelConstantRegisters;
-}
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -84,9 +82,8 @@ class Reflector {
   Reflector(const CheckedProgram& program, Profile profile, Diagnostics& diagnostics,
             Reflection& out)
       : program_(program), diag_(diagnostics), out_(out),
-        constantsTaken_(MaxConstantRegisters(profile), false),
-        samplersTaken_(profile == Profile::VS_3_0 ? kVertexSamplerRegisters : kPixelSamplerRegisters,
-                       false) {}
+        constantsTaken_(CapabilitiesOf(profile).constantRegisters, false),
+        samplersTaken_(CapabilitiesOf(profile).samplerRegisters, false) {}
 
   void Run() {
     // One entry per global and entry parameter, more only for struct members.

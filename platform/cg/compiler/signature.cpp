@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 
+#include "profile.h"
 #include "reflect.h"
 
 namespace quenvail::cgc {
@@ -20,11 +21,7 @@ constexpr Usage kVertexUsages[] = {
     {"COLOR", 10}, {"FOG", 11}, {"DEPTH", 12}, {"SAMPLE", 13},
 };
 
-// Shader model 3's register files between the stages: vs_3_0 writes 12 output registers
-// (o0..o11, the position among them), ps_3_0 reads 10 input registers (v0..v9; VPOS and VFACE
-// have registers of their own). A varying semantic names one register.
-constexpr int kVertexOutputRegisters = 12;
-constexpr int kPixelInputRegisters = 10;
+// A varying semantic names one of the profile's registers between the stages.
 constexpr int kTexcoordSlots = 16;
 
 bool IsVaryingSemantic(std::string_view name, int index) {
@@ -45,8 +42,8 @@ class SignatureBuilder {
  public:
   SignatureBuilder(const CheckedProgram& program, Profile profile, Diagnostics& diagnostics,
                    EntrySignature& signature)
-      : program_(program), diag_(diagnostics), out_(signature),
-        vertex_(profile == Profile::VS_3_0) {}
+      : program_(program), diag_(diagnostics), out_(signature), caps_(CapabilitiesOf(profile)),
+        vertex_(caps_.stage == ShaderStage::Vertex) {}
 
   void Run() {
     const ast::FunctionDecl* entry = program_.entry;
@@ -223,7 +220,7 @@ class SignatureBuilder {
       const Usage* usage = nullptr;
       for (const Usage& u : kVertexUsages)
         if (u.name == name) usage = &u;
-      if (!usage || index > 15) return BadSemantic(c, "a vertex input");
+      if (!usage || index >= caps_.inputUsageIndices) return BadSemantic(c, "a vertex input");
       c.leaf.kind = Kind::Attribute;
       c.leaf.usage = usage->usage;
     } else if (name == "VPOS" || name == "WPOS" || name == "POSITION") {
@@ -259,7 +256,7 @@ class SignatureBuilder {
       } else {
         return BadSemantic(c, "a vertex output");
       }
-    } else if (name == "COLOR" && index < 4) {
+    } else if (name == "COLOR" && index < caps_.colorOutputs) {
       c.leaf.kind = Kind::Color;
     } else if (name == "DEPTH" && index == 0) {
       c.leaf.kind = Kind::Depth;
@@ -276,16 +273,17 @@ class SignatureBuilder {
     if (std::find(registers_.begin(), registers_.end(), c.leaf.semantic) != registers_.end())
       return;
     registers_.push_back(c.leaf.semantic);
-    const int limit = vertex_ ? kVertexOutputRegisters : kPixelInputRegisters;
-    if (static_cast<int>(registers_.size()) != limit + 1) return;
+    if (static_cast<int>(registers_.size()) != caps_.varyingRegisters + 1) return;
     diag_.Error(c.location, "too many varyings: no register left for '" + c.displayName + "' (" +
-                                (vertex_ ? "vs_3_0 has 12 output registers"
-                                         : "ps_3_0 has 10 input registers") + ")");
+                                std::string(caps_.name) + " has " +
+                                std::to_string(caps_.varyingRegisters) + " " +
+                                std::string(caps_.varyingRegisterFile) + " registers)");
   }
 
   const CheckedProgram& program_;
   Diagnostics& diag_;
   EntrySignature& out_;
+  const ProfileCapabilities& caps_;
   bool vertex_;
   std::vector<std::string> registers_;  // semantics given a register between the stages
   std::string badArray_;                // the array whose semantic was last refused

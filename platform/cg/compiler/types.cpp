@@ -136,7 +136,13 @@ Conversion ImplicitConversion(const Type& from, const Type& to) {
     return m.isMatrix() && (m.rows == 1 || m.cols == 1) && v.isVector() &&
            m.components() == v.components();
   };
-  if (sameShape || asVector(from, to) || asVector(to, from)) return baseCost;
+  // A 1x1 matrix (what mul of a row and a column gives) holds the one component of a scalar.
+  auto asScalar = [](const Type& m, const Type& s) {
+    return m.isMatrix() && m.components() == 1 && s.isScalarLike();
+  };
+  if (sameShape || asVector(from, to) || asVector(to, from) || asScalar(from, to) ||
+      asScalar(to, from))
+    return baseCost;
   if (from.isScalarLike()) return Conversion::Splat;
   if (from.isVector() && to.isVector() && from.cols > to.cols) return Conversion::Truncate;
   if (from.isVector() && to.isScalar()) return Conversion::Truncate;

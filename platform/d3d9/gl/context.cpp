@@ -2,10 +2,10 @@
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "quenvail/platform_messages.h"
 #include "runtime_diagnostics.h"
 #include "quenvail/win32_sdl.h"
 
@@ -147,8 +147,8 @@ void CheckErrors(const char* file, unsigned line, const char* function) {
   if (!ChecksOn() || !HasCurrentContext()) return;
   bool failed = false;
   for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
-    std::fprintf(stderr, "quenvail: %s (0x%04X) from the GL calls before %s:%u (%s)\n",
-                 ErrorName(error), error, file, line, function);
+    PrintMessageF("quenvail: %s (0x%04X) from the GL calls before %s:%u (%s)", ErrorName(error),
+                  error, file, line, function);
     failed = true;
   }
   if (failed) std::abort();

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "gl/gl_name.h"
-#include "gl/lru_cache.h"
 #include "gl/pipeline_state.h"
 #include "quenvail/compiled_shader.h"
+#include "quenvail/lru_cache.h"
 
 namespace quenvail::d3d9::gl {
 

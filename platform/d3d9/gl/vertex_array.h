@@ -12,9 +12,9 @@
 #include <d3d9types.h>
 
 #include "gl/gl_name.h"
-#include "gl/lru_cache.h"
 #include "gl/pipeline_state.h"
 #include "quenvail/compiled_shader.h"
+#include "quenvail/lru_cache.h"
 
 namespace quenvail::d3d9::gl {
 

@@ -1,0 +1,307 @@
+// The checker's own interface: one walk over the unit, split by what it decides into files
+// that each define one section of the class below; the names in scope are Scopes' (scopes.h),
+// what code uses, what the entry reaches and the profile's rules are Uses' (uses.h). check.h is
+// what the other stages see.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "ast.h"
+#include "builtins.h"
+#include "check.h"
+#include "profile.h"
+#include "scopes.h"
+#include "uses.h"
+
+namespace quenvail::cgc {
+
+// A type as messages quote it: 'float4'. Built piecewise: GCC 12 misreads "'" + std::string as
+// overlapping copies (-Wrestrict).
+inline std::string Quoted(const Type& t) {
+  std::string s = "'";
+  s += TypeName(t);
+  s += '\'';
+  return s;
+}
+
+// A name as messages quote it: 'name'.
+inline std::string Quoted(std::string_view name) {
+  std::string s = "'";
+  s += name;
+  s += '\'';
+  return s;
+}
+
+class Checker {
+ public:
+  Checker(ast::TranslationUnit& unit, Profile profile, Diagnostics& diagnostics,
+          CheckedProgram& program)
+      : unit_(unit), caps_(CapabilitiesOf(profile)), diag_(diagnostics), program_(program) {}
+
+  // Declares and checks the whole unit, then collects what `entryName` reaches.
+  void Run(std::string_view entryName);
+
+ private:
+  // ---- check_declarations.cpp: declarations and statements (scopes.h: names in scope) ---------
+
+  // A type kept for the unit's lifetime, and an expression's type slot set to one (defined
+  // here: every check calls them).
+  const Type* Keep(const Type& t) { return unit_.Make<Type>(t); }
+  Type Set(ast::Expr* e, const Type& t) {
+    e->type = Keep(t);
+    return t;
+  }
+
+  Type Resolve(const ast::TypeRef& ref);
+
+  // The declared type with its array sizes, the first taken from the initialiser for `[]`.
+  // Two dimensions (float2 c[4][4], or an array of a typedef'd array) make one array of all
+  // the elements, row after row.
+  Type ResolveDeclared(const ast::TypeRef& ref, const std::vector<ast::Expr*>& sizes,
+                       const ast::Expr* initializer, SourceLocation at);
+
+  // One dimension's size: a constant, or for `[]` the length of the initialiser's list.
+  bool ArraySize(const ast::Expr* size, const ast::Expr* initializer, SourceLocation at, int& out);
+
+  void DeclareStruct(ast::StructDecl* decl);
+
+  const ast::StructDecl* EarlierDefinition(const ast::StructDecl* decl) const;
+
+  // Member by member the same names, types as written, array sizes and semantics.
+  static bool SameFields(const ast::StructDecl& a, const ast::StructDecl& b);
+
+  void DeclareTypedef(ast::TypedefDecl* decl);
+
+  void DeclareGlobal(ast::VarDecl* var);
+
+  // A global variable and a function of one name: C allows neither order, nor does GLSL.
+  void RedeclaredAsOtherKind(SourceLocation at, std::string_view name);
+
+  void DeclareFunction(ast::FunctionDecl* fn);
+
+  static bool SameSignature(const ast::FunctionDecl* a, const ast::FunctionDecl* b);
+
+  // The definition a call binds to: the function itself, or the later definition of a
+  // prototype (looked up once all functions are known, see CollectReachable).
+  const ast::FunctionDecl* DefinitionOf(const ast::FunctionDecl* fn) const;
+
+  // The functions of this name declared so far, in source order (prototypes among them).
+  std::span<const ast::FunctionDecl* const> FunctionsNamed(std::string_view name) const;
+
+  void CheckBlock(ast::BlockStmt* block);
+
+  // A branch or a loop body: run under a condition.
+  void CheckScoped(ast::Stmt* s);
+
+  void CheckLocal(ast::VarDecl* var);
+
+  void CheckStmt(ast::Stmt* s);
+
+  // ---- check_expressions.cpp: expression typing and conversions -------------------------------
+
+  // A compile-time integer: literals, const variables with such initialisers, arithmetic.
+  bool ConstInt(const ast::Expr* e, std::int64_t& v, int depth = 0);
+
+  void Wrap(ast::Expr*& slot, const Type& to);
+
+  // Converts the checked expression in `slot` to `to`, reporting what Cg would.
+  bool Coerce(ast::Expr*& slot, const Type& to);
+
+  void CheckCondition(ast::Expr*& slot);
+
+  bool RequireLvalue(const ast::Expr* e);
+
+  // A variable or a member of one, as `BASE` or `IN.layer.image`.
+  static bool IsVariablePath(const ast::Expr* e);
+
+  // Samplers are given by assignment statements alone (CheckSamplerAssignment); the values of a
+  // struct holding samplers are assigned as any others.
+  bool IsLvalue(const ast::Expr* e) const;
+
+  bool IsWritable(const ast::Expr* e) const;
+
+  Type CheckExpr(ast::Expr*& slot);
+
+  Type CheckExprKind(ast::Expr*& slot);
+
+  Type CheckLiteral(ast::LiteralExpr* lit);
+
+  Type CheckName(ast::NameExpr* name);
+
+  Type CheckUnary(ast::UnaryExpr* u);
+
+  // The operand type and result type of `a op b`; error type when invalid (reported).
+  bool BinaryTypes(ast::BinaryOp op, const Type& a, const Type& b, SourceLocation at,
+                   Type& operands, Type& result);
+
+  Type CheckBinary(ast::BinaryExpr* b);
+
+  Type CheckAssign(ast::AssignExpr* a);
+
+  Type CheckConditional(ast::ConditionalExpr* c);
+
+  Type CheckCast(ast::CastExpr* c);
+
+  // (S)0: every member of S takes the scalar; the generator writes it once per member, so it
+  // must be a value without effects, and S must hold only values.
+  bool FillStruct(const ast::Expr* scalar, const Type& target);
+
+  static bool HoldsOnlyValues(const Type& t);
+
+  // S(a, b, ...): one argument per member, converted to it; S(x) with a scalar fills them all.
+  Type CheckStructConstructor(ast::ConstructorExpr* ctor, const Type& target);
+
+  Type CheckConstructor(ast::ConstructorExpr* ctor);
+
+  // An int or bool matrix is built row by row: from scalars, or from whole rows.
+  static bool IsRowsOrComponents(const std::vector<ast::Expr*>& args, const Type& target);
+
+  // The components of a constant integer scalar or vector (literals, const variables,
+  // constructors, conversions, negation, sums and products of them); false when `e` is not one.
+  bool ConstIntComponents(const ast::Expr* e, std::array<std::int64_t, 4>& out, int depth = 0);
+
+  // GLSL takes only a constant expression as a texel offset, so the offset is folded to one
+  // (literals in a constructor), within the range every GL driver supports.
+  void FoldTexelOffset(ast::Expr*& slot, std::string_view function);
+
+  Type CheckIndex(ast::IndexExpr* ix);
+
+  Type CheckMember(ast::MemberExpr* m);
+
+  // ---- check_calls.cpp: calls and overloads ---------------------------------------------------
+
+  std::string ArgumentList(const Type* args, int count);
+
+  // Cost of calling `fn` with the arguments, or a cost of at least kNone when it cannot be.
+  int CallCost(const ast::FunctionDecl* fn, const Type* args, int count);
+
+  void CheckOutArgument(ast::Expr* arg, const Type& param);
+
+  Type CheckCall(ast::CallExpr* call);
+
+  // Binds the call to `fn`; a prototype is replaced by its definition once all functions are
+  // known (BindPrototypeCalls).
+  Type BindUserCall(ast::CallExpr* call, const ast::FunctionDecl* fn);
+
+  Type BindBuiltinCall(ast::CallExpr* call, const BuiltinMatch& match);
+
+  // Once all functions are known, calls of prototypes are bound to their definitions.
+  void BindPrototypeCalls();
+
+  // ---- check_initializers.cpp: initialisers ---------------------------------------------------
+
+  // An array of vectors or matrices initialised from plain values: one value per element, or
+  // flat as in C (float2 k[2] = { 0, 1, 2, 3 }) when a value is narrower than an element, the
+  // values then grouped into one list per element. With `sizeFromList` the array was declared
+  // `[]` and takes the number of elements the list makes. False (nothing checked) when the
+  // list is not of that form.
+  bool CheckPlainArrayList(ast::InitListExpr* list, const Type& target, int* sizeFromList);
+
+  // A two-dimensional array takes a list of its rows, each a list, or one flat list of all its
+  // elements; either becomes the flat list of the elements, row after row.
+  void CheckTwoDimensionalList(ast::Expr*& slot, const Type& target);
+
+  // Checks an initialiser against the declared type; lists take the type's structure.
+  // `sizeFromList` (for an array declared `[]`) receives the number of elements the list makes.
+  void CheckInitializer(ast::Expr*& slot, const Type& target, int* sizeFromList = nullptr);
+
+  // A const must be initialised, from a value it holds whole.
+  void CheckVariableInitializer(ast::VarDecl* var, const Type& t);
+
+  // ---- check_samplers.cpp: samplers given by assignment ---------------------------------------
+
+  // The variable a path (`l`, `IN.layer.image`) starts from, and the member path after it.
+  static const ast::VarDecl* PathRoot(const ast::Expr* e, std::string& member);
+
+  static std::string JoinPath(const std::string& a, const std::string& b);
+
+  static std::string SamplerName(const ast::VarDecl* var, const std::string& member);
+
+  static const ast::VarDecl::SamplerGift* GiftOf(const ast::VarDecl* var,
+                                                 std::string_view member);
+
+  // A local's sampler must have been given one before it is read; parameters and globals hold
+  // their own from the start. (One refused gift is the only error about its variable.)
+  bool HoldsGivenSampler(const ast::VarDecl* var, const std::string& member, SourceLocation at);
+
+  // Every sampler the path `e` of type `t` names (itself, or those of its struct) holds one.
+  bool PathHoldsGivenSamplers(const ast::Expr* e, const Type& t);
+
+  // The type a path names by the declarations alone, before it is checked; null when `e` is no
+  // path of known members.
+  const Type* DeclaredPathType(const ast::Expr* e) const;
+
+  bool Refused(const ast::VarDecl* var) const;
+
+  // Gives the samplers of `root`'s `member` (of type `target`) those of the path `value`.
+  void GiveSamplers(const ast::VarDecl* root, const std::string& member, const Type& target,
+                    ast::Expr*& value, SourceLocation at);
+
+  // The depth of conditions a local holding samplers was declared under (0 for the others).
+  int DeclaredDepth(const ast::VarDecl* var) const;
+
+  // `path = value;` where the path holds samplers; false for any other statement.
+  bool CheckSamplerAssignment(ast::Expr* e);
+
+  // Whether the function being checked has read `var` so far, itself or in what it called.
+  bool ReadSoFar(const ast::VarDecl* var);
+
+  // Of functions named as the entry, the entry alone gives globals samplers (known once all
+  // are checked).
+  void CheckGlobalSamplerGifts();
+
+  // A global sampler given one throughout the program is not read itself.
+  void DropGivenGlobalSamplers();
+
+  // ---- state ---------------------------------------------------------------------------------
+
+  ast::TranslationUnit& unit_;
+  const ProfileCapabilities& caps_;
+  Diagnostics& diag_;
+  CheckedProgram& program_;
+  std::string_view entryName_;
+
+  // Declarations (check_declarations.cpp).
+  Scopes scopes_{diag_};
+  // Every function declared so far by name, in source order.
+  std::unordered_map<std::string_view, std::vector<const ast::FunctionDecl*>> functionsNamed_;
+  std::unordered_map<std::string_view, const ast::StructDecl*> firstStructNamed_;
+
+  // What code uses (uses.cpp).
+  Uses uses_{program_, caps_, diag_};
+
+  // Calls (check_calls.cpp).
+  std::vector<ast::CallExpr*> prototypeCalls_;
+
+  // Samplers (check_samplers.cpp).
+  std::unordered_map<const ast::VarDecl*, int> samplerLocals_;  // with their DeclaredDepth
+  struct GlobalGift {
+    const ast::VarDecl* var = nullptr;
+    SourceLocation at;
+    int function = -1;  // index into program_.functions
+  };
+  std::vector<GlobalGift> globalGifts_;
+  std::unordered_set<const ast::VarDecl*> refusedGifts_;  // reported once each
+
+  // Where the walk is.
+  Type returnType_;          // of the function being checked
+  bool sawReturn_ = false;   // the function being checked has a return statement
+  int loopDepth_ = 0;
+  int conditionDepth_ = 0;   // branches and loop bodies around the statement being checked
+  int expressionDepth_ = 0;
+  bool depthReported_ = false;
+  bool memberBase_ = false;  // the expression being checked is the base of a member access
+  const ast::IndexExpr* indexedRow_ = nullptr;  // c[i] of the c[i][j] being checked
+  bool initializingConst_ = false;  // truncation is an error, not a warning
+  bool givingSamplers_ = false;     // checking the target of a sampler assignment: no read
+};
+
+}  // namespace quenvail::cgc
