@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "support.h"
+#include "d3d9_fixture.h"
 
 namespace d3d9_test {
 namespace {
