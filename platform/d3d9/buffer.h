@@ -19,7 +19,7 @@ class Buffer final : public Resource<Interface, Kind, Type> {
   HRESULT WINAPI Unlock() override;
   HRESULT WINAPI GetDesc(Desc* desc) override;
 
-  GLuint glName() const { return buffer_.name; }
+  const gl::PooledBuffer& glBuffer() const { return buffer_; }
   UINT size() const { return desc_.Size; }
   const Desc& desc() const { return desc_; }
 

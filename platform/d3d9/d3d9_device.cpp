@@ -461,17 +461,16 @@ HRESULT Device::Draw(const DrawRange& range) {
     }
     if (range.userIndices) {
       const std::size_t bytes = range.userIndices32 ? 4 : 2;
-      call.indexBuffer = renderer_->UploadUserIndices(
-          range.userIndices, (std::size_t(range.first) + range.count) * bytes);
-      call.indices32 = range.userIndices32;
+      renderer_->UploadUserIndices(call, range.userIndices,
+                                   (std::size_t(range.first) + range.count) * bytes,
+                                   range.userIndices32);
     } else {
       if (!indices_) return D3DERR_INVALIDCALL;
       const bool wide = indices_->desc().Format == D3DFMT_INDEX32;
       if ((std::uint64_t(range.first) + range.count) * (wide ? 4 : 2) > indices_->size()) {
         return D3DERR_INVALIDCALL;
       }
-      call.indexBuffer = indices_->glName();
-      call.indices32 = wide;
+      call.SetIndices(indices_->glBuffer().name, wide);
     }
     call.baseVertex = range.baseVertex;
   } else if (!StreamsHold(range.first, range.count, userStream)) {
@@ -484,17 +483,17 @@ HRESULT Device::Draw(const DrawRange& range) {
   call.pixel = pixelShader_ ? &pixelShader_->stage() : nullptr;
   for (std::size_t i = 0; i < streams_.size(); ++i) {
     const Stream& s = streams_[i];
-    if (s.buffer) call.streams[i] = {s.buffer->glName(), s.offset, s.stride};
+    if (s.buffer) call.SetStream(i, s.buffer->glBuffer().name, s.offset, s.stride);
   }
   if (userStream) {
     const std::size_t vertices =
         range.indexed ? std::size_t(range.minVertex) + range.numVertices
                       : std::size_t(range.first) + range.count;
-    call.streams[0] =
-        renderer_->UploadUserVertices(range.userVertices, vertices * range.userStride, range.userStride);
+    renderer_->UploadUserVertices(call, range.userVertices, vertices * range.userStride,
+                                  range.userStride);
   }
   for (std::size_t i = 0; i < textures_.size(); ++i) {
-    call.textures[i] = textures_[i] ? textures_[i]->glName() : 0;
+    call.textures[i] = textures_[i] ? &textures_[i]->glTexture() : nullptr;
   }
   call.vertexConstantsGeneration = vertexConstantsGeneration_;
   call.pixelConstantsGeneration = pixelConstantsGeneration_;

@@ -23,11 +23,11 @@ Texture::Texture(Device* device, std::vector<Level> levels, DWORD usage, D3DFORM
                  D3DPOOL pool)
     : Resource(device), format_(format), glFormat_(gl::TextureFormatOf(format)), usage_(usage),
       pool_(pool), levels_(std::move(levels)) {
-  name_ = device_->renderer().CreateTexture(glFormat_, levels_[0].width, levels_[0].height,
-                                            static_cast<UINT>(levels_.size()));
+  glTexture_ = device_->renderer().CreateTexture(glFormat_, levels_[0].width, levels_[0].height,
+                                                 static_cast<UINT>(levels_.size()));
 }
 
-Texture::~Texture() { device_->renderer().DeleteTexture(name_); }
+Texture::~Texture() { device_->renderer().DeleteTexture(std::move(glTexture_)); }
 
 DWORD Texture::SetLOD(DWORD lodNew) {
   const DWORD old = lod_;
@@ -65,7 +65,7 @@ HRESULT Texture::UnlockRect(UINT level) {
   if (level >= levels_.size() || levels_[level].locks == 0) return D3DERR_INVALIDCALL;
   Level& l = levels_[level];
   if (--l.locks == 0 && l.dirty) {
-    device_->renderer().UploadTextureLevel(name_, glFormat_, level, l.width, l.height,
+    device_->renderer().UploadTextureLevel(glTexture_, glFormat_, level, l.width, l.height,
                                            l.pixels.data());
     l.dirty = false;
   }
@@ -80,7 +80,7 @@ bool Texture::CopyFrom(const Texture& source) {
   for (UINT level = 0; level < levels_.size(); ++level) {
     Level& l = levels_[level];
     l.pixels = source.levels_[level].pixels;
-    device_->renderer().UploadTextureLevel(name_, glFormat_, level, l.width, l.height,
+    device_->renderer().UploadTextureLevel(glTexture_, glFormat_, level, l.width, l.height,
                                            l.pixels.data());
   }
   return true;

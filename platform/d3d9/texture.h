@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "device_child.h"
+#include "gl/gl_name.h"
 #include "gl/gl_texture.h"
 
 namespace quenvail::d3d9 {
@@ -35,7 +36,7 @@ class Texture final : public Resource<IDirect3DTexture9, ObjectKind::Texture, D3
   // Takes every level of a texture of the same size, level count and format; false if not.
   bool CopyFrom(const Texture& source);
 
-  GLuint glName() const { return name_; }
+  const gl::TextureName& glTexture() const { return glTexture_; }
   D3DPOOL pool() const { return pool_; }
 
  private:
@@ -47,7 +48,7 @@ class Texture final : public Resource<IDirect3DTexture9, ObjectKind::Texture, D3
   D3DPOOL pool_;
   DWORD lod_ = 0;
   std::vector<Level> levels_;
-  GLuint name_ = 0;
+  gl::TextureName glTexture_;
 };
 
 }  // namespace quenvail::d3d9

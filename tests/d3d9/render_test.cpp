@@ -342,6 +342,37 @@ TEST_F(RenderTest, FixedFunctionSamplesTheStageTextureTheSameWay) {
   ExpectGradientBlocks(Read(), 4);
 }
 
+// Making a texture and filling one bind them (unit 0); the next draw binds the stage's texture
+// again.
+TEST_F(RenderTest, TexturesMadeOrFilledBetweenDrawsLeaveTheStageTextureDrawn) {
+  IDirect3DTexture9* texture = MakeGradientTexture(device_, 4);
+  owned_.push_back(texture);
+  IDirect3DTexture9* filled = nullptr;
+  ASSERT_EQ(device_->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &filled, nullptr),
+            D3D_OK);
+  owned_.push_back(filled);
+  device_->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+  device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device_->SetTexture(0, texture);
+  DrawTexturedQuad(device_);
+
+  IDirect3DTexture9* made = nullptr;
+  ASSERT_EQ(device_->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &made, nullptr),
+            D3D_OK);
+  owned_.push_back(made);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, kTeal, 1.0f, 0);
+  DrawTexturedQuad(device_);
+  ExpectGradientBlocks(Read(), 4);
+
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(filled->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  *static_cast<std::uint32_t*>(locked.pBits) = kRed;
+  filled->UnlockRect(0);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, kTeal, 1.0f, 0);
+  DrawTexturedQuad(device_);
+  ExpectGradientBlocks(Read(), 4);
+}
+
 TEST_F(RenderTest, TextureChainForANonSquareSize) {
   IDirect3DTexture9* texture = nullptr;
   ASSERT_EQ(device_->CreateTexture(5, 3, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),

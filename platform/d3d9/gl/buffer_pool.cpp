@@ -1,7 +1,6 @@
 #include "gl/buffer_pool.h"
 
 #include "runtime_diagnostics.h"
-#include "gl/context.h"
 
 namespace quenvail::d3d9::gl {
 namespace {
@@ -13,7 +12,7 @@ bool KeepsContents(MapMode mode) {
 
 }  // namespace
 
-PooledBuffer BufferPool::Acquire(std::size_t size) {
+PooledBuffer BufferPool::Acquire(std::size_t size, PipelineState& bindings) {
   auto it = free_.find(size);
   if (it != free_.end() && !it->second.empty()) {
     PooledBuffer buffer = std::move(it->second.back());
@@ -24,19 +23,21 @@ PooledBuffer BufferPool::Acquire(std::size_t size) {
   }
   PooledBuffer buffer;
   buffer.size = size;
-  glGenBuffers(1, &buffer.name);
-  glBindBuffer(GL_ARRAY_BUFFER, buffer.name);
+  buffer.name = BufferName::Generate();
+  bindings.BindArrayBuffer(buffer.name.get());
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_DRAW);
   CountBufferAllocation();
   return buffer;
 }
 
-GLuint BufferPool::Return(PooledBuffer&& buffer) {
+GLuint BufferPool::Return(PooledBuffer&& buffer, PipelineState& bindings) {
   const std::size_t size = buffer.size;
   buffer.written = false;  // the next owner knows nothing of what this one wrote
   if (freeBuffers_ + 1 > maxFreeBuffers_ || freeBytes_ + size > maxFreeBytes_) {
-    glDeleteBuffers(1, &buffer.name);
-    return buffer.name;
+    const GLuint deleted = buffer.name.get();
+    bindings.ForgetBuffer(deleted);
+    buffer.name.Reset();
+    return deleted;
   }
   ++freeBuffers_;
   freeBytes_ += size;
@@ -44,19 +45,7 @@ GLuint BufferPool::Return(PooledBuffer&& buffer) {
   return 0;
 }
 
-void BufferPool::Clear() {
-  // A lost context takes its objects with it (nothing is current then).
-  if (HasCurrentContext()) {
-    for (auto& [size, buffers] : free_) {
-      for (PooledBuffer& buffer : buffers) glDeleteBuffers(1, &buffer.name);
-    }
-  }
-  free_.clear();
-  freeBuffers_ = 0;
-  freeBytes_ = 0;
-}
-
-void* BufferPool::Map(const PooledBuffer& buffer, MapMode mode) {
+void* BufferPool::Map(const PooledBuffer& buffer, MapMode mode, PipelineState& bindings) {
   GLbitfield access = 0;
   switch (mode) {
     case MapMode::Read: access = GL_MAP_READ_BIT; break;
@@ -65,13 +54,13 @@ void* BufferPool::Map(const PooledBuffer& buffer, MapMode mode) {
     case MapMode::NoOverwrite: access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT; break;
   }
   if (KeepsContents(mode)) access |= GL_MAP_FLUSH_EXPLICIT_BIT;
-  glBindBuffer(GL_ARRAY_BUFFER, buffer.name);
+  bindings.BindArrayBuffer(buffer.name.get());
   return glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(buffer.size), access);
 }
 
 void BufferPool::Unmap(const PooledBuffer& buffer, MapMode mode, std::size_t offset,
-                       std::size_t length) {
-  glBindBuffer(GL_ARRAY_BUFFER, buffer.name);
+                       std::size_t length, PipelineState& bindings) {
+  bindings.BindArrayBuffer(buffer.name.get());
   if (KeepsContents(mode) && length > 0) {
     glFlushMappedBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset),
                              static_cast<GLsizeiptr>(length));

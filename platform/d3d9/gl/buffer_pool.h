@@ -3,16 +3,17 @@
 // storage through a mapping.
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
+#include "gl/gl_name.h"
+#include "gl/pipeline_state.h"
+
 namespace quenvail::d3d9::gl {
 
 struct PooledBuffer {
-  GLuint name = 0;
+  BufferName name;  // none: made while the context was lost
   std::size_t size = 0;
   bool written = false;  // false: the contents are undefined, so a write lock may orphan them
 };
@@ -29,22 +30,21 @@ class BufferPool {
  public:
   BufferPool(std::size_t maxFreeBuffers, std::size_t maxFreeBytes)
       : maxFreeBuffers_(maxFreeBuffers), maxFreeBytes_(maxFreeBytes) {}
-  ~BufferPool() { Clear(); }
   BufferPool(const BufferPool&) = delete;
   BufferPool& operator=(const BufferPool&) = delete;
 
-  PooledBuffer Acquire(std::size_t size);
+  // The buffers are bound through the state cache.
+  PooledBuffer Acquire(std::size_t size, PipelineState& bindings);
   // Keeps the buffer for a later Acquire of the same size while the pool has room, else
-  // deletes it and answers its name (whose users must forget it); 0 when kept.
-  GLuint Return(PooledBuffer&& buffer);
-  void Clear();
+  // deletes it and answers its name (whose other users must forget it); 0 when kept.
+  GLuint Return(PooledBuffer&& buffer, PipelineState& bindings);
 
   // Maps the whole buffer; null when the driver cannot. Unless discarded, writes reach the
   // buffer only in the range given to Unmap.
-  static void* Map(const PooledBuffer& buffer, MapMode mode);
+  static void* Map(const PooledBuffer& buffer, MapMode mode, PipelineState& bindings);
   // Ends the mapping, first making [offset, offset + length) of the writes the buffer's.
   static void Unmap(const PooledBuffer& buffer, MapMode mode, std::size_t offset,
-                    std::size_t length);
+                    std::size_t length, PipelineState& bindings);
 
  private:
   std::size_t maxFreeBuffers_;

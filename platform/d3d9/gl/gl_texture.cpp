@@ -46,11 +46,10 @@ TextureFormat TextureFormatOf(D3DFORMAT format) {
   return f;
 }
 
-GLuint CreateTexture(const TextureFormat& format, UINT width, UINT height, UINT levels) {
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, texture);
+TextureName CreateTexture(const TextureFormat& format, UINT width, UINT height, UINT levels,
+                          PipelineState& bindings) {
+  TextureName texture = TextureName::Generate();
+  bindings.BindTexture(0, texture.get());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels) - 1);
   glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, format.swizzle);
@@ -63,14 +62,11 @@ GLuint CreateTexture(const TextureFormat& format, UINT width, UINT height, UINT 
   return texture;
 }
 
-void UploadLevel(GLuint texture, const TextureFormat& format, UINT level, UINT width,
-                 UINT height, const void* pixels) {
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, texture);
+void UploadLevel(const TextureName& texture, const TextureFormat& format, UINT level, UINT width,
+                 UINT height, const void* pixels, PipelineState& bindings) {
+  bindings.BindTexture(0, texture.get());
   glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(width),
                   static_cast<GLsizei>(height), format.format, format.type, pixels);
 }
-
-void DeleteTexture(GLuint texture) { glDeleteTextures(1, &texture); }
 
 }  // namespace quenvail::d3d9::gl

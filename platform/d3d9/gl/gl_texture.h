@@ -6,6 +6,9 @@
 
 #include <d3d9types.h>
 
+#include "gl/gl_name.h"
+#include "gl/pipeline_state.h"
+
 namespace quenvail::d3d9::gl {
 
 // The GL reading of a supported texture format (quenvail/d3d9_format.h says which are supported).
@@ -18,11 +21,12 @@ struct TextureFormat {
 
 TextureFormat TextureFormatOf(D3DFORMAT format);
 
-// A 2D texture of `levels` levels, contents undefined.
-GLuint CreateTexture(const TextureFormat& format, UINT width, UINT height, UINT levels);
+// A 2D texture of `levels` levels, contents undefined. Both bind the texture on unit 0 through
+// the state cache.
+TextureName CreateTexture(const TextureFormat& format, UINT width, UINT height, UINT levels,
+                          PipelineState& bindings);
 // Replaces one whole level from tightly packed rows.
-void UploadLevel(GLuint texture, const TextureFormat& format, UINT level, UINT width,
-                 UINT height, const void* pixels);
-void DeleteTexture(GLuint texture);
+void UploadLevel(const TextureName& texture, const TextureFormat& format, UINT level, UINT width,
+                 UINT height, const void* pixels, PipelineState& bindings);
 
 }  // namespace quenvail::d3d9::gl

@@ -87,17 +87,14 @@ GLenum CompareFunction(DWORD d3dcmp) {
 }
 
 PipelineState::PipelineState() {
-  glGenSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
-  for (GLuint unit = 0; unit < samplers_.size(); ++unit) glBindSampler(unit, samplers_[unit]);
+  for (GLuint unit = 0; unit < samplers_.size(); ++unit) {
+    samplers_[unit] = SamplerName::Generate();
+    glBindSampler(unit, samplers_[unit].get());
+  }
   anisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                 epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
   mirrorOnce_ = epoxy_gl_version() >= 44 ||
                 epoxy_has_gl_extension("GL_ARB_texture_mirror_clamp_to_edge");
-}
-
-PipelineState::~PipelineState() {
-  // A lost context takes its objects with it (nothing is current then).
-  if (HasCurrentContext()) glDeleteSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
 }
 
 void PipelineState::Enable(GLenum capability, bool on) {
@@ -268,18 +265,23 @@ void PipelineState::ApplyViewport(const DeviceState& state, const TargetTraits& 
 }
 
 void PipelineState::BindTexture(GLuint unit, GLuint texture) {
-  textures_[unit](
-      [unit](GLuint name) {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(GL_TEXTURE_2D, name);
-      },
-      texture);
+  if (textures_[unit].Holds(texture)) return;
+  activeTexture_(glActiveTexture, GL_TEXTURE0 + unit);
+  textures_[unit]([](GLuint name) { glBindTexture(GL_TEXTURE_2D, name); }, texture);
 }
 
 void PipelineState::ForgetTexture(GLuint texture) {
   for (GLuint unit = 0; unit < textures_.size(); ++unit) {
     if (textures_[unit].Holds(texture)) textures_[unit] = {};
   }
+}
+
+void PipelineState::ForgetBuffer(GLuint buffer) {
+  if (arrayBuffer_.Holds(GL_ARRAY_BUFFER, buffer)) arrayBuffer_ = {};
+}
+
+void PipelineState::ForgetVertexArray(GLuint array) {
+  if (vertexArray_.Holds(array)) vertexArray_ = {};
 }
 
 void PipelineState::ApplySamplers(const DeviceState& state) {
@@ -294,7 +296,7 @@ void PipelineState::ApplySamplers(const DeviceState& state) {
   };
   for (std::size_t unit = 0; unit < samplers_.size(); ++unit) {
     const auto& ss = state.sampler[unit];
-    const GLuint s = samplers_[unit];
+    const GLuint s = samplers_[unit].get();
     glSamplerParameteri(s, GL_TEXTURE_WRAP_S, address(ss[D3DSAMP_ADDRESSU]));
     glSamplerParameteri(s, GL_TEXTURE_WRAP_T, address(ss[D3DSAMP_ADDRESSV]));
     glSamplerParameteri(s, GL_TEXTURE_WRAP_R, address(ss[D3DSAMP_ADDRESSW]));

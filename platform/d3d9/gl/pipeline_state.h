@@ -1,7 +1,9 @@
 // The device's state translated to OpenGL in groups, each with its own dirty bit and apply
 // function: depth and stencil; blending and colour mask; rasterisation (culling, fill, depth
 // bias, point size); samplers (filters, mip filter, addressing, border colour); the viewport.
-// Every GL state and binding the draws and clears set goes through here and is shadowed.
+// Every GL state and every binding the device makes goes through here and is shadowed: the
+// draws' and clears', and those of uploads, buffer mappings, vertex array setup and program
+// links. The swap chain's framebuffer bindings are its own.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <tuple>
 
+#include "gl/gl_name.h"
 #include "state.h"
 
 namespace quenvail::d3d9::gl {
@@ -65,7 +68,6 @@ class ShadowedCall {
 class PipelineState {
  public:
   PipelineState();
-  ~PipelineState();
   PipelineState(const PipelineState&) = delete;
   PipelineState& operator=(const PipelineState&) = delete;
 
@@ -73,11 +75,15 @@ class PipelineState {
   void Apply(std::uint32_t groups, const DeviceState& state, const TargetTraits& target);
 
   void UseProgram(GLuint program) { program_(glUseProgram, program); }
+  void BindVertexArray(GLuint array) { vertexArray_(glBindVertexArray, array); }
+  // The index buffer of the bound vertex array: part of that array, so not shadowed here.
+  void BindIndexBuffer(GLuint buffer) { glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer); }
+  void BindArrayBuffer(GLuint buffer) { arrayBuffer_(glBindBuffer, GL_ARRAY_BUFFER, buffer); }
   void BindTexture(GLuint unit, GLuint texture);
-  // Work outside the draw path bound a texture on unit 0 (texture creation and uploads).
-  void ForgetTextureUnitZero() { textures_[0] = {}; }
-  // A deleted texture: units that held it hold nothing now.
+  // Deleted objects: GL unbinds them, and their names may come back.
   void ForgetTexture(GLuint texture);
+  void ForgetBuffer(GLuint buffer);
+  void ForgetVertexArray(GLuint array);
 
   // The pieces a clear sets too.
   void ColorMask(bool red, bool green, bool blue, bool alpha);
@@ -118,8 +124,11 @@ class PipelineState {
   ShadowedCall<GLint, GLint, GLsizei, GLsizei> viewport_;
   ShadowedCall<GLdouble, GLdouble> depthRange_;
   ShadowedCall<GLuint> program_;
+  ShadowedCall<GLuint> vertexArray_;
+  ShadowedCall<GLenum, GLuint> arrayBuffer_;
+  ShadowedCall<GLenum> activeTexture_;
   std::array<ShadowedCall<GLuint>, kSamplerSlotCount> textures_;
-  std::array<GLuint, kSamplerSlotCount> samplers_{};
+  std::array<SamplerName, kSamplerSlotCount> samplers_;
   bool anisotropy_ = false;
   bool mirrorOnce_ = false;
 };

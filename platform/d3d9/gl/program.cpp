@@ -31,8 +31,9 @@ std::string ProgramKey(std::uint64_t vertexId, std::uint64_t pixelId) {
   return key;
 }
 
-void FindUniforms(Program& program, const Stage& vertex, const Stage& pixel) {
-  const GLuint p = program.name;
+void FindUniforms(Program& program, const Stage& vertex, const Stage& pixel,
+                  PipelineState& bindings) {
+  const GLuint p = program.name.get();
   program.posFixup = glGetUniformLocation(p, "qv_posFixup");
   program.alphaTest = glGetUniformLocation(p, "qv_alphaTest");
   program.target = glGetUniformLocation(p, "qv_target");
@@ -45,7 +46,7 @@ void FindUniforms(Program& program, const Stage& vertex, const Stage& pixel) {
       std::min(vertex.signature.constantRegisterCount, kVertexConstantRegisters));
   program.pixelRegisters = static_cast<GLsizei>(
       std::min(pixel.signature.constantRegisterCount, kPixelConstantRegisters));
-  glUseProgram(p);
+  bindings.UseProgram(p);
   // Pixel sampler register i reads unit i, vertex sampler register i unit 16 + i.
   for (GLint unit = 0; unit < static_cast<GLint>(kSamplerSlotCount); ++unit) {
     const bool vertexSampler = unit >= static_cast<GLint>(kPixelSamplerRegisters);
@@ -58,14 +59,6 @@ void FindUniforms(Program& program, const Stage& vertex, const Stage& pixel) {
 }
 
 }  // namespace
-
-// A lost context takes its objects with it (nothing is current then).
-StageObject::~StageObject() {
-  if (HasCurrentContext()) glDeleteShader(name);
-}
-Program::~Program() {
-  if (HasCurrentContext()) glDeleteProgram(name);
-}
 
 std::string InsertAfterVersion(const std::string& glsl, const std::string& lines) {
   const std::size_t end = glsl.find('\n');
@@ -81,39 +74,38 @@ std::shared_ptr<StageObject> ProgramCache::Compile(ShaderStage stage, const std:
   std::string key = glsl;
   key.push_back(stage == ShaderStage::Vertex ? 'v' : 'p');
   if (auto* found = shaders_.Find(key)) {
-    if ((*found)->name != 0) return *found;
+    if ((*found)->name) return *found;
     error = (*found)->compileError;  // rejected before: rejected again without compiling
     return nullptr;
   }
 
-  const GLuint shader =
-      glCreateShader(stage == ShaderStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+  ShaderName shader(
+      glCreateShader(stage == ShaderStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER));
   const char* text = glsl.c_str();
-  glShaderSource(shader, 1, &text, nullptr);
-  glCompileShader(shader);
+  glShaderSource(shader.get(), 1, &text, nullptr);
+  glCompileShader(shader.get());
   CountShaderCompile();
   GLint ok = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  glGetShaderiv(shader.get(), GL_COMPILE_STATUS, &ok);
   if (!ok) {
-    error = InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
+    error = InfoLog(shader.get(), glGetShaderiv, glGetShaderInfoLog);
     if (error.empty()) error = "the shader did not compile";
-    glDeleteShader(shader);
-    auto rejected = std::make_shared<StageObject>(0, g_nextStageId++);
+    auto rejected = std::make_shared<StageObject>(ShaderName(), g_nextStageId++);
     rejected->compileError = error;
     shaders_.Insert(key, rejected);
     return nullptr;
   }
-  auto object = std::make_shared<StageObject>(shader, g_nextStageId++);
+  auto object = std::make_shared<StageObject>(std::move(shader), g_nextStageId++);
   shaders_.Insert(key, object);
   CheckErrors();
   return object;
 }
 
 std::shared_ptr<Program> ProgramCache::Link(const Stage& vertex, const Stage& pixel,
-                                            std::string& error) {
+                                            PipelineState& bindings, std::string& error) {
   const std::string key = ProgramKey(vertex.object->id, pixel.object->id);
   if (auto* found = programs_.Find(key)) {
-    if ((*found)->name != 0) return *found;
+    if ((*found)->name) return *found;
     error = (*found)->linkError;  // a pair that failed before fails again without relinking
     return nullptr;
   }
@@ -130,26 +122,26 @@ std::shared_ptr<Program> ProgramCache::Link(const Stage& vertex, const Stage& pi
   }
 
   auto program = std::make_shared<Program>();
-  program->name = glCreateProgram();
-  glAttachShader(program->name, vertex.object->name);
-  glAttachShader(program->name, pixelObject->name);
-  glLinkProgram(program->name);
+  program->name = ProgramName(glCreateProgram());
+  const GLuint name = program->name.get();
+  glAttachShader(name, vertex.object->name.get());
+  glAttachShader(name, pixelObject->name.get());
+  glLinkProgram(name);
   CountProgramLink();
   ++links_;
   GLint ok = GL_FALSE;
-  glGetProgramiv(program->name, GL_LINK_STATUS, &ok);
-  glDetachShader(program->name, vertex.object->name);
-  glDetachShader(program->name, pixelObject->name);
+  glGetProgramiv(name, GL_LINK_STATUS, &ok);
+  glDetachShader(name, vertex.object->name.get());
+  glDetachShader(name, pixelObject->name.get());
   if (!ok) {
-    error = InfoLog(program->name, glGetProgramiv, glGetProgramInfoLog);
+    error = InfoLog(name, glGetProgramiv, glGetProgramInfoLog);
     if (error.empty()) error = "the shaders did not link";
-    glDeleteProgram(program->name);
-    program->name = 0;
+    program->name.Reset();
     program->linkError = error;
     programs_.Insert(key, program);
     return nullptr;
   }
-  FindUniforms(*program, vertex, pixel);
+  FindUniforms(*program, vertex, pixel, bindings);
   programs_.Insert(key, program);
   CheckErrors();
   return program;

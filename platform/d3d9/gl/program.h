@@ -2,13 +2,12 @@
 // pixel shader cached by the pair; both caches are bounded (least recently used goes first).
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "gl/gl_name.h"
 #include "gl/pipeline_state.h"
 #include "quenvail/compiled_shader.h"
 #include "quenvail/lru_cache.h"
@@ -18,11 +17,8 @@ namespace quenvail::d3d9::gl {
 // One compiled GL shader; the id is unique for the life of the process. Name 0: the driver
 // rejected the text, for the reason kept.
 struct StageObject {
-  StageObject(GLuint name, std::uint64_t id) : name(name), id(id) {}
-  ~StageObject();
-  StageObject(const StageObject&) = delete;
-  StageObject& operator=(const StageObject&) = delete;
-  GLuint name;
+  StageObject(ShaderName name, std::uint64_t id) : name(std::move(name)), id(id) {}
+  ShaderName name;
   std::uint64_t id;
   std::string compileError;
 };
@@ -34,8 +30,7 @@ struct Stage {
 };
 
 struct Program {
-  ~Program();
-  GLuint name = 0;        // 0: the pair failed to link, for the reason below
+  ProgramName name;       // none: the pair failed to link, for the reason below
   std::string linkError;
   GLint posFixup = -1, alphaTest = -1, target = -1;
   GLint vertexConstants = -1, pixelConstants = -1;
@@ -57,8 +52,10 @@ class ProgramCache {
   std::shared_ptr<StageObject> Compile(ShaderStage stage, const std::string& glsl,
                                        std::string& error);
   // Links the pair, defining QV_UNWRITTEN_<semantic> in the pixel shader for the inputs the
-  // vertex shader does not write. Null with the driver's message on failure.
-  std::shared_ptr<Program> Link(const Stage& vertex, const Stage& pixel, std::string& error);
+  // vertex shader does not write. Null with the driver's message on failure. A new program is
+  // left in use (its sampler uniforms are set then), through the state cache.
+  std::shared_ptr<Program> Link(const Stage& vertex, const Stage& pixel, PipelineState& bindings,
+                                std::string& error);
   void Clear();
   // Programs linked so far (found in the cache: not counted).
   std::uint64_t links() const { return links_; }

@@ -38,7 +38,7 @@ D3DMATRIX WorldViewProjection(const DeviceState& state) {
 // Which of the fixed-function stages have a texture bound.
 std::array<bool, 8> Textured(const DrawCall& call) {
   std::array<bool, 8> textured{};
-  for (std::size_t s = 0; s < textured.size(); ++s) textured[s] = call.textures[s] != 0;
+  for (std::size_t s = 0; s < textured.size(); ++s) textured[s] = call.textures[s] != nullptr;
   return textured;
 }
 
@@ -57,8 +57,8 @@ std::unique_ptr<Renderer> Renderer::Create(HWND window, const BackBufferDesc& de
   renderer->pipeline_ = std::make_unique<PipelineState>();
   renderer->arrays_ = std::make_unique<VertexArrayCache>(64);
   renderer->pool_ = std::make_unique<BufferPool>(32, std::size_t(64) << 20);
-  glGenBuffers(1, &renderer->userBuffer_);
-  glGenBuffers(1, &renderer->userIndexBuffer_);
+  renderer->userBuffer_ = BufferName::Generate();
+  renderer->userIndexBuffer_ = BufferName::Generate();
   CheckErrors();
   return renderer;
 }
@@ -67,12 +67,12 @@ Renderer::~Renderer() {
   if (!context_) return;
   swapChain_.reset();
   // Lost, nothing is current and the objects below skip their deletion.
-  if (context_->MakeCurrent()) {
-    glUseProgram(0);
-    glBindVertexArray(0);
-    glDeleteBuffers(1, &userBuffer_);
-    glDeleteBuffers(1, &userIndexBuffer_);
-  }
+  InContext([this] {
+    pipeline_->UseProgram(0);
+    pipeline_->BindVertexArray(0);
+  });
+  userBuffer_.Reset();
+  userIndexBuffer_.Reset();
   program_.reset();
   fixedVertex_.reset();
   fixedPixel_.reset();
@@ -84,77 +84,72 @@ Renderer::~Renderer() {
 }
 
 PooledBuffer Renderer::AcquireBuffer(std::size_t size) {
-  if (!context_->MakeCurrent()) return PooledBuffer{0, size};
-  PooledBuffer buffer = pool_->Acquire(size);
-  CheckErrors();
-  return buffer;
+  return InContext([&] { return pool_->Acquire(size, *pipeline_); }, PooledBuffer{{}, size});
 }
 
 void Renderer::ReleaseBuffer(PooledBuffer&& buffer) {
-  if (!context_->MakeCurrent()) return;
-  if (const GLuint deleted = pool_->Return(std::move(buffer))) arrays_->ForgetBuffer(deleted);
-  CheckErrors();
+  InContext([&] {
+    if (const GLuint deleted = pool_->Return(std::move(buffer), *pipeline_)) {
+      arrays_->ForgetBuffer(deleted, *pipeline_);
+    }
+  });
 }
 
 void* Renderer::MapBuffer(PooledBuffer& buffer, MapMode& mode) {
-  if (!context_->MakeCurrent() || buffer.name == 0) return nullptr;
-  if (!buffer.written && mode == MapMode::ReadWrite) mode = MapMode::Discard;
-  void* mapped = BufferPool::Map(buffer, mode);
-  if (mode != MapMode::Read) buffer.written = true;
-  CheckErrors();
-  return mapped;
+  if (!buffer.name) return nullptr;
+  return InContext([&]() -> void* {
+    if (!buffer.written && mode == MapMode::ReadWrite) mode = MapMode::Discard;
+    void* mapped = BufferPool::Map(buffer, mode, *pipeline_);
+    if (mode != MapMode::Read) buffer.written = true;
+    return mapped;
+  }, nullptr);
 }
 
 void Renderer::UnmapBuffer(const PooledBuffer& buffer, MapMode mode, std::size_t offset,
                            std::size_t length) {
-  if (!context_->MakeCurrent() || buffer.name == 0) return;
-  BufferPool::Unmap(buffer, mode, offset, length);
-  CheckErrors();
+  if (!buffer.name) return;
+  InContext([&] { BufferPool::Unmap(buffer, mode, offset, length, *pipeline_); });
 }
 
-StreamBinding Renderer::UploadUserVertices(const void* data, std::size_t size, UINT stride) {
-  context_->MakeCurrent();
-  glBindBuffer(GL_ARRAY_BUFFER, userBuffer_);
-  // Fresh storage every time, so no earlier draw is waited for.
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), data, GL_STREAM_DRAW);
-  CheckErrors();
-  return {userBuffer_, 0, stride};
+void Renderer::UploadUserVertices(DrawCall& call, const void* data, std::size_t size,
+                                  UINT stride) {
+  InContext([&] {
+    pipeline_->BindArrayBuffer(userBuffer_.get());
+    // Fresh storage every time, so no earlier draw is waited for.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), data, GL_STREAM_DRAW);
+    call.SetStream(0, userBuffer_, 0, stride);
+  });
 }
 
-GLuint Renderer::UploadUserIndices(const void* data, std::size_t size) {
-  context_->MakeCurrent();
-  // Filled through the array target: the element binding belongs to the vertex array.
-  glBindBuffer(GL_ARRAY_BUFFER, userIndexBuffer_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), data, GL_STREAM_DRAW);
-  CheckErrors();
-  return userIndexBuffer_;
+void Renderer::UploadUserIndices(DrawCall& call, const void* data, std::size_t size, bool wide) {
+  InContext([&] {
+    // Filled through the array target: the element binding belongs to the vertex array.
+    pipeline_->BindArrayBuffer(userIndexBuffer_.get());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), data, GL_STREAM_DRAW);
+    call.SetIndices(userIndexBuffer_, wide);
+  });
 }
 
 std::uint64_t Renderer::LayoutId(const std::vector<D3DVERTEXELEMENT9>& elements) {
   return arrays_->LayoutId(elements);
 }
 
-GLuint Renderer::CreateTexture(const TextureFormat& format, UINT width, UINT height, UINT levels) {
-  if (!context_->MakeCurrent()) return 0;
-  pipeline_->ForgetTextureUnitZero();
-  const GLuint texture = gl::CreateTexture(format, width, height, levels);
-  CheckErrors();
-  return texture;
+TextureName Renderer::CreateTexture(const TextureFormat& format, UINT width, UINT height,
+                                   UINT levels) {
+  return InContext([&] { return gl::CreateTexture(format, width, height, levels, *pipeline_); },
+                   TextureName());
 }
 
-void Renderer::UploadTextureLevel(GLuint texture, const TextureFormat& format, UINT level,
-                                  UINT width, UINT height, const void* pixels) {
-  if (!context_->MakeCurrent()) return;
-  pipeline_->ForgetTextureUnitZero();
-  gl::UploadLevel(texture, format, level, width, height, pixels);
-  CheckErrors();
+void Renderer::UploadTextureLevel(const TextureName& texture, const TextureFormat& format,
+                                  UINT level, UINT width, UINT height, const void* pixels) {
+  InContext([&] { gl::UploadLevel(texture, format, level, width, height, pixels, *pipeline_); });
 }
 
-void Renderer::DeleteTexture(GLuint texture) {
-  if (!context_->MakeCurrent()) return;
-  pipeline_->ForgetTexture(texture);
-  gl::DeleteTexture(texture);
-  CheckErrors();
+void Renderer::DeleteTexture(TextureName&& texture) {
+  InContext([&] {
+    pipeline_->ForgetTexture(texture.get());
+    texture.Reset();
+  });
 }
 
 void Renderer::Clear(const DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags,
@@ -322,25 +317,25 @@ bool Renderer::Draw(const DrawCall& call, std::string& error) {
   if (programs_.links() - linksAtRenewal_ >= kLinksPerContext) RenewContext();
   bool programChanged = false;
   if (!program_ || vertex->object->id != programVertexId_ || pixel->object->id != programPixelId_) {
-    program_ = programs_.Link(*vertex, *pixel, error);
+    program_ = programs_.Link(*vertex, *pixel, *pipeline_, error);
     programVertexId_ = program_ ? vertex->object->id : 0;
     programPixelId_ = program_ ? pixel->object->id : 0;
     if (!program_) {
       ReportDriverRefusal({&vertex->signature, &pixel->signature, error});
       return false;
     }
-    pipeline_->UseProgram(program_->name);
+    pipeline_->UseProgram(program_->name.get());
     programChanged = true;
   }
   pipeline_->Apply(dirty_, *call.state, target_);
   dirty_ = 0;
   for (GLuint unit = 0; unit < call.textures.size(); ++unit) {
-    pipeline_->BindTexture(unit, call.textures[unit]);
+    pipeline_->BindTexture(unit, call.textures[unit] ? call.textures[unit]->get() : 0);
   }
   SetUniforms(call, programChanged);
 
-  arrays_->Bind(arrays_->Get(call.layoutId, *call.elements, vertex->object->id,
-                             vertex->signature.inputs, call.streams, call.indexBuffer));
+  arrays_->Bind(call.layoutId, *call.elements, vertex->object->id, vertex->signature.inputs,
+                call.streams, call.indexBuffer, *pipeline_);
   const GLenum mode = PrimitiveMode(call.primitive);
   if (call.indexBuffer) {
     const std::uintptr_t offset = std::uintptr_t(call.first) * (call.indices32 ? 4 : 2);

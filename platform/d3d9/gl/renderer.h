@@ -1,13 +1,14 @@
 // Everything a device does in OpenGL, behind one object: the context, the swap chain, the
 // shader and program caches, vertex arrays, the buffer pool, state translation, clears and
-// draws. The device hands it plain values; it holds no Direct3D objects. Once the context is
-// lost (the window went first) nothing reaches the driver: uploads, deletions and clears are
-// skipped, and Draw and Present answer false.
+// draws. The device hands it plain values and the GL objects it made; it holds no Direct3D
+// objects. Once the context is lost (the window went first) nothing reaches the driver:
+// uploads, deletions and clears are skipped, and Draw and Present answer false.
 #pragma once
 
 #include <array>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 #include "gl/buffer_pool.h"
 #include "gl/context.h"
+#include "gl/gl_name.h"
 #include "gl/pipeline_state.h"
 #include "gl/program.h"
 #include "gl/swap_chain.h"
@@ -31,7 +33,7 @@ struct DrawCall {
   const Stage* vertex = nullptr;  // null: the fixed-function vertex stage
   const Stage* pixel = nullptr;   // null: the fixed-function texture stages
   std::array<StreamBinding, kVertexStreams> streams{};
-  std::array<GLuint, kSamplerSlotCount> textures{};  // by texture unit: SamplerSlot
+  std::array<const TextureName*, kSamplerSlotCount> textures{};  // by unit (SamplerSlot); null: none
   std::uint64_t vertexConstantsGeneration = 0;
   std::uint64_t pixelConstantsGeneration = 0;
   D3DPRIMITIVETYPE primitive = D3DPT_TRIANGLELIST;
@@ -41,6 +43,14 @@ struct DrawCall {
   GLuint indexBuffer = 0;
   bool indices32 = false;
   GLint baseVertex = 0;
+
+  void SetStream(std::size_t stream, const BufferName& buffer, UINT offset, UINT stride) {
+    streams[stream] = {buffer.get(), offset, stride};
+  }
+  void SetIndices(const BufferName& buffer, bool wide) {
+    indexBuffer = buffer.get();
+    indices32 = wide;
+  }
 };
 
 class Renderer {
@@ -64,9 +74,10 @@ class Renderer {
   void* MapBuffer(PooledBuffer& buffer, MapMode& mode);
   void UnmapBuffer(const PooledBuffer& buffer, MapMode mode, std::size_t offset,
                    std::size_t length);
-  // Caller memory for one draw, in buffers of the renderer's own.
-  StreamBinding UploadUserVertices(const void* data, std::size_t size, UINT stride);
-  GLuint UploadUserIndices(const void* data, std::size_t size);
+  // Caller memory for one draw, in buffers of the renderer's own: the call's stream 0, or its
+  // indices.
+  void UploadUserVertices(DrawCall& call, const void* data, std::size_t size, UINT stride);
+  void UploadUserIndices(DrawCall& call, const void* data, std::size_t size, bool wide);
 
   std::uint64_t LayoutId(const std::vector<D3DVERTEXELEMENT9>& elements);
 
@@ -74,10 +85,11 @@ class Renderer {
   // draw applies them.
   void MarkDirty(std::uint32_t groups) { dirty_ |= groups; }
 
-  GLuint CreateTexture(const TextureFormat& format, UINT width, UINT height, UINT levels);
-  void UploadTextureLevel(GLuint texture, const TextureFormat& format, UINT level, UINT width,
-                          UINT height, const void* pixels);
-  void DeleteTexture(GLuint texture);
+  // No name once the context is lost.
+  TextureName CreateTexture(const TextureFormat& format, UINT width, UINT height, UINT levels);
+  void UploadTextureLevel(const TextureName& texture, const TextureFormat& format, UINT level,
+                          UINT width, UINT height, const void* pixels);
+  void DeleteTexture(TextureName&& texture);
 
   // rects: null or count D3DRECTs (top-down), clipped to the viewport.
   void Clear(const DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags,
@@ -95,6 +107,22 @@ class Renderer {
                                           CompiledShader (*make)(const DrawCall&),
                                           const DrawCall& call, std::string& error);
   void SetUniforms(const DrawCall& call, bool programChanged);
+  // The one guard of the GL work outside draws and clears: the work runs with the context
+  // current and the GL errors are checked after it. Once the context is lost the work is
+  // skipped, and the answer is made of `lost` (nothing, for work that answers nothing).
+  template <class Work, class... Lost>
+  auto InContext(Work work, Lost... lost) {
+    using Result = decltype(work());
+    if (!context_->MakeCurrent()) return Result(std::move(lost)...);
+    if constexpr (std::is_void_v<Result>) {
+      work();
+      CheckErrors();
+    } else {
+      Result result = work();
+      CheckErrors();
+      return result;
+    }
+  }
   // Replaces the context by a fresh one sharing its objects (kLinksPerContext, renderer.cpp);
   // the next draw sets up everything the old context held of its own.
   void RenewContext();
@@ -105,7 +133,7 @@ class Renderer {
   // Few: what helps is the pair in use, the last good pair and a few recent texts; each linked
   // program costs the driver about a megabyte, so a shader edited every frame must not keep more.
   ProgramCache programs_{8, 4};
-  std::unique_ptr<PipelineState> pipeline_;
+  std::unique_ptr<PipelineState> pipeline_;  // the state cache, made again with the context
   std::unique_ptr<VertexArrayCache> arrays_;
   std::unique_ptr<BufferPool> pool_;
   std::unordered_map<std::string, std::shared_ptr<const Stage>> fixedStages_;
@@ -118,8 +146,8 @@ class Renderer {
   std::uint64_t programVertexId_ = 0;
   std::uint64_t programPixelId_ = 0;
   std::uint64_t linksAtRenewal_ = 0;
-  GLuint userBuffer_ = 0;
-  GLuint userIndexBuffer_ = 0;
+  BufferName userBuffer_;
+  BufferName userIndexBuffer_;
 };
 
 }  // namespace quenvail::d3d9::gl

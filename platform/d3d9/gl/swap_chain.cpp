@@ -30,15 +30,15 @@ std::unique_ptr<SwapChain> SwapChain::Create(Context& context, const BackBufferD
 }
 
 bool SwapChain::CreateBackBuffer(std::string& error) {
-  glGenRenderbuffers(1, &colour_);
-  glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+  colour_ = RenderbufferName::Generate();
+  glBindRenderbuffer(GL_RENDERBUFFER, colour_.get());
   // Without alpha an opaque target needs no colour mask to keep alpha at 1: draws and clears
   // then write all channels alike, and a clear stays the driver's fast clear.
   glRenderbufferStorage(GL_RENDERBUFFER, desc_.opaque ? GL_RGB8 : GL_RGBA8, desc_.width,
                         desc_.height);
   if (desc_.depth) {
-    glGenRenderbuffers(1, &depth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    depth_ = RenderbufferName::Generate();
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_.get());
     const GLenum format = desc_.stencil          ? GL_DEPTH24_STENCIL8
                           : desc_.depthBits > 16 ? GL_DEPTH_COMPONENT24
                                                  : GL_DEPTH_COMPONENT16;
@@ -60,20 +60,20 @@ bool SwapChain::CreateBackBuffer(std::string& error) {
 // The framebuffer over the back buffer's renderbuffers, bound: a framebuffer belongs to one
 // context, the renderbuffers to every context sharing its objects.
 bool SwapChain::AttachFramebuffer() {
-  glGenFramebuffers(1, &framebuffer_);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+  framebuffer_ = FramebufferName::Generate();
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.get());
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_.get());
   if (depth_) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER,
                               desc_.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                              GL_RENDERBUFFER, depth_);
+                              GL_RENDERBUFFER, depth_.get());
   }
   return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 bool SwapChain::RenewContext() {
   if (!BeginDrawing()) return false;  // the pending frame is shown through the old framebuffer
-  glDeleteFramebuffers(1, &framebuffer_);
+  framebuffer_.Reset();
   const bool renewed = context_.Renew();
   // In the new context, or again in the old one when none could be made.
   AttachFramebuffer();
@@ -86,9 +86,9 @@ SwapChain::~SwapChain() {
   if (SwapChains().empty()) QvSetIdleHook(nullptr);
   ShowPendingFrame(true);
   if (!context_.MakeCurrent()) return;  // the objects go with the lost context
-  glDeleteFramebuffers(1, &framebuffer_);
-  glDeleteRenderbuffers(1, &colour_);
-  glDeleteRenderbuffers(1, &depth_);
+  framebuffer_.Reset();
+  colour_.Reset();
+  depth_.Reset();
   CheckErrors();
 }
 
@@ -117,13 +117,13 @@ void SwapChain::ShowPendingFrame(bool wait) {
   pending_ = nullptr;
   int width = 0, height = 0;
   SDL_GL_GetDrawableSize(context_.window(), &width, &height);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_.get());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   const bool same = width == desc_.width && height == desc_.height;
   glBlitFramebuffer(0, 0, desc_.width, desc_.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                     same ? GL_NEAREST : GL_LINEAR);
   SDL_GL_SwapWindow(context_.window());
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.get());
   CheckErrors();
   CountFrameShown();
 }
@@ -137,7 +137,7 @@ bool SwapChain::ReadBackBuffer(std::vector<std::uint32_t>& pixels) {
   const std::size_t w = static_cast<std::size_t>(desc_.width);
   const std::size_t h = static_cast<std::size_t>(desc_.height);
   std::vector<std::uint32_t> bottomUp(w * h);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_.get());
   // BGRA bytes read as one little-endian word are 0xAARRGGBB.
   glReadPixels(0, 0, desc_.width, desc_.height, GL_BGRA, GL_UNSIGNED_BYTE, bottomUp.data());
   pixels.resize(w * h);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gl/context.h"
+#include "gl/gl_name.h"
 
 namespace quenvail::d3d9::gl {
 
@@ -66,9 +67,9 @@ class SwapChain {
 
   Context& context_;
   BackBufferDesc desc_;
-  GLuint framebuffer_ = 0;
-  GLuint colour_ = 0;
-  GLuint depth_ = 0;
+  FramebufferName framebuffer_;
+  RenderbufferName colour_;
+  RenderbufferName depth_;
   GLsync pending_ = nullptr;  // signalled once the driver has drawn the presented frame
 };
 

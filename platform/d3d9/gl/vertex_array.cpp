@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "runtime_diagnostics.h"
-#include "gl/context.h"
 
 namespace quenvail::d3d9::gl {
 namespace {
@@ -54,16 +53,10 @@ std::uint64_t VertexArrayCache::LayoutId(const std::vector<D3DVERTEXELEMENT9>& e
   return layouts_.emplace(key_, layouts_.size() + 1).first->second;
 }
 
-void VertexArrayCache::Bind(GLuint name) {
-  if (bound_ == name) return;
-  glBindVertexArray(name);
-  bound_ = name;
-}
-
-GLuint VertexArrayCache::Get(std::uint64_t layoutId, const std::vector<D3DVERTEXELEMENT9>& elements,
-                             std::uint64_t inputsId, const std::vector<VertexInput>& inputs,
-                             const std::array<StreamBinding, kVertexStreams>& streams,
-                             GLuint indexBuffer) {
+void VertexArrayCache::Bind(std::uint64_t layoutId, const std::vector<D3DVERTEXELEMENT9>& elements,
+                            std::uint64_t inputsId, const std::vector<VertexInput>& inputs,
+                            const std::array<StreamBinding, kVertexStreams>& streams,
+                            GLuint indexBuffer, PipelineState& bindings) {
   std::string& key = key_;
   key.clear();
   Append(key, layoutId);
@@ -72,16 +65,16 @@ GLuint VertexArrayCache::Get(std::uint64_t layoutId, const std::vector<D3DVERTEX
   for (const D3DVERTEXELEMENT9& e : elements) {
     if (e.Stream < kVertexStreams) Append(key, streams[e.Stream]);
   }
-  if (const VertexArray* found = arrays_.Find(key)) return found->name;
+  if (const VertexArray* found = arrays_.Find(key)) {
+    bindings.BindVertexArray(found->name.get());
+    return;
+  }
 
-  GLuint name = 0;
-  glGenVertexArrays(1, &name);
-  VertexArray made(name);
+  VertexArray made{VertexArrayName::Generate(), {}};
   std::vector<GLuint>& buffers = made.buffers;
-  glBindVertexArray(name);
-  bound_ = name;
+  bindings.BindVertexArray(made.name.get());
   if (indexBuffer) {
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    bindings.BindIndexBuffer(indexBuffer);
     buffers.push_back(indexBuffer);
   }
   for (std::size_t location = 0; location < inputs.size(); ++location) {
@@ -92,7 +85,7 @@ GLuint VertexArrayCache::Get(std::uint64_t layoutId, const std::vector<D3DVERTEX
       const AttributeFormat format = FormatOf(e.Type);
       if (format.size == 0) break;
       const GLuint index = static_cast<GLuint>(location);
-      glBindBuffer(GL_ARRAY_BUFFER, stream.buffer);
+      bindings.BindArrayBuffer(stream.buffer);
       buffers.push_back(stream.buffer);
       glEnableVertexAttribArray(index);
       const std::uintptr_t offset = std::uintptr_t(stream.offset) + e.Offset;
@@ -104,19 +97,15 @@ GLuint VertexArrayCache::Get(std::uint64_t layoutId, const std::vector<D3DVERTEX
   }
   CountVertexArraySetup();
   arrays_.Insert(key, std::move(made));
-  return name;
 }
 
-void VertexArrayCache::ForgetBuffer(GLuint buffer) {
-  arrays_.EraseIf([buffer](const VertexArray& array) {
-    return std::find(array.buffers.begin(), array.buffers.end(), buffer) != array.buffers.end();
+void VertexArrayCache::ForgetBuffer(GLuint buffer, PipelineState& bindings) {
+  arrays_.EraseIf([buffer, &bindings](const VertexArray& array) {
+    const bool reads =
+        std::find(array.buffers.begin(), array.buffers.end(), buffer) != array.buffers.end();
+    if (reads) bindings.ForgetVertexArray(array.name.get());
+    return reads;
   });
-  bound_.reset();
-}
-
-// A lost context takes its objects with it (nothing is current then).
-VertexArrayCache::VertexArray::~VertexArray() {
-  if (name != 0 && HasCurrentContext()) glDeleteVertexArrays(1, &name);
 }
 
 }  // namespace quenvail::d3d9::gl

@@ -2,11 +2,8 @@
 // cached by all three (bounded), so a declaration re-created every frame costs no setup.
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -14,6 +11,8 @@
 
 #include <d3d9types.h>
 
+#include "gl/gl_name.h"
+#include "gl/pipeline_state.h"
 #include "quenvail/compiled_shader.h"
 #include "quenvail/lru_cache.h"
 
@@ -38,36 +37,26 @@ class VertexArrayCache {
   // The same id for declarations with the same elements (the end marker excluded).
   std::uint64_t LayoutId(const std::vector<D3DVERTEXELEMENT9>& elements);
 
-  // The vertex array for the layout fed to a shader with these inputs (inputsId names the
-  // input list) from these streams, with these indices (0: none). Inputs with no element
-  // read (0, 0, 0, 1).
-  GLuint Get(std::uint64_t layoutId, const std::vector<D3DVERTEXELEMENT9>& elements,
-             std::uint64_t inputsId, const std::vector<VertexInput>& inputs,
-             const std::array<StreamBinding, kVertexStreams>& streams, GLuint indexBuffer);
+  // Binds, through the state cache, the vertex array for the layout fed to a shader with these
+  // inputs (inputsId names the input list) from these streams, with these indices (0: none),
+  // setting it up when none is cached. Inputs with no element read (0, 0, 0, 1).
+  void Bind(std::uint64_t layoutId, const std::vector<D3DVERTEXELEMENT9>& elements,
+            std::uint64_t inputsId, const std::vector<VertexInput>& inputs,
+            const std::array<StreamBinding, kVertexStreams>& streams, GLuint indexBuffer,
+            PipelineState& bindings);
   // Drops the vertex arrays that read the buffer, as vertices or indices (deleted, so its
   // name may come back).
-  void ForgetBuffer(GLuint buffer);
-  void Clear() {
-    arrays_.Clear();
-    bound_.reset();
-  }
-  // Binds the vertex array unless it is bound already.
-  void Bind(GLuint name);
+  void ForgetBuffer(GLuint buffer, PipelineState& bindings);
+  void Clear() { arrays_.Clear(); }
 
  private:
   // One vertex array object and the buffers it reads; deleted with the entry.
   struct VertexArray {
-    explicit VertexArray(GLuint name) : name(name) {}
-    VertexArray(VertexArray&& other) noexcept
-        : name(std::exchange(other.name, 0)), buffers(std::move(other.buffers)) {}
-    VertexArray& operator=(VertexArray&&) = delete;
-    ~VertexArray();
-    GLuint name;
+    VertexArrayName name;
     std::vector<GLuint> buffers;
   };
   std::unordered_map<std::string, std::uint64_t> layouts_;
   LruCache<std::string, VertexArray> arrays_;
-  std::optional<GLuint> bound_;  // unknown after a deletion: a deleted array's name comes back
   std::string key_;  // scratch for the keys above, so a lookup allocates nothing
 };
 
