@@ -177,7 +177,12 @@ TEST_F(RenderRun, DiagnosticsFormFromTheEnvironment) {
 TEST_F(RenderRun, CreateDeviceSaysWhyTheDriverHasNoDevice) {
   const ToolRun run = RunTool(QV_RENDER, {{"--dir", scratch_.string(), "--frames", "2"}, "", {},
                                           {"MESA_GL_VERSION_OVERRIDE=3.0"}});
-  EXPECT_TRUE(Matches(run.err, "^CreateDevice: SDL_GL_CreateContext: [^\n]+\n$")) << run.err;
+  EXPECT_TRUE(Matches(run.err, "^CreateDevice: SDL_GL_CreateContext: [^\n]+\n"
+                               "quenvail-render: no Direct3D device could be made, so nothing was drawn\n$"))
+      << run.err;
+  // Without a device there is nothing to time: no figures, and the run fails.
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
 }
 
 TEST_F(RenderRun, WithoutOutNothingIsWritten) {

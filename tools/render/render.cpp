@@ -116,21 +116,18 @@ struct Faults : quenvail::PlatformObserver {
   bool checkFailed = false;
   std::uint64_t driverRefusals = 0;
   bool noImage = false;
-  bool noDevice = false;
   bool warnings = false;  // counted only with --warnings-as-errors
 
   bool Any() const {
     return vertexFailures > 0 || pixelFailures > 0 || driverRefusals > 0 || checkFailed ||
-           noImage || noDevice || warnings;
+           noImage || warnings;
   }
   void Print(long frames) const {
-    if (noDevice) std::fprintf(stderr, "quenvail-render: --strict: no device was made\n");
     const auto shader = [frames](const char* name, long failures) {
       if (failures > 0)
         std::fprintf(stderr, "quenvail-render: --strict: %s did not compile in %ld of %ld frames\n",
                      name, failures, frames);
     };
-    if (noDevice) return;  // then nothing was compiled or loaded either
     shader("vertex_shader.cg", vertexFailures);
     shader("pixel_shader.cg", pixelFailures);
     if (driverRefusals > 0)
@@ -185,9 +182,16 @@ int main(int argc, char** argv) {
     return kNoWindow;
   }
   InitDevice();
+  if (!my_D3Ddevice) {
+    // Nothing can be drawn, so there are no figures to give: a run without a device fails.
+    std::fprintf(stderr, "quenvail-render: no Direct3D device could be made, so nothing was drawn\n");
+    ReleaseDevice();
+    DestroyWindow(my_hWnd);
+    UnregisterClassA("windows_clss", instance);
+    return kFailed;
+  }
 
   Faults faults;
-  faults.noDevice = my_D3Ddevice == nullptr;
   faults.noImage = my_texture == nullptr;
   {
     render_tool::FrameTimer timer;

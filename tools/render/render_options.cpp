@@ -35,8 +35,8 @@ const char* const kHelp =
     "  -h, --help          prints this help\n"
     "  --version           prints the version\n"
     "\n"
-    "exit status: 0 done, 1 --out not written or --strict found a fault, 2 usage error or\n"
-    "WORKDIR cannot be entered, 5 no window\n";
+    "exit status: 0 done, 1 no device, --out not written or --strict found a fault, 2 usage\n"
+    "error or WORKDIR cannot be entered, 5 no window\n";
 
 namespace {
 
