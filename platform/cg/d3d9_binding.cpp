@@ -172,6 +172,22 @@ std::unique_ptr<DeviceProgram, DeviceProgramDeleter> NewDeviceProgram() {
   return program;
 }
 
+// cgD3D9LoadProgram's work, between the reports of its call and its result.
+HRESULT LoadProgram(CGprogram handle, CGbool paramShadowing) {
+  Program* program = FindProgram(handle);
+  if (!program) return Fail(CGD3D9ERR_INVALIDPROGRAM, CG_NO_ERROR);
+  if (!g_device) return Fail(CGD3D9ERR_NODEVICE, CG_PROGRAM_LOAD_ERROR);
+  std::unique_ptr<DeviceProgram, DeviceProgramDeleter> loaded = NewDeviceProgram();
+  loaded->stage = program->shader().stage;
+  loaded->shadowing = paramShadowing != CG_FALSE;
+  loaded->constants.assign(program->shader().constantRegisterCount, {0, 0, 0, 0});
+  loaded->constantSet.assign(program->shader().constantRegisterCount, false);
+  HRESULT hr = CreateShader(*program, *loaded);
+  if (hr < 0) return Fail(hr, CG_PROGRAM_LOAD_ERROR);
+  program->device = std::move(loaded);  // a program loaded again gives up its old shader
+  return Succeed();
+}
+
 }  // namespace
 
 void DeviceProgramDeleter::operator()(DeviceProgram* program) const {
@@ -297,20 +313,13 @@ const char** cgD3D9GetOptimalOptions(CGprofile profile) {
   return none;
 }
 
-HRESULT cgD3D9LoadProgram(CGprogram handle, CGbool paramShadowing, DWORD /*assemFlags*/) {
-  ReportCall(Call::cgD3D9LoadProgram);
-  Program* program = FindProgram(handle);
-  if (!program) return Fail(CGD3D9ERR_INVALIDPROGRAM, CG_NO_ERROR);
-  if (!g_device) return Fail(CGD3D9ERR_NODEVICE, CG_PROGRAM_LOAD_ERROR);
-  std::unique_ptr<DeviceProgram, DeviceProgramDeleter> loaded = NewDeviceProgram();
-  loaded->stage = program->shader().stage;
-  loaded->shadowing = paramShadowing != CG_FALSE;
-  loaded->constants.assign(program->shader().constantRegisterCount, {0, 0, 0, 0});
-  loaded->constantSet.assign(program->shader().constantRegisterCount, false);
-  HRESULT hr = CreateShader(*program, *loaded);
-  if (hr < 0) return Fail(hr, CG_PROGRAM_LOAD_ERROR);
-  program->device = std::move(loaded);  // a program loaded again gives up its old shader
-  return Succeed();
+HRESULT cgD3D9LoadProgram(CGprogram handle, CGbool paramShadowing, DWORD assemFlags) {
+  const CallEvent call{.call = Call::cgD3D9LoadProgram,
+                       .object = handle,
+                       .number = static_cast<std::uint32_t>(paramShadowing),
+                       .flags = assemFlags};
+  ReportCall(call);
+  return ReportResult(call, LoadProgram(handle, paramShadowing));
 }
 
 HRESULT cgD3D9UnloadProgram(CGprogram handle) {

@@ -16,17 +16,8 @@ CGparameter NextTopLevel(const Program& program, std::size_t from) {
   return nullptr;
 }
 
-}  // namespace
-}  // namespace quenvail::cg
-
-using namespace quenvail;
-using namespace quenvail::cg;
-
-extern "C" {
-
-CGparameter cgGetNamedParameter(CGprogram handle, const char* name) {
-  ReportCall(
-      {.call = Call::cgGetNamedParameter, .object = handle, .text = name ? name : "null"});
+// cgGetNamedParameter's work, between the reports of its call and its result.
+CGparameter NamedParameter(CGprogram handle, const char* name) {
   Program* program = FindProgram(handle);
   if (!program) return nullptr;
   if (!name) {
@@ -37,6 +28,21 @@ CGparameter cgGetNamedParameter(CGprogram handle, const char* name) {
   for (const Parameter& parameter : program->parameters)
     if (parameter.info->name == wanted) return HandleOf(parameter);
   return nullptr;  // not an error: the program simply has no such parameter
+}
+
+}  // namespace
+}  // namespace quenvail::cg
+
+using namespace quenvail;
+using namespace quenvail::cg;
+
+extern "C" {
+
+CGparameter cgGetNamedParameter(CGprogram handle, const char* name) {
+  const CallEvent call{
+      .call = Call::cgGetNamedParameter, .object = handle, .text = name ? name : "null"};
+  ReportCall(call);
+  return ReportResult(call, NamedParameter(handle, name));
 }
 
 CGparameter cgGetFirstParameter(CGprogram handle, CGenum nameSpace) {

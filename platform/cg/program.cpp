@@ -197,6 +197,41 @@ CGprogram Create(Context& context, cgc::SourceFile source, const std::string& fi
   return nullptr;
 }
 
+// The work of cgCreateProgram and cgCreateProgramFromFile, which report their call and result
+// around it.
+CGprogram ProgramFromText(CGcontext handle, CGenum programType, const char* program,
+                          CGprofile profile, const char* entry, const char** args) {
+  Context* context = FindContext(handle);
+  if (!context) return nullptr;
+  if (programType != CG_SOURCE) {
+    SetError(CG_INVALID_ENUMERANT_ERROR);
+    return nullptr;
+  }
+  if (!program) {
+    SetError(CG_INVALID_PARAMETER_ERROR);
+    return nullptr;
+  }
+  cgc::SourceFile source;
+  source.text = program;
+  source.hash = files::ContentHash(*source.text);
+  return Create(*context, std::move(source), "", profile, entry, args);
+}
+
+CGprogram ProgramFromFile(CGcontext handle, CGenum programType, const char* programFile,
+                          CGprofile profile, const char* entry, const char** args) {
+  Context* context = FindContext(handle);
+  if (!context) return nullptr;
+  if (programType != CG_SOURCE) {
+    SetError(CG_INVALID_ENUMERANT_ERROR);
+    return nullptr;
+  }
+  if (!programFile) {
+    SetError(CG_INVALID_PARAMETER_ERROR);
+    return nullptr;
+  }
+  return Create(*context, cgc::ReadSourceFile(programFile), programFile, profile, entry, args);
+}
+
 }  // namespace
 }  // namespace quenvail::cg
 
@@ -207,7 +242,7 @@ extern "C" {
 
 CGcontext cgCreateContext(void) {
   ReportCall(Call::cgCreateContext);
-  return HandleOf(NewContext());
+  return ReportResult({.call = Call::cgCreateContext}, HandleOf(NewContext()));
 }
 
 void cgDestroyContext(CGcontext handle) {
@@ -228,39 +263,23 @@ const char* cgGetLastListing(CGcontext handle) {
 
 CGprogram cgCreateProgram(CGcontext handle, CGenum programType, const char* program,
                           CGprofile profile, const char* entry, const char** args) {
-  ReportCall(Call::cgCreateProgram);
-  Context* context = FindContext(handle);
-  if (!context) return nullptr;
-  if (programType != CG_SOURCE) {
-    SetError(CG_INVALID_ENUMERANT_ERROR);
-    return nullptr;
-  }
-  if (!program) {
-    SetError(CG_INVALID_PARAMETER_ERROR);
-    return nullptr;
-  }
-  cgc::SourceFile source;
-  source.text = program;
-  source.hash = files::ContentHash(*source.text);
-  return Create(*context, std::move(source), "", profile, entry, args);
+  const CallEvent call{.call = Call::cgCreateProgram, .object = handle};
+  ReportCall(call);
+  return ReportResult(call, ProgramFromText(handle, programType, program, profile, entry, args));
 }
 
 CGprogram cgCreateProgramFromFile(CGcontext handle, CGenum programType, const char* programFile,
                                   CGprofile profile, const char* entry, const char** args) {
-  ReportCall({.call = Call::cgCreateProgramFromFile,
-              .object = handle,
-              .text = programFile ? programFile : "null"});
-  Context* context = FindContext(handle);
-  if (!context) return nullptr;
-  if (programType != CG_SOURCE) {
-    SetError(CG_INVALID_ENUMERANT_ERROR);
-    return nullptr;
-  }
-  if (!programFile) {
-    SetError(CG_INVALID_PARAMETER_ERROR);
-    return nullptr;
-  }
-  return Create(*context, cgc::ReadSourceFile(programFile), programFile, profile, entry, args);
+  const CallEvent call{.call = Call::cgCreateProgramFromFile,
+                       .object = handle,
+                       .data = args,
+                       .text = programFile ? programFile : "null",
+                       .entry = entry ? entry : "null",
+                       .number = static_cast<std::uint32_t>(profile),
+                       .flags = static_cast<std::uint32_t>(programType)};
+  ReportCall(call);
+  return ReportResult(call,
+                      ProgramFromFile(handle, programType, programFile, profile, entry, args));
 }
 
 void cgDestroyProgram(CGprogram handle) {

@@ -44,4 +44,9 @@ void ReportCall(const CallEvent& event) {
   for (std::size_t i = 0; i < g_observers.size(); ++i) g_observers[i]->OnCall(event);
 }
 
+void ReportResult(const CallEvent& event) {
+  if (g_observers.empty()) return;
+  for (std::size_t i = 0; i < g_observers.size(); ++i) g_observers[i]->OnResult(event);
+}
+
 }  // namespace quenvail

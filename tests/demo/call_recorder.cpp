@@ -374,6 +374,10 @@ void CallRecorder::OnCall(const quenvail::CallEvent& event) {
   }
 }
 
+void CallRecorder::OnResult(const quenvail::CallEvent& event) {
+  if (std::string name = ResultName(event); !name.empty()) Name(event.result, std::move(name));
+}
+
 std::vector<RecordedCall> CallRecorder::Take() {
   std::vector<RecordedCall> calls = std::move(calls_);
   calls_.clear();

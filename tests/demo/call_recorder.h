@@ -3,12 +3,12 @@
 //
 // While a CallRecorder exists, Direct3DCreate9 hands out a recording Direct3D object whose
 // CreateDevice hands out a recording device, whose CreateVertexBuffer hands out recording
-// buffers; each forwards every call to the real object. The recorder observes the platform's
-// calls (quenvail/platform_observer.h) for the releases callers make and for the Cg calls it
-// reports with all their arguments; the other Cg calls are recorded by link-time wrappers (see
-// CMakeLists.txt), as are Direct3DCreate9's. Handles are written by the role each was
-// named for when it was made (my_D3Ddevice, my_CGprogram_vertex, ...), so a call given the
-// wrong handle shows a wrong name; a handle never named shows as "?".
+// buffers; each forwards every call to the real object. Direct3DCreate9 is linked as a wrapper
+// for this (see CMakeLists.txt). The recorder observes the platform's calls
+// (quenvail/platform_observer.h) for the releases callers make, for the Cg calls and for the
+// handles those return. Handles are written by the role each was named for when it was made
+// (my_D3Ddevice, my_CGprogram_vertex, ...), so a call given the wrong handle shows a wrong
+// name; a handle never named shows as "?".
 #pragma once
 
 #include <d3d9.h>
@@ -67,6 +67,7 @@ class CallRecorder : public quenvail::PlatformObserver {
 
  private:
   void OnCall(const quenvail::CallEvent& event) override;
+  void OnResult(const quenvail::CallEvent& event) override;
 
   std::vector<RecordedCall> calls_;
   std::map<const void*, std::string> names_;
@@ -80,9 +81,12 @@ std::string Hex(unsigned value);
 std::string Elements(const D3DVERTEXELEMENT9* elements);  // up to and with the end marker
 // "name(a, b, ...)".
 std::string CallText(std::string_view name, const std::vector<std::string>& arguments);
-// The text of a Cg call the runtime reports with every argument it was given (as the recorder
-// names its handles); empty for the others, which the link-time wrappers record.
+// The text of a Cg call the program makes, as the runtime reports it (with the recorder's names
+// of its handles); empty for the calls the record leaves out.
 std::string ReportedCgCallText(const quenvail::CallEvent& event, const CallRecorder& recorder);
+// The name of the handle a Cg call returned, for its role; empty for calls whose results are
+// not named.
+std::string ResultName(const quenvail::CallEvent& event);
 
 // A demo test whose Direct3D object, device and Cg calls are recorded from InitDevice on. The
 // window is my_hWnd, the texture my_texture.

@@ -1,35 +1,15 @@
-// The Cg calls the program makes, while a CallRecorder exists, with their arguments. Those the
-// runtime reports with every argument are written from its reports; the rest are linked as
-// wrappers (see CMakeLists.txt), recorded, then made on the real runtime: the calls that make
-// a handle, which is named for its role (the context, each program by its file, each parameter
-// by the name it was looked up by), and cgD3D9LoadProgram, whose shadowing and assembler flags
-// only this record needs.
+// The Cg calls the program makes, while a CallRecorder exists, with their arguments, written from
+// the runtime's reports, and the names the recorder gives the handles they return: the context,
+// each program by its file, each parameter by the name it was looked up by.
 #include <Cg/cg.h>
 #include <Cg/cgD3D9.h>
 
-#include <cstring>
+#include <string_view>
 
 #include "call_recorder.h"
 
 namespace demo_test {
 namespace {
-
-bool Recording() { return CallRecorder::Active() != nullptr; }
-
-void Record(std::string_view name, const std::vector<std::string>& arguments) {
-  CallRecorder::Active()->Record(CallText(name, arguments));
-}
-
-void Name(const void* handle, std::string name) {
-  if (CallRecorder* recorder = CallRecorder::Active()) recorder->Name(handle, std::move(name));
-}
-
-std::string NameOf(const void* handle) {
-  CallRecorder* recorder = CallRecorder::Active();
-  return recorder ? recorder->NameOf(handle) : "?";
-}
-
-std::string Text(const char* text) { return text ? text : "null"; }
 
 std::string Bool(CGbool value) {
   return value == CG_TRUE ? "CG_TRUE" : value == CG_FALSE ? "CG_FALSE" : std::to_string(value);
@@ -39,20 +19,21 @@ std::string ProgramType(CGenum type) {
   return type == CG_SOURCE ? "CG_SOURCE" : type == CG_OBJECT ? "CG_OBJECT" : std::to_string(type);
 }
 
-std::string Options(const char** options) {
+std::string Options(const void* data) {
+  const auto options = static_cast<const char* const*>(data);
   if (!options) return "null";
   std::string text = "{";
-  for (const char** option = options; *option; ++option) {
+  for (const char* const* option = options; *option; ++option) {
     if (option != options) text += " ";
     text += *option;
   }
   return text + "}";
 }
 
-std::string ProgramRole(const char* file) {
-  if (file && std::strcmp(file, "vertex_shader.cg") == 0) return "my_CGprogram_vertex";
-  if (file && std::strcmp(file, "pixel_shader.cg") == 0) return "my_CGprogram_pixel";
-  return "program " + Text(file);
+std::string ProgramRole(std::string_view file) {
+  if (file == "vertex_shader.cg") return "my_CGprogram_vertex";
+  if (file == "pixel_shader.cg") return "my_CGprogram_pixel";
+  return "program " + std::string(file);
 }
 
 }  // namespace
@@ -64,9 +45,19 @@ std::string ReportedCgCallText(const quenvail::CallEvent& event, const CallRecor
   };
   const auto data = [&event] { return event.data ? "data" : "null"; };
   switch (event.call) {
+    case Call::cgCreateContext:
     case Call::cgD3D9GetLatestVertexProfile:
     case Call::cgD3D9GetLatestPixelProfile: return text({});
     case Call::cgD3D9GetOptimalOptions: return text({std::string(event.text)});
+    case Call::cgCreateProgramFromFile:
+      return text({recorder.NameOf(event.object), ProgramType(static_cast<CGenum>(event.flags)),
+                   std::string(event.text), cgGetProfileString(static_cast<CGprofile>(event.number)),
+                   std::string(event.entry), Options(event.data)});
+    case Call::cgD3D9LoadProgram:
+      return text({recorder.NameOf(event.object), Bool(static_cast<CGbool>(event.number)),
+                   Hex(event.flags)});
+    case Call::cgGetNamedParameter:
+      return text({recorder.NameOf(event.object), std::string(event.text)});
     case Call::cgD3D9TypeToSize: return text({cgGetTypeString(static_cast<CGtype>(event.number))});
     case Call::cgD3D9SetDevice:
     case Call::cgDestroyContext:
@@ -84,43 +75,14 @@ std::string ReportedCgCallText(const quenvail::CallEvent& event, const CallRecor
   }
 }
 
+std::string ResultName(const quenvail::CallEvent& event) {
+  using quenvail::Call;
+  switch (event.call) {
+    case Call::cgCreateContext: return "my_CGcontext";
+    case Call::cgCreateProgramFromFile: return ProgramRole(event.text);
+    case Call::cgGetNamedParameter: return "my_CGparam_" + std::string(event.text);
+    default: return {};
+  }
+}
+
 }  // namespace demo_test
-
-using namespace demo_test;
-
-extern "C" {
-
-CGcontext __real_cgCreateContext(void);
-CGcontext __wrap_cgCreateContext(void) {
-  if (Recording()) Record("cgCreateContext", {});
-  CGcontext context = __real_cgCreateContext();
-  Name(context, "my_CGcontext");
-  return context;
-}
-
-CGprogram __real_cgCreateProgramFromFile(CGcontext context, CGenum type, const char* file,
-                                         CGprofile profile, const char* entry, const char** args);
-CGprogram __wrap_cgCreateProgramFromFile(CGcontext context, CGenum type, const char* file,
-                                         CGprofile profile, const char* entry, const char** args) {
-  if (Recording()) Record("cgCreateProgramFromFile", {NameOf(context), ProgramType(type), Text(file),
-                                     cgGetProfileString(profile), Text(entry), Options(args)});
-  CGprogram program = __real_cgCreateProgramFromFile(context, type, file, profile, entry, args);
-  Name(program, ProgramRole(file));
-  return program;
-}
-
-HRESULT __real_cgD3D9LoadProgram(CGprogram program, CGbool shadowing, DWORD assemblerFlags);
-HRESULT __wrap_cgD3D9LoadProgram(CGprogram program, CGbool shadowing, DWORD assemblerFlags) {
-  if (Recording()) Record("cgD3D9LoadProgram", {NameOf(program), Bool(shadowing), Hex(assemblerFlags)});
-  return __real_cgD3D9LoadProgram(program, shadowing, assemblerFlags);
-}
-
-CGparameter __real_cgGetNamedParameter(CGprogram program, const char* name);
-CGparameter __wrap_cgGetNamedParameter(CGprogram program, const char* name) {
-  if (Recording()) Record("cgGetNamedParameter", {NameOf(program), Text(name)});
-  CGparameter parameter = __real_cgGetNamedParameter(program, name);
-  Name(parameter, "my_CGparam_" + Text(name));
-  return parameter;
-}
-
-}  // extern "C"

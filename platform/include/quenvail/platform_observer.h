@@ -1,6 +1,7 @@
 // One way to watch the platform at work: every traced Direct3D 9 and Cg runtime call, every
 // Release a caller makes and the work the OpenGL side does for them, each reported as a typed
-// event to the observers installed. With none installed a report costs a count and one check.
+// event to the observers installed, and what the calls that make a handle or return a status
+// gave back. With none installed a report costs a count and one check, a result one check.
 #pragma once
 
 #include <cstdint>
@@ -46,21 +47,34 @@ enum class Call : std::uint8_t {
 // The call's name as the API spells it ("Clear", "cgD3D9BindProgram"); "?" for none.
 std::string_view CallName(Call call);
 
-// A call as the callee received it: the call, and the arguments an observer needs.
+// A call as the callee received it: the call, and the arguments an observer needs; in the
+// report of its result, also what it returned.
 struct CallEvent {
   Call call = Call::Count;
   // The handle or object a Cg call is given first: the device of cgD3D9SetDevice, the context,
   // program or parameter of the others.
   const void* object = nullptr;
   // A second pointer: the values of cgD3D9SetUniform and cgD3D9SetUniformMatrix, the texture of
-  // cgD3D9SetTexture, the vertex declaration cgD3D9ValidateVertexDeclaration checks.
+  // cgD3D9SetTexture, the vertex declaration cgD3D9ValidateVertexDeclaration checks, the
+  // compiler options (a null-ended `const char**`) of cgCreateProgramFromFile.
   const void* data = nullptr;
   // The file of cgCreateProgramFromFile, the name cgGetNamedParameter looks up, the profile of
   // cgD3D9GetOptimalOptions, the kind of object Release was called on ("Texture"). Valid
-  // during the report only.
+  // during the report only; "null" for a null string.
   std::string_view text = {};
-  // Release: the references left; cgD3D9TypeToSize: the type.
+  // The entry function cgCreateProgramFromFile compiles. As `text`.
+  std::string_view entry = {};
+  // Release: the references left; cgD3D9TypeToSize: the type; cgCreateProgramFromFile: the
+  // profile; cgD3D9LoadProgram: parameter shadowing (a CGbool).
   std::uint32_t number = 0;
+  // cgCreateProgramFromFile: the program type (CG_SOURCE); cgD3D9LoadProgram: the assembler
+  // flags.
+  std::uint32_t flags = 0;
+  // Results (OnResult only): the handle cgCreateContext, cgCreateProgram,
+  // cgCreateProgramFromFile or cgGetNamedParameter returned, null when it failed; the HRESULT
+  // cgD3D9LoadProgram returned, negative when it failed.
+  const void* result = nullptr;
+  std::int32_t status = 0;
 };
 
 class PlatformObserver {
@@ -69,6 +83,9 @@ class PlatformObserver {
   // Called on the thread that made the call: as it is made, before its work (Release: once the
   // references are counted down; GL work: as it is done).
   virtual void OnCall(const CallEvent& event) = 0;
+  // Called once the call's work is done, just before it returns to its caller, with the event
+  // OnCall heard and the result filled in: after the events of the calls it made on the way.
+  virtual void OnResult(const CallEvent& /*event*/) {}
 };
 
 // The owner installs its observer and removes it before it goes; observers hear each event in
@@ -83,5 +100,19 @@ std::uint64_t CallCount(Call call);
 // For the platform's layers: reports a call to the observers and counts it.
 void ReportCall(const CallEvent& event);
 inline void ReportCall(Call call) { ReportCall(CallEvent{.call = call}); }
+// Reports what the call of `event` returned to the observers installed now (not counted).
+void ReportResult(const CallEvent& event);
+// The same for the platform's calls that return a handle or an HRESULT: returns what it reports.
+template <typename Object>
+Object* ReportResult(CallEvent event, Object* result) {
+  event.result = result;
+  ReportResult(event);
+  return result;
+}
+inline std::int32_t ReportResult(CallEvent event, std::int32_t status) {
+  event.status = status;
+  ReportResult(event);
+  return status;
+}
 
 }  // namespace quenvail
