@@ -197,20 +197,28 @@ CGprogram Create(Context& context, cgc::SourceFile source, const std::string& fi
   return nullptr;
 }
 
-// The work of cgCreateProgram and cgCreateProgramFromFile, which report their call and result
-// around it.
-CGprogram ProgramFromText(CGcontext handle, CGenum programType, const char* program,
-                          CGprofile profile, const char* entry, const char** args) {
+// The context a program is to be made in, once the arguments cgCreateProgram and
+// cgCreateProgramFromFile share are checked; null, the error set, when one is wrong.
+Context* ContextForProgram(CGcontext handle, CGenum programType, const char* textOrFile) {
   Context* context = FindContext(handle);
   if (!context) return nullptr;
   if (programType != CG_SOURCE) {
     SetError(CG_INVALID_ENUMERANT_ERROR);
     return nullptr;
   }
-  if (!program) {
+  if (!textOrFile) {
     SetError(CG_INVALID_PARAMETER_ERROR);
     return nullptr;
   }
+  return context;
+}
+
+// The work of cgCreateProgram and cgCreateProgramFromFile, which report their call and result
+// around it.
+CGprogram ProgramFromText(CGcontext handle, CGenum programType, const char* program,
+                          CGprofile profile, const char* entry, const char** args) {
+  Context* context = ContextForProgram(handle, programType, program);
+  if (!context) return nullptr;
   cgc::SourceFile source;
   source.text = program;
   source.hash = files::ContentHash(*source.text);
@@ -219,16 +227,8 @@ CGprogram ProgramFromText(CGcontext handle, CGenum programType, const char* prog
 
 CGprogram ProgramFromFile(CGcontext handle, CGenum programType, const char* programFile,
                           CGprofile profile, const char* entry, const char** args) {
-  Context* context = FindContext(handle);
+  Context* context = ContextForProgram(handle, programType, programFile);
   if (!context) return nullptr;
-  if (programType != CG_SOURCE) {
-    SetError(CG_INVALID_ENUMERANT_ERROR);
-    return nullptr;
-  }
-  if (!programFile) {
-    SetError(CG_INVALID_PARAMETER_ERROR);
-    return nullptr;
-  }
   return Create(*context, cgc::ReadSourceFile(programFile), programFile, profile, entry, args);
 }
 
