@@ -51,7 +51,8 @@ std::string ReportedCgCallText(const quenvail::CallEvent& event, const CallRecor
     case Call::cgD3D9GetOptimalOptions: return text({std::string(event.text)});
     case Call::cgCreateProgramFromFile:
       return text({recorder.NameOf(event.object), ProgramType(static_cast<CGenum>(event.flags)),
-                   std::string(event.text), cgGetProfileString(static_cast<CGprofile>(event.number)),
+                   std::string(event.text),
+                   cgGetProfileString(static_cast<CGprofile>(event.number)),
                    std::string(event.entry), Options(event.data)});
     case Call::cgD3D9LoadProgram:
       return text({recorder.NameOf(event.object), Bool(static_cast<CGbool>(event.number)),
