@@ -3,6 +3,7 @@
 // tightly packed) and in one GL texture; the last unlock of an image sends it to GL.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "device_child.h"

@@ -8,8 +8,12 @@ namespace d3d9_test {
 namespace {
 
 // Texel (x, y) of cube face f, and texel (x, y, z) of a volume.
-D3DCOLOR CubeTexel(int face, int x, int y) { return D3DCOLOR_XRGB(40 * face + 10, 100 * x + 50, 100 * y + 50); }
-D3DCOLOR VolumeTexel(int x, int y, int z) { return D3DCOLOR_XRGB(100 * x + 50, 100 * y + 50, 100 * z + 50); }
+D3DCOLOR CubeTexel(int face, int x, int y) {
+  return D3DCOLOR_XRGB(40 * face + 10, 100 * x + 50, 100 * y + 50);
+}
+D3DCOLOR VolumeTexel(int x, int y, int z) {
+  return D3DCOLOR_XRGB(100 * x + 50, 100 * y + 50, 100 * z + 50);
+}
 
 class TextureKindsTest : public DeviceTest {
  protected:
