@@ -1,5 +1,6 @@
 #include "d3d9_device.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -45,6 +46,33 @@ HRESULT HandOut(Object* object, Interface** out) {
   if (!out) return D3DERR_INVALIDCALL;
   if (object) object->AddRef();
   *out = object;
+  return D3D_OK;
+}
+
+// Checks the arguments of a texture of any kind (`faces` chains of level-0 size `size`, levels
+// 0 for the full chain) and makes it.
+template <class Made, class Interface>
+HRESULT MakeTexture(Device* device, gl::Extent size, UINT maxExtent, UINT faces, UINT levels,
+                    DWORD usage, D3DFORMAT format, D3DPOOL pool, Interface** made,
+                    HANDLE* sharedHandle) {
+  if (!made || sharedHandle) return D3DERR_INVALIDCALL;
+  const UINT longest = std::max({size.width, size.height, size.depth});
+  if (size.width == 0 || size.height == 0 || size.depth == 0 || longest > maxExtent) {
+    return D3DERR_INVALIDCALL;
+  }
+  if (!IsSupportedTextureFormat(format) || pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+  const UINT full = FullChainLength(longest, 1);
+  if (levels > full) return D3DERR_INVALIDCALL;
+  const std::uint64_t firstLevels = std::uint64_t(size.width) * size.height * size.depth *
+                                    BytesPerPixel(format) * faces;
+  if (firstLevels > kVideoMemory) return D3DERR_OUTOFVIDEOMEMORY;
+  std::vector<TextureImages::Image> images;
+  try {
+    images = TextureImages::Make(faces, size, levels == 0 ? full : levels, format);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  *made = new Made(device, std::move(images), usage, format, pool);
   return D3D_OK;
 }
 
@@ -185,21 +213,26 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
                               D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
                               HANDLE* sharedHandle) {
   ReportCall(Call::CreateTexture);
-  if (!texture || sharedHandle) return D3DERR_INVALIDCALL;
-  if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize) {
-    return D3DERR_INVALIDCALL;
-  }
-  if (!IsSupportedTextureFormat(format) || pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
-  const UINT full = FullChainLength(width, height);
-  if (levels > full) return D3DERR_INVALIDCALL;
-  std::vector<Texture::Level> memory;
-  try {
-    memory = Texture::MakeLevels(width, height, levels == 0 ? full : levels, format);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-  *texture = new Texture(this, std::move(memory), usage, format, pool);
-  return D3D_OK;
+  return MakeTexture<Texture>(this, {width, height, 1}, kMaxTextureSize, 1, levels, usage, format,
+                              pool, texture, sharedHandle);
+}
+
+HRESULT Device::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
+                                    D3DFORMAT format, D3DPOOL pool,
+                                    IDirect3DVolumeTexture9** volumeTexture,
+                                    HANDLE* sharedHandle) {
+  ReportCall(Call::CreateVolumeTexture);
+  return MakeTexture<VolumeTexture>(this, {width, height, depth}, kMaxVolumeExtent, 1, levels,
+                                    usage, format, pool, volumeTexture, sharedHandle);
+}
+
+HRESULT Device::CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format,
+                                  D3DPOOL pool, IDirect3DCubeTexture9** cubeTexture,
+                                  HANDLE* sharedHandle) {
+  ReportCall(Call::CreateCubeTexture);
+  return MakeTexture<CubeTexture>(this, {edgeLength, edgeLength, 1}, kMaxTextureSize,
+                                  CubeTexture::kFaces, levels, usage, format, pool, cubeTexture,
+                                  sharedHandle);
 }
 
 HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
@@ -259,12 +292,13 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
 HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* sourceTexture,
                               IDirect3DBaseTexture9* destinationTexture) {
   ReportCall(Call::UpdateTexture);
-  auto* source = static_cast<Texture*>(sourceTexture);
-  auto* dest = static_cast<Texture*>(destinationTexture);
-  if (!source || !dest || source->pool() != D3DPOOL_SYSTEMMEM || dest->pool() != D3DPOOL_DEFAULT) {
+  BaseTexture* source = BaseTexture::From(sourceTexture);
+  BaseTexture* dest = BaseTexture::From(destinationTexture);
+  if (!source || !dest || source->images().pool() != D3DPOOL_SYSTEMMEM ||
+      dest->images().pool() != D3DPOOL_DEFAULT) {
     return D3DERR_INVALIDCALL;
   }
-  return dest->CopyFrom(*source) ? D3D_OK : D3DERR_INVALIDCALL;
+  return dest->images().CopyFrom(source->images()) ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 HRESULT Device::GetRenderTargetData(IDirect3DSurface9* renderTarget,
@@ -383,15 +417,15 @@ HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
   ReportCall(Call::GetTexture);
   const int slot = SamplerSlot(stage);
   if (slot < 0) return D3DERR_INVALIDCALL;
-  return HandOut(textures_[slot].get(), texture);
+  return HandOut(textures_[slot] ? textures_[slot]->interface() : nullptr, texture);
 }
 
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   ReportCall(Call::SetTexture);
   const int slot = SamplerSlot(stage);
   if (slot < 0) return D3DERR_INVALIDCALL;
-  auto* ours = static_cast<Texture*>(texture);
-  if (ours && ours->pool() == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+  BaseTexture* ours = BaseTexture::From(texture);
+  if (ours && ours->images().pool() == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   textures_[slot].Reset(ours);
   renderer_->MarkDirty(gl::kTextureGroup);
   return D3D_OK;
@@ -493,7 +527,7 @@ HRESULT Device::Draw(const DrawRange& range) {
                                   range.userStride);
   }
   for (std::size_t i = 0; i < textures_.size(); ++i) {
-    call.textures[i] = textures_[i] ? &textures_[i]->glTexture() : nullptr;
+    call.textures[i] = textures_[i] ? &textures_[i]->images().glTexture() : nullptr;
   }
   call.vertexConstantsGeneration = vertexConstantsGeneration_;
   call.pixelConstantsGeneration = pixelConstantsGeneration_;

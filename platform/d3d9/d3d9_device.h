@@ -26,7 +26,7 @@ using VertexBuffer = Buffer<IDirect3DVertexBuffer9, ObjectKind::VertexBuffer,
 using IndexBuffer = Buffer<IDirect3DIndexBuffer9, ObjectKind::IndexBuffer, D3DRTYPE_INDEXBUFFER,
                            D3DINDEXBUFFER_DESC>;
 class VertexDeclaration;
-class Texture;
+class BaseTexture;
 class Surface;
 template <class Interface, ObjectKind Kind>
 class Shader;
@@ -56,6 +56,13 @@ class Device final : public Object<IDirect3DDevice9, ObjectKind::Device> {
   HRESULT WINAPI CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
                                D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
                                HANDLE* sharedHandle) override;
+  HRESULT WINAPI CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels,
+                                     DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                     IDirect3DVolumeTexture9** volumeTexture,
+                                     HANDLE* sharedHandle) override;
+  HRESULT WINAPI CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format,
+                                   D3DPOOL pool, IDirect3DCubeTexture9** cubeTexture,
+                                   HANDLE* sharedHandle) override;
   HRESULT WINAPI CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                     IDirect3DVertexBuffer9** vertexBuffer,
                                     HANDLE* sharedHandle) override;
@@ -189,7 +196,7 @@ class Device final : public Object<IDirect3DDevice9, ObjectKind::Device> {
   std::map<DWORD, Binding<VertexDeclaration>> fvfDeclarations_;
   Binding<VertexShader> vertexShader_;
   Binding<PixelShader> pixelShader_;
-  std::array<Binding<Texture>, kSamplerSlotCount> textures_;  // by SamplerSlot
+  std::array<Binding<BaseTexture>, kSamplerSlotCount> textures_;  // by SamplerSlot
 };
 
 }  // namespace quenvail::d3d9

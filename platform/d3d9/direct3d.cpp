@@ -107,6 +107,10 @@ void FillCaps(D3DCAPS9& caps) {
   caps.MaxTextureHeight = kMaxTextureSize;
   caps.MaxTextureRepeat = kMaxTextureSize;
   caps.MaxTextureAspectRatio = kMaxTextureSize;
+  caps.MaxVolumeExtent = kMaxVolumeExtent;
+  // Cube and volume textures of any size, mipmapped or not.
+  caps.TextureCaps = D3DPTEXTURECAPS_CUBEMAP | D3DPTEXTURECAPS_VOLUMEMAP |
+                     D3DPTEXTURECAPS_MIPCUBEMAP | D3DPTEXTURECAPS_MIPVOLUMEMAP;
   caps.MaxAnisotropy = 16;
   caps.MaxVertexW = 1e10f;
   caps.MaxTextureBlendStages = 8;

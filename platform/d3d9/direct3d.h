@@ -34,6 +34,7 @@ class Direct3D final : public Object<IDirect3D9, ObjectKind::Direct3D> {
 // The widest and tallest texture a device makes, as its caps report (the common limit of
 // shader model 3 hardware); larger requests fail.
 constexpr UINT kMaxTextureSize = 8192;
+constexpr UINT kMaxVolumeExtent = 2048;  // GL_MAX_3D_TEXTURE_SIZE of the drivers we run on
 
 // The capabilities of every device of this runtime.
 void FillCaps(D3DCAPS9& caps);

@@ -20,6 +20,9 @@ const char* KindName(ObjectKind kind) {
     case ObjectKind::Texture: return "Texture";
     case ObjectKind::Surface: return "Surface";
     case ObjectKind::IndexBuffer: return "IndexBuffer";
+    case ObjectKind::CubeTexture: return "CubeTexture";
+    case ObjectKind::VolumeTexture: return "VolumeTexture";
+    case ObjectKind::Volume: return "Volume";
     case ObjectKind::Count: break;
   }
   return "?";

@@ -4,22 +4,37 @@
 
 namespace quenvail::d3d9 {
 
+HRESULT LockPixels(std::vector<BYTE>& pixels, UINT width, UINT height, UINT depth,
+                   int bytesPerPixel, const D3DBOX* box, D3DLOCKED_BOX& locked) {
+  if (box && (box->Right <= box->Left || box->Bottom <= box->Top || box->Back <= box->Front ||
+              box->Right > width || box->Bottom > height || box->Back > depth)) {
+    return D3DERR_INVALIDCALL;
+  }
+  const D3DBOX whole = {0, 0, width, height, 0, depth};
+  if (!box) box = &whole;
+  const std::size_t row = std::size_t(width) * bytesPerPixel;
+  locked.RowPitch = static_cast<INT>(row);
+  locked.SlicePitch = static_cast<INT>(row * height);
+  locked.pBits = pixels.data() + std::size_t(box->Front) * row * height +
+                 std::size_t(box->Top) * row + std::size_t(box->Left) * bytesPerPixel;
+  return D3D_OK;
+}
+
+bool BoxOfRect(const RECT& rect, D3DBOX& box) {
+  if (rect.left < 0 || rect.top < 0 || rect.right < 0 || rect.bottom < 0) return false;
+  box = {UINT(rect.left), UINT(rect.top), UINT(rect.right), UINT(rect.bottom), 0, 1};
+  return true;
+}
+
 HRESULT LockPixels(std::vector<BYTE>& pixels, UINT width, UINT height, int bytesPerPixel,
                    const RECT* rect, D3DLOCKED_RECT& locked) {
-  LONG left = 0, top = 0;
-  if (rect) {
-    if (rect->left < 0 || rect->top < 0 || rect->right <= rect->left ||
-        rect->bottom <= rect->top || static_cast<UINT>(rect->right) > width ||
-        static_cast<UINT>(rect->bottom) > height) {
-      return D3DERR_INVALIDCALL;
-    }
-    left = rect->left;
-    top = rect->top;
-  }
-  const INT pitch = static_cast<INT>(width) * bytesPerPixel;
-  locked.Pitch = pitch;
-  locked.pBits = pixels.data() + std::size_t(top) * pitch + std::size_t(left) * bytesPerPixel;
-  return D3D_OK;
+  D3DBOX box{};
+  if (rect && !BoxOfRect(*rect, box)) return D3DERR_INVALIDCALL;
+  D3DLOCKED_BOX lockedBox{};
+  const HRESULT result =
+      LockPixels(pixels, width, height, 1, bytesPerPixel, rect ? &box : nullptr, lockedBox);
+  if (SUCCEEDED(result)) locked = {lockedBox.RowPitch, lockedBox.pBits};
+  return result;
 }
 
 Surface::Surface(Device* device, Kind kind, const D3DSURFACE_DESC& desc)
@@ -44,12 +59,13 @@ Surface* Surface::BackBuffer(Device* device, UINT width, UINT height, D3DFORMAT 
                       D3DMULTISAMPLE_NONE, 0, width, height});
 }
 
-Surface* Surface::ForTextureLevel(Device* device, Texture* texture, UINT level) {
+Surface* Surface::ForTextureLevel(Device* device, BaseTexture* texture, UINT face, UINT level) {
   D3DSURFACE_DESC desc{};
-  texture->GetLevelDesc(level, &desc);
+  texture->images().Describe(level, &desc);
   auto* surface = new Surface(device, Kind::TextureLevel, desc);
-  texture->AddRef();
+  texture->interface()->AddRef();
   surface->texture_ = texture;
+  surface->face_ = face;
   surface->level_ = level;
   return surface;
 }
@@ -66,7 +82,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD fl
     case Kind::BackBuffer:
       return D3DERR_INVALIDCALL;  // read it with GetRenderTargetData
     case Kind::TextureLevel:
-      return texture_->LockRect(level_, lockedRect, rect, flags);
+      return texture_->images().Lock(face_, level_, lockedRect, rect, flags);
     case Kind::Plain:
       break;
   }
@@ -78,7 +94,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD fl
 }
 
 HRESULT Surface::UnlockRect() {
-  if (kind_ == Kind::TextureLevel) return texture_->UnlockRect(level_);
+  if (kind_ == Kind::TextureLevel) return texture_->images().Unlock(face_, level_);
   if (kind_ == Kind::BackBuffer || locks_ == 0) return D3DERR_INVALIDCALL;
   --locks_;
   return D3D_OK;

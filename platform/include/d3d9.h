@@ -58,6 +58,9 @@ struct IDirect3DDevice9;
 struct IDirect3DResource9;
 struct IDirect3DBaseTexture9;
 struct IDirect3DTexture9;
+struct IDirect3DCubeTexture9;
+struct IDirect3DVolumeTexture9;
+struct IDirect3DVolume9;
 struct IDirect3DSurface9;
 struct IDirect3DVertexBuffer9;
 struct IDirect3DIndexBuffer9;
@@ -70,6 +73,9 @@ typedef IDirect3DDevice9* LPDIRECT3DDEVICE9;
 typedef IDirect3DResource9* LPDIRECT3DRESOURCE9;
 typedef IDirect3DBaseTexture9* LPDIRECT3DBASETEXTURE9;
 typedef IDirect3DTexture9* LPDIRECT3DTEXTURE9;
+typedef IDirect3DCubeTexture9* LPDIRECT3DCUBETEXTURE9;
+typedef IDirect3DVolumeTexture9* LPDIRECT3DVOLUMETEXTURE9;
+typedef IDirect3DVolume9* LPDIRECT3DVOLUME9;
 typedef IDirect3DSurface9* LPDIRECT3DSURFACE9;
 typedef IDirect3DVertexBuffer9* LPDIRECT3DVERTEXBUFFER9;
 typedef IDirect3DIndexBuffer9* LPDIRECT3DINDEXBUFFER9;
@@ -125,6 +131,34 @@ struct IDirect3DTexture9 : IDirect3DBaseTexture9 {
   virtual HRESULT WINAPI UnlockRect(UINT level) = 0;
 };
 
+// Six square faces (D3DCUBEMAP_FACES), each with the same chain of levels.
+struct IDirect3DCubeTexture9 : IDirect3DBaseTexture9 {
+  virtual HRESULT WINAPI GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) = 0;
+  virtual HRESULT WINAPI GetCubeMapSurface(D3DCUBEMAP_FACES faceType, UINT level,
+                                           IDirect3DSurface9** cubeMapSurface) = 0;
+  virtual HRESULT WINAPI LockRect(D3DCUBEMAP_FACES faceType, UINT level,
+                                  D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) = 0;
+  virtual HRESULT WINAPI UnlockRect(D3DCUBEMAP_FACES faceType, UINT level) = 0;
+  virtual HRESULT WINAPI AddDirtyRect(D3DCUBEMAP_FACES faceType, const RECT* dirtyRect) = 0;
+};
+
+// One level of a volume texture; not a resource of its own.
+struct IDirect3DVolume9 : IUnknown {
+  virtual HRESULT WINAPI GetDevice(IDirect3DDevice9** device) = 0;
+  virtual HRESULT WINAPI GetDesc(D3DVOLUME_DESC* desc) = 0;
+  virtual HRESULT WINAPI LockBox(D3DLOCKED_BOX* lockedVolume, const D3DBOX* box, DWORD flags) = 0;
+  virtual HRESULT WINAPI UnlockBox() = 0;
+};
+
+struct IDirect3DVolumeTexture9 : IDirect3DBaseTexture9 {
+  virtual HRESULT WINAPI GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) = 0;
+  virtual HRESULT WINAPI GetVolumeLevel(UINT level, IDirect3DVolume9** volumeLevel) = 0;
+  virtual HRESULT WINAPI LockBox(UINT level, D3DLOCKED_BOX* lockedVolume, const D3DBOX* box,
+                                 DWORD flags) = 0;
+  virtual HRESULT WINAPI UnlockBox(UINT level) = 0;
+  virtual HRESULT WINAPI AddDirtyBox(const D3DBOX* dirtyBox) = 0;
+};
+
 struct IDirect3DVertexBuffer9 : IDirect3DResource9 {
   virtual HRESULT WINAPI Lock(UINT offsetToLock, UINT sizeToLock, void** data, DWORD flags) = 0;
   virtual HRESULT WINAPI Unlock() = 0;
@@ -169,6 +203,14 @@ struct IDirect3DDevice9 : IUnknown {
   virtual HRESULT WINAPI CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
                                        D3DFORMAT format, D3DPOOL pool,
                                        IDirect3DTexture9** texture, HANDLE* sharedHandle) = 0;
+  virtual HRESULT WINAPI CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels,
+                                             DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                             IDirect3DVolumeTexture9** volumeTexture,
+                                             HANDLE* sharedHandle) = 0;
+  virtual HRESULT WINAPI CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage,
+                                           D3DFORMAT format, D3DPOOL pool,
+                                           IDirect3DCubeTexture9** cubeTexture,
+                                           HANDLE* sharedHandle) = 0;
   virtual HRESULT WINAPI CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                             IDirect3DVertexBuffer9** vertexBuffer,
                                             HANDLE* sharedHandle) = 0;
@@ -179,8 +221,8 @@ struct IDirect3DDevice9 : IUnknown {
   virtual HRESULT WINAPI CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format,
                                                      D3DPOOL pool, IDirect3DSurface9** surface,
                                                      HANDLE* sharedHandle) = 0;
-  // Copies every level of a system-memory texture into a default-pool texture of the same
-  // size, level count and format.
+  // Copies every level (and face) of a system-memory texture into a default-pool texture of
+  // the same type, size, level count and format.
   virtual HRESULT WINAPI UpdateTexture(IDirect3DBaseTexture9* sourceTexture,
                                        IDirect3DBaseTexture9* destinationTexture) = 0;
   // Copies the render target (the back buffer) into a system-memory surface of its size.

@@ -1,4 +1,5 @@
-// D3DX texture loading: image files (BMP, PNG, JPEG, TGA) into Direct3D 9 textures.
+// D3DX textures: image files (BMP, PNG, JPEG, TGA) loaded into Direct3D 9 textures, and empty
+// cube and volume textures.
 #pragma once
 
 #include "d3d9.h"
@@ -76,6 +77,16 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 device, LPCSTR src
                                             DWORD mipFilter, D3DCOLOR colorKey,
                                             D3DXIMAGE_INFO* srcInfo, PALETTEENTRY* palette,
                                             LPDIRECT3DTEXTURE9* texture);
+
+// Empty textures, adjusted to what the device can make: each side is brought within 1 and
+// the device's largest (MaxTextureWidth for cubes, MaxVolumeExtent for volumes), and mipLevels
+// (0 or D3DX_DEFAULT: the full chain) within the full chain. The device checks the rest.
+HRESULT WINAPI D3DXCreateCubeTexture(LPDIRECT3DDEVICE9 device, UINT size, UINT mipLevels,
+                                     DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                     LPDIRECT3DCUBETEXTURE9* cubeTexture);
+HRESULT WINAPI D3DXCreateVolumeTexture(LPDIRECT3DDEVICE9 device, UINT width, UINT height,
+                                       UINT depth, UINT mipLevels, DWORD usage, D3DFORMAT format,
+                                       D3DPOOL pool, LPDIRECT3DVOLUMETEXTURE9* volumeTexture);
 
 #define D3DXGetImageInfoFromFile D3DXGetImageInfoFromFileA
 #define D3DXCreateTextureFromFile D3DXCreateTextureFromFileA

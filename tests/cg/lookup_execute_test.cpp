@@ -5,12 +5,10 @@
 // The texel (x, y, z) of level L (z: a 3D slice or a cube face) holds, as bytes,
 // (60x + 10, 60y + 10, 40z + 10, 255 - 80L). The 2D texture is 4x4 with levels 4, 2, 1 and is
 // also the RECT texture; the 1D texture is 4 wide with levels 4, 2, 1; the 3D texture is 2x2x2
-// with levels 2, 1; the cube's faces are 2x2 with levels 2, 1. Direct3D 9 has no 1D textures and
-// our device makes no 3D or cube ones, so those are made in OpenGL directly, on the texture
-// units of the samplers that read them.
+// with levels 2, 1; the cube's faces are 2x2 with levels 2, 1. Direct3D 9 has no 1D textures: the
+// 1D one is a 2D texture of height 1, as a program on the real platform is fed. All are made and
+// filled through the device.
 #include <gtest/gtest.h>
-
-#include <epoxy/gl.h>
 
 #include <array>
 #include <cstring>
@@ -272,113 +270,102 @@ bool test() {
 })"},
 };
 
+// Writes texel bytes (x, y, z) of `level` into a locked image of `width` x `height` x `depth`.
+void Fill(void* bits, INT rowPitch, INT slicePitch, int level, int width, int height, int depth,
+          int face) {
+  for (int z = 0; z < depth; ++z)
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        auto b = TexelBytes(level, x, y, face >= 0 ? face : z);
+        D3DCOLOR c = D3DCOLOR_ARGB(b[3], b[0], b[1], b[2]);
+        std::memcpy(static_cast<char*>(bits) + z * slicePitch + y * rowPitch + 4 * x, &c, 4);
+      }
+}
+
 class LookupForms : public ::testing::TestWithParam<Case> {
  protected:
-  // The 2D (and RECT) texture through the device; the others in OpenGL on `units`.
-  void MakeTextures(const std::vector<GLuint>& unit1D, const std::vector<GLuint>& unit3D,
-                    const std::vector<GLuint>& unitCube) {
-    ASSERT_EQ(device_.get()->CreateTexture(4, 4, 3, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                           &texture2D_, nullptr),
+  void SetUp() override {
+    ASSERT_TRUE(device_.ok());
+    IDirect3DDevice9* d = device_.get();
+    ASSERT_EQ(d->CreateTexture(4, 4, 3, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture2D_, nullptr),
+              D3D_OK);
+    ASSERT_EQ(d->CreateTexture(4, 1, 3, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture1D_, nullptr),
+              D3D_OK);
+    ASSERT_EQ(d->CreateVolumeTexture(2, 2, 2, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture3D_,
+                                     nullptr),
+              D3D_OK);
+    ASSERT_EQ(d->CreateCubeTexture(2, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube_, nullptr),
               D3D_OK);
     for (int level = 0, size = 4; level < 3; ++level, size /= 2) {
       D3DLOCKED_RECT locked;
       ASSERT_EQ(texture2D_->LockRect(level, &locked, nullptr, 0), D3D_OK);
-      for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-          auto b = TexelBytes(level, x, y, 0);
-          D3DCOLOR c = D3DCOLOR_ARGB(b[3], b[0], b[1], b[2]);
-          std::memcpy(static_cast<char*>(locked.pBits) + y * locked.Pitch + 4 * x, &c, 4);
-        }
-      texture2D_->UnlockRect(level);
-    }
-    glGenTextures(3, gl_.data());
-    auto bytes = [](int level, int w, int h, int z) {
-      std::vector<std::uint8_t> out;
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-          for (std::uint8_t v : TexelBytes(level, x, y, z)) out.push_back(v);
-      return out;
-    };
-    for (GLuint unit : unit1D) {
-      glActiveTexture(GL_TEXTURE0 + unit);
-      glBindTexture(GL_TEXTURE_1D, gl_[0]);
-    }
-    for (int level = 0, size = 4; level < 3; ++level, size /= 2)
-      glTexImage1D(GL_TEXTURE_1D, level, GL_RGBA8, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   bytes(level, size, 1, 0).data());
-    for (GLuint unit : unit3D) {
-      glActiveTexture(GL_TEXTURE0 + unit);
-      glBindTexture(GL_TEXTURE_3D, gl_[1]);
+      Fill(locked.pBits, locked.Pitch, 0, level, size, size, 1, -1);
+      ASSERT_EQ(texture2D_->UnlockRect(level), D3D_OK);
+      ASSERT_EQ(texture1D_->LockRect(level, &locked, nullptr, 0), D3D_OK);
+      Fill(locked.pBits, locked.Pitch, 0, level, size, 1, 1, -1);
+      ASSERT_EQ(texture1D_->UnlockRect(level), D3D_OK);
     }
     for (int level = 0, size = 2; level < 2; ++level, size /= 2) {
-      std::vector<std::uint8_t> slices;
-      for (int z = 0; z < size; ++z) {
-        auto slice = bytes(level, size, size, z);
-        slices.insert(slices.end(), slice.begin(), slice.end());
+      D3DLOCKED_BOX box;
+      ASSERT_EQ(texture3D_->LockBox(level, &box, nullptr, 0), D3D_OK);
+      Fill(box.pBits, box.RowPitch, box.SlicePitch, level, size, size, size, -1);
+      ASSERT_EQ(texture3D_->UnlockBox(level), D3D_OK);
+      for (int face = 0; face < 6; ++face) {
+        const auto f = static_cast<D3DCUBEMAP_FACES>(face);
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(cube_->LockRect(f, level, &locked, nullptr, 0), D3D_OK);
+        Fill(locked.pBits, locked.Pitch, 0, level, size, size, 1, face);
+        ASSERT_EQ(cube_->UnlockRect(f, level), D3D_OK);
       }
-      glTexImage3D(GL_TEXTURE_3D, level, GL_RGBA8, size, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   slices.data());
     }
-    for (GLuint unit : unitCube) {
-      glActiveTexture(GL_TEXTURE0 + unit);
-      glBindTexture(GL_TEXTURE_CUBE_MAP, gl_[2]);
-    }
-    for (int face = 0; face < 6; ++face)
-      for (int level = 0, size = 2; level < 2; ++level, size /= 2)
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, GL_RGBA8, size, size, 0,
-                     GL_RGBA, GL_UNSIGNED_BYTE, bytes(level, size, size, face).data());
-    glActiveTexture(GL_TEXTURE0);
-    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
 
   void TearDown() override {
     for (DWORD stage : bound_) device_.get()->SetTexture(stage, nullptr);
-    if (texture2D_) texture2D_->Release();
-    if (gl_[0]) glDeleteTextures(3, gl_.data());
+    for (IDirect3DBaseTexture9* t : std::initializer_list<IDirect3DBaseTexture9*>{
+             texture2D_, texture1D_, texture3D_, cube_}) {
+      if (t) t->Release();
+    }
   }
 
-  // Point sampling between levels too, on every stage a case reads.
-  void Bind(std::initializer_list<DWORD> stages2D, std::initializer_list<DWORD> allStages) {
-    for (DWORD stage : allStages)
+  // Point sampling between levels too, on every stage a case reads, each given its texture.
+  void Bind(std::initializer_list<std::pair<DWORD, IDirect3DBaseTexture9*>> stages) {
+    for (auto [stage, texture] : stages) {
       device_.get()->SetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
-    for (DWORD stage : stages2D) {
-      device_.get()->SetTexture(stage, texture2D_);
+      ASSERT_EQ(device_.get()->SetTexture(stage, texture), D3D_OK);
       bound_.push_back(stage);
     }
   }
 
   cgtest::Device device_;
   IDirect3DTexture9* texture2D_ = nullptr;
-  std::array<GLuint, 3> gl_{};
+  IDirect3DTexture9* texture1D_ = nullptr;
+  IDirect3DVolumeTexture9* texture3D_ = nullptr;
+  IDirect3DCubeTexture9* cube_ = nullptr;
   std::vector<DWORD> bound_;
 };
 
 TEST_P(LookupForms, FindTheTexelsWorkedOutByHand) {
   const Case& c = GetParam();
-  ASSERT_TRUE(device_.ok());
   std::string helpers = kHelpers;
   cgtest::CompileResult vertex, pixel;
   constexpr DWORD kVertexStage = D3DVERTEXTEXTURESAMPLER0;
-  // GL units: pixel sampler i is unit i, vertex sampler i unit 16 + i.
   switch (c.stage) {
     case Stage::Pixel:
       vertex = cgtest::Compile(kScreenVertex, Profile::VS_3_0);
       pixel = cgtest::Compile(kPixelSamplers + helpers + c.source + kPixelMain, Profile::PS_3_0);
-      MakeTextures({1}, {2}, {3});
-      Bind({0, 4}, {0, 1, 2, 3, 4});
+      Bind({{0, texture2D_}, {1, texture1D_}, {2, texture3D_}, {3, cube_}, {4, texture2D_}});
       break;
     case Stage::Vertex:
       vertex = cgtest::Compile(kVertexSamplers + helpers + c.source + kVertexMain, Profile::VS_3_0);
       pixel = cgtest::Compile(kColourPixel, Profile::PS_3_0);
-      MakeTextures({17}, {18}, {});
-      Bind({kVertexStage, kVertexStage + 3},
-           {kVertexStage, kVertexStage + 1, kVertexStage + 2, kVertexStage + 3});
+      Bind({{kVertexStage, texture2D_}, {kVertexStage + 1, texture1D_},
+            {kVertexStage + 2, texture3D_}, {kVertexStage + 3, texture2D_}});
       break;
     case Stage::VertexCube:
       vertex = cgtest::Compile(kVertexCube + helpers + c.source + kVertexMain, Profile::VS_3_0);
       pixel = cgtest::Compile(kColourPixel, Profile::PS_3_0);
-      MakeTextures({}, {}, {16});
-      Bind({}, {kVertexStage});
+      Bind({{kVertexStage, cube_}});
       break;
   }
   ASSERT_TRUE(vertex.ok) << vertex.listing;

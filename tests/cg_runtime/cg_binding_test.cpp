@@ -215,6 +215,38 @@ TEST_F(CgBindingTest, ShadowedTextureIsSetOnItsSamplerStageWhenBound) {
   EXPECT_EQ(quenvail::cg::LiveRuntimeObjects().textureReferences, 0);
 }
 
+TEST_F(CgBindingTest, CubeAndVolumeTexturesGoToTheirSamplers) {
+  CGprogram pixel = Compile(
+      "float4 main(float3 d : TEXCOORD0, uniform samplerCUBE env, uniform sampler3D vol) : COLOR"
+      " { return texCUBE(env, d) + tex3D(vol, d); }",
+      CG_PROFILE_PS_3_0);
+  ASSERT_EQ(cgD3D9LoadProgram(pixel, CG_TRUE, 0), D3D_OK);
+  IDirect3DCubeTexture9* cube = nullptr;
+  IDirect3DVolumeTexture9* volume = nullptr;
+  ASSERT_EQ(my_D3Ddevice->CreateCubeTexture(2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube,
+                                            nullptr),
+            D3D_OK);
+  ASSERT_EQ(my_D3Ddevice->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                              &volume, nullptr),
+            D3D_OK);
+  const std::pair<const char*, IDirect3DBaseTexture9*> samplers[] = {{"env", cube},
+                                                                      {"vol", volume}};
+  for (auto [name, texture] : samplers) {
+    EXPECT_EQ(cgD3D9SetTexture(cgGetNamedParameter(pixel, name), texture), D3D_OK) << name;
+  }
+  ASSERT_EQ(cgD3D9BindProgram(pixel), D3D_OK);
+  for (auto [name, texture] : samplers) {
+    IDirect3DBaseTexture9* bound = nullptr;
+    my_D3Ddevice->GetTexture(RegisterOf(pixel, name), &bound);
+    EXPECT_EQ(bound, texture) << name;
+    if (bound) bound->Release();
+    my_D3Ddevice->SetTexture(RegisterOf(pixel, name), nullptr);
+  }
+  cgDestroyProgram(pixel);
+  EXPECT_EQ(cube->Release(), 0u);
+  EXPECT_EQ(volume->Release(), 0u);
+}
+
 TEST_F(CgBindingTest, DestroyingAProgramReleasesItsDeviceShader) {
   const int before = quenvail::d3d9::LiveObjects(quenvail::d3d9::ObjectKind::PixelShader);
   CGprogram pixel = Compile(kPixelProgram, CG_PROFILE_PS_3_0);

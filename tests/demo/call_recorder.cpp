@@ -144,6 +144,14 @@ class RecordingDevice : public IDirect3DDevice9 {
              (UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
               IDirect3DTexture9** texture, HANDLE* sharedHandle),
              (width, height, levels, usage, format, pool, texture, sharedHandle))
+  QV_FORWARD(HRESULT, CreateVolumeTexture,
+             (UINT width, UINT height, UINT depth, UINT levels, DWORD usage, D3DFORMAT format,
+              D3DPOOL pool, IDirect3DVolumeTexture9** texture, HANDLE* sharedHandle),
+             (width, height, depth, levels, usage, format, pool, texture, sharedHandle))
+  QV_FORWARD(HRESULT, CreateCubeTexture,
+             (UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+              IDirect3DCubeTexture9** texture, HANDLE* sharedHandle),
+             (edgeLength, levels, usage, format, pool, texture, sharedHandle))
   QV_FORWARD(HRESULT, CreateIndexBuffer,
              (UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
               IDirect3DIndexBuffer9** indexBuffer, HANDLE* sharedHandle),

@@ -158,31 +158,36 @@ const std::vector<Entry>& Table() {
       // offset has a component per dimension; Cg's reference writes it `int` throughout, and a
       // scalar offset is splatted, as any scalar argument. A size is (width, height, depth),
       // 0 where the texture has no such dimension.
-      Pixel(Fixed("tex1D", "texture($0, $1)", -1, F4, {S1, F})),
-      Pixel(Fixed("tex1D", "texture($0, #1.x)", -1, F4, {S1, F2})),
-      Pixel(Offset(Fixed("tex1D", "textureOffset($0, $1, $2)", -1, F4, {S1, F, I}))),
-      Pixel(Offset(Fixed("tex1D", "textureOffset($0, #1.x, $2)", -1, F4, {S1, F2, I}))),
-      Fixed("tex1D", "textureGrad($0, $1, $2, $3)", -1, F4, {S1, F, F, F}),
-      Fixed("tex1D", "textureGrad($0, #1.x, $2, $3)", -1, F4, {S1, F2, F, F}),
-      Offset(Fixed("tex1D", "textureGradOffset($0, $1, $2, $3, $4)", -1, F4, {S1, F, F, F, I})),
-      Offset(Fixed("tex1D", "textureGradOffset($0, #1.x, $2, $3, $4)", -1, F4, {S1, F2, F, F, I})),
-      Pixel(Fixed("tex1Dproj", "textureProj($0, $1)", -1, F4, {S1, F2})),
-      Pixel(Fixed("tex1Dproj", "textureProj($0, #1.xz)", -1, F4, {S1, F3})),
-      Pixel(Offset(Fixed("tex1Dproj", "textureProjOffset($0, $1, $2)", -1, F4, {S1, F2, I}))),
-      Pixel(Offset(Fixed("tex1Dproj", "textureProjOffset($0, #1.xz, $2)", -1, F4, {S1, F3, I}))),
-      Fixed("tex1Dlod", "qv_texlod($0, $1)", kHelperTexLod, F4, {S1, F4}),
-      Offset(Fixed("tex1Dlod", "textureLodOffset($0, #1.x, #1.w, $2)", -1, F4, {S1, F4, I})),
-      Pixel(Fixed("tex1Dbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {S1, F4})),
-      Pixel(Offset(Fixed("tex1Dbias", "textureOffset($0, #1.x, $2, #1.w)", -1, F4, {S1, F4, I}))),
+      // Direct3D feeds a sampler1D from a 2D texture, so the 1D forms read a GLSL 2D texture at
+      // y = 0, the top edge of row 0: what the real platform's lookup reads from a coordinate
+      // with no y. On a texture of height 1 every address mode but BORDER keeps a filtered
+      // lookup in row 0 (the rows beyond the edge wrap, clamp or mirror onto it).
+      Pixel(Fixed("tex1D", "texture($0, vec2($1, 0.0))", -1, F4, {S1, F})),
+      Pixel(Fixed("tex1D", "texture($0, vec2(#1.x, 0.0))", -1, F4, {S1, F2})),
+      Pixel(Offset(Fixed("tex1D", "textureOffset($0, vec2($1, 0.0), ivec2($2, 0))", -1, F4, {S1, F, I}))),
+      Pixel(Offset(Fixed("tex1D", "textureOffset($0, vec2(#1.x, 0.0), ivec2($2, 0))", -1, F4, {S1, F2, I}))),
+      Fixed("tex1D", "textureGrad($0, vec2($1, 0.0), vec2($2, 0.0), vec2($3, 0.0))", -1, F4, {S1, F, F, F}),
+      Fixed("tex1D", "textureGrad($0, vec2(#1.x, 0.0), vec2($2, 0.0), vec2($3, 0.0))", -1, F4, {S1, F2, F, F}),
+      Offset(Fixed("tex1D", "textureGradOffset($0, vec2($1, 0.0), vec2($2, 0.0), vec2($3, 0.0), ivec2($4, 0))", -1, F4, {S1, F, F, F, I})),
+      Offset(Fixed("tex1D", "textureGradOffset($0, vec2(#1.x, 0.0), vec2($2, 0.0), vec2($3, 0.0), ivec2($4, 0))", -1, F4, {S1, F2, F, F, I})),
+      // (s, q) and (s, depth, q) become (s, 0, q), which projects to (s / q, 0).
+      Pixel(Fixed("tex1Dproj", "textureProj($0, #1.xyy * vec3(1.0, 0.0, 1.0))", -1, F4, {S1, F2})),
+      Pixel(Fixed("tex1Dproj", "textureProj($0, #1.xzz * vec3(1.0, 0.0, 1.0))", -1, F4, {S1, F3})),
+      Pixel(Offset(Fixed("tex1Dproj", "textureProjOffset($0, #1.xyy * vec3(1.0, 0.0, 1.0), ivec2($2, 0))", -1, F4, {S1, F2, I}))),
+      Pixel(Offset(Fixed("tex1Dproj", "textureProjOffset($0, #1.xzz * vec3(1.0, 0.0, 1.0), ivec2($2, 0))", -1, F4, {S1, F3, I}))),
+      Fixed("tex1Dlod", "qv_tex1dlod($0, $1)", kHelperTexLod, F4, {S1, F4}),
+      Offset(Fixed("tex1Dlod", "textureLodOffset($0, vec2(#1.x, 0.0), #1.w, ivec2($2, 0))", -1, F4, {S1, F4, I})),
+      Pixel(Fixed("tex1Dbias", "qv_tex1dbias($0, $1)", kHelperTexBias, F4, {S1, F4})),
+      Pixel(Offset(Fixed("tex1Dbias", "textureOffset($0, vec2(#1.x, 0.0), ivec2($2, 0), #1.w)", -1, F4, {S1, F4, I}))),
       // The cmp forms are the bias and lod ones with the depth to compare after the coordinates.
-      Pixel(Fixed("tex1Dcmpbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {S1, F4})),
-      Pixel(Offset(Fixed("tex1Dcmpbias", "textureOffset($0, #1.x, $2, #1.w)", -1, F4, {S1, F4, I}))),
-      Fixed("tex1Dcmplod", "qv_texlod($0, $1)", kHelperTexLod, F4, {S1, F4}),
-      Offset(Fixed("tex1Dcmplod", "textureLodOffset($0, #1.x, #1.w, $2)", -1, F4, {S1, F4, I})),
-      Fixed("tex1Dgrad", "textureGrad($0, $1, $2, $3)", -1, F4, {S1, F, F, F}),
-      Fixed("tex1Dfetch", "qv_texfetch($0, $1)", kHelperTexFetch, F4, {S1, I4}),
-      Offset(Fixed("tex1Dfetch", "texelFetchOffset($0, #1.x, #1.w, $2)", -1, F4, {S1, I4, I})),
-      Fixed("tex1Dsize", "ivec3(textureSize($0, $1), 0, 0)", -1, I3, {S1, I}),
+      Pixel(Fixed("tex1Dcmpbias", "qv_tex1dbias($0, $1)", kHelperTexBias, F4, {S1, F4})),
+      Pixel(Offset(Fixed("tex1Dcmpbias", "textureOffset($0, vec2(#1.x, 0.0), ivec2($2, 0), #1.w)", -1, F4, {S1, F4, I}))),
+      Fixed("tex1Dcmplod", "qv_tex1dlod($0, $1)", kHelperTexLod, F4, {S1, F4}),
+      Offset(Fixed("tex1Dcmplod", "textureLodOffset($0, vec2(#1.x, 0.0), #1.w, ivec2($2, 0))", -1, F4, {S1, F4, I})),
+      Fixed("tex1Dgrad", "textureGrad($0, vec2($1, 0.0), vec2($2, 0.0), vec2($3, 0.0))", -1, F4, {S1, F, F, F}),
+      Fixed("tex1Dfetch", "qv_tex1dfetch($0, $1)", kHelperTexFetch, F4, {S1, I4}),
+      Offset(Fixed("tex1Dfetch", "texelFetchOffset($0, ivec2(#1.x, 0), #1.w, ivec2($2, 0))", -1, F4, {S1, I4, I})),
+      Fixed("tex1Dsize", "ivec3(textureSize($0, $1).x, 0, 0)", -1, I3, {S1, I}),
       Pixel(Fixed("tex2D", "texture($0, $1)", -1, F4, {S2, F2})),
       Pixel(Fixed("tex2D", "texture($0, #1.xy)", -1, F4, {S2, F3})),
       Pixel(Offset(Fixed("tex2D", "textureOffset($0, $1, $2)", -1, F4, {S2, F2, I2}))),
@@ -472,7 +477,7 @@ constexpr std::string_view kHelpers[kHelperCount] = {
     "  return bvec4(a.x || b.x, a.y || b.y, a.z || b.z, a.w || b.w);\n"
     "}\n",
     // kHelperTexLod: the level of detail rides in w.
-    "vec4 qv_texlod(sampler1D s, vec4 t) { return textureLod(s, t.x, t.w); }\n"
+    "vec4 qv_tex1dlod(sampler2D s, vec4 t) { return textureLod(s, vec2(t.x, 0.0), t.w); }\n"
     "vec4 qv_texlod(sampler2D s, vec4 t) { return textureLod(s, t.xy, t.w); }\n"
     "vec4 qv_texlod(sampler3D s, vec4 t) { return textureLod(s, t.xyz, t.w); }\n"
     "vec4 qv_texlod(samplerCube s, vec4 t) { return textureLod(s, t.xyz, t.w); }\n"
@@ -480,7 +485,7 @@ constexpr std::string_view kHelpers[kHelperCount] = {
     "  return textureLod(s, t.xy / vec2(textureSize(s, 0)), t.w);\n"
     "}\n",
     // kHelperTexBias: the level-of-detail bias rides in w.
-    "vec4 qv_texbias(sampler1D s, vec4 t) { return texture(s, t.x, t.w); }\n"
+    "vec4 qv_tex1dbias(sampler2D s, vec4 t) { return texture(s, vec2(t.x, 0.0), t.w); }\n"
     "vec4 qv_texbias(sampler2D s, vec4 t) { return texture(s, t.xy, t.w); }\n"
     "vec4 qv_texbias(sampler3D s, vec4 t) { return texture(s, t.xyz, t.w); }\n"
     "vec4 qv_texbias(samplerCube s, vec4 t) { return texture(s, t.xyz, t.w); }\n"
@@ -498,7 +503,7 @@ constexpr std::string_view kHelpers[kHelperCount] = {
     "vec4 qv_texrectproj(sampler2D s, vec3 t) { return qv_texrect(s, t.xy / t.z); }\n"
     "vec4 qv_texrectproj(sampler2D s, vec4 t) { return qv_texrect(s, t.xy / t.w); }\n",
     // kHelperTexFetch: the level rides in w.
-    "vec4 qv_texfetch(sampler1D s, ivec4 t) { return texelFetch(s, t.x, t.w); }\n"
+    "vec4 qv_tex1dfetch(sampler2D s, ivec4 t) { return texelFetch(s, ivec2(t.x, 0), t.w); }\n"
     "vec4 qv_texfetch(sampler2D s, ivec4 t) { return texelFetch(s, t.xy, t.w); }\n"
     "vec4 qv_texfetch(sampler3D s, ivec4 t) { return texelFetch(s, t.xyz, t.w); }\n",
     // kHelperSmoothstep: defined for any pair of edges.

@@ -86,7 +86,8 @@ std::string_view GlslTypeName(const Type& t) {
   switch (t.base) {
     case BaseType::Void:
     case BaseType::Error: return "void";
-    case BaseType::Sampler1D: return "sampler1D";
+    // Direct3D has no 1D textures: a sampler1D reads a 2D one (see the 1D lookups, builtins.cpp).
+    case BaseType::Sampler1D:
     case BaseType::Sampler2D:
     case BaseType::SamplerRect: return "sampler2D";
     case BaseType::Sampler3D: return "sampler3D";

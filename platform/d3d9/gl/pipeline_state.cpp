@@ -87,6 +87,7 @@ GLenum CompareFunction(DWORD d3dcmp) {
 }
 
 PipelineState::PipelineState() {
+  targets_.fill(GL_TEXTURE_2D);
   for (GLuint unit = 0; unit < samplers_.size(); ++unit) {
     samplers_[unit] = SamplerName::Generate();
     glBindSampler(unit, samplers_[unit].get());
@@ -264,10 +265,17 @@ void PipelineState::ApplyViewport(const DeviceState& state, const TargetTraits& 
   depthRange_(glDepthRange, vp.MinZ, vp.MaxZ);
 }
 
-void PipelineState::BindTexture(GLuint unit, GLuint texture) {
+void PipelineState::BindTexture(GLuint unit, GLenum target, GLuint texture) {
   if (textures_[unit].Holds(texture)) return;
   activeTexture_(glActiveTexture, GL_TEXTURE0 + unit);
-  textures_[unit]([](GLuint name) { glBindTexture(GL_TEXTURE_2D, name); }, texture);
+  // A unit holds one texture at a time, so a sampler of another type than the bound texture's
+  // reads none (the name 0 unbinds whatever the unit holds).
+  if (texture == 0) target = targets_[unit];
+  if (targets_[unit] != target) {
+    glBindTexture(targets_[unit], 0);
+    targets_[unit] = target;
+  }
+  textures_[unit]([target](GLuint name) { glBindTexture(target, name); }, texture);
 }
 
 void PipelineState::ForgetTexture(GLuint texture) {

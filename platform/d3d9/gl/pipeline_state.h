@@ -79,7 +79,8 @@ class PipelineState {
   // The index buffer of the bound vertex array: part of that array, so not shadowed here.
   void BindIndexBuffer(GLuint buffer) { glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer); }
   void BindArrayBuffer(GLuint buffer) { arrayBuffer_(glBindBuffer, GL_ARRAY_BUFFER, buffer); }
-  void BindTexture(GLuint unit, GLuint texture);
+  // texture: a name of the target's kind (gl/gl_texture.h's TargetOf), or 0 for none.
+  void BindTexture(GLuint unit, GLenum target, GLuint texture);
   // Deleted objects: GL unbinds them, and their names may come back.
   void ForgetTexture(GLuint texture);
   void ForgetBuffer(GLuint buffer);
@@ -128,6 +129,7 @@ class PipelineState {
   ShadowedCall<GLenum, GLuint> arrayBuffer_;
   ShadowedCall<GLenum> activeTexture_;
   std::array<ShadowedCall<GLuint>, kSamplerSlotCount> textures_;
+  std::array<GLenum, kSamplerSlotCount> targets_;  // each unit's target of textures_
   std::array<SamplerName, kSamplerSlotCount> samplers_;
   bool anisotropy_ = false;
   bool mirrorOnce_ = false;

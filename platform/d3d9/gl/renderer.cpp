@@ -35,10 +35,12 @@ D3DMATRIX WorldViewProjection(const DeviceState& state) {
                   state.transform[D3DTS_PROJECTION]);
 }
 
-// Which of the fixed-function stages have a texture bound.
+// Which of the fixed-function stages have a texture bound: they sample 2D textures only.
 std::array<bool, 8> Textured(const DrawCall& call) {
   std::array<bool, 8> textured{};
-  for (std::size_t s = 0; s < textured.size(); ++s) textured[s] = call.textures[s] != nullptr;
+  for (std::size_t s = 0; s < textured.size(); ++s) {
+    textured[s] = call.textures[s] && call.textures[s]->kind == TextureKind::Flat;
+  }
   return textured;
 }
 
@@ -134,21 +136,21 @@ std::uint64_t Renderer::LayoutId(const std::vector<D3DVERTEXELEMENT9>& elements)
   return arrays_->LayoutId(elements);
 }
 
-TextureName Renderer::CreateTexture(const TextureFormat& format, UINT width, UINT height,
-                                   UINT levels) {
-  return InContext([&] { return gl::CreateTexture(format, width, height, levels, *pipeline_); },
-                   TextureName());
+TextureObject Renderer::CreateTexture(TextureKind kind, const TextureFormat& format, Extent size,
+                                     UINT levels) {
+  return InContext([&] { return gl::CreateTexture(kind, format, size, levels, *pipeline_); },
+                   TextureObject{TextureName(), kind});
 }
 
-void Renderer::UploadTextureLevel(const TextureName& texture, const TextureFormat& format,
-                                  UINT level, UINT width, UINT height, const void* pixels) {
-  InContext([&] { gl::UploadLevel(texture, format, level, width, height, pixels, *pipeline_); });
+void Renderer::UploadTextureLevel(const TextureObject& texture, const TextureFormat& format,
+                                  UINT face, UINT level, Extent size, const void* pixels) {
+  InContext([&] { gl::UploadLevel(texture, format, face, level, size, pixels, *pipeline_); });
 }
 
-void Renderer::DeleteTexture(TextureName&& texture) {
+void Renderer::DeleteTexture(TextureObject&& texture) {
   InContext([&] {
-    pipeline_->ForgetTexture(texture.get());
-    texture.Reset();
+    pipeline_->ForgetTexture(texture.name.get());
+    texture.name.Reset();
   });
 }
 
@@ -330,7 +332,12 @@ bool Renderer::Draw(const DrawCall& call, std::string& error) {
   pipeline_->Apply(dirty_, *call.state, target_);
   dirty_ = 0;
   for (GLuint unit = 0; unit < call.textures.size(); ++unit) {
-    pipeline_->BindTexture(unit, call.textures[unit] ? call.textures[unit]->get() : 0);
+    const TextureObject* texture = call.textures[unit];
+    if (texture) {
+      pipeline_->BindTexture(unit, TargetOf(texture->kind), texture->name.get());
+    } else {
+      pipeline_->BindTexture(unit, GL_TEXTURE_2D, 0);
+    }
   }
   SetUniforms(call, programChanged);
 

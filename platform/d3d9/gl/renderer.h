@@ -33,7 +33,7 @@ struct DrawCall {
   const Stage* vertex = nullptr;  // null: the fixed-function vertex stage
   const Stage* pixel = nullptr;   // null: the fixed-function texture stages
   std::array<StreamBinding, kVertexStreams> streams{};
-  std::array<const TextureName*, kSamplerSlotCount> textures{};  // by unit (SamplerSlot); null: none
+  std::array<const TextureObject*, kSamplerSlotCount> textures{};  // by unit (SamplerSlot); null: none
   std::uint64_t vertexConstantsGeneration = 0;
   std::uint64_t pixelConstantsGeneration = 0;
   D3DPRIMITIVETYPE primitive = D3DPT_TRIANGLELIST;
@@ -86,10 +86,11 @@ class Renderer {
   void MarkDirty(std::uint32_t groups) { dirty_ |= groups; }
 
   // No name once the context is lost.
-  TextureName CreateTexture(const TextureFormat& format, UINT width, UINT height, UINT levels);
-  void UploadTextureLevel(const TextureName& texture, const TextureFormat& format, UINT level,
-                          UINT width, UINT height, const void* pixels);
-  void DeleteTexture(TextureName&& texture);
+  TextureObject CreateTexture(TextureKind kind, const TextureFormat& format, Extent size,
+                              UINT levels);
+  void UploadTextureLevel(const TextureObject& texture, const TextureFormat& format, UINT face,
+                          UINT level, Extent size, const void* pixels);
+  void DeleteTexture(TextureObject&& texture);
 
   // rects: null or count D3DRECTs (top-down), clipped to the viewport.
   void Clear(const DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags,

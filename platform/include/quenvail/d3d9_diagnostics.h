@@ -21,6 +21,9 @@ enum class ObjectKind : int {
   Texture,
   Surface,
   IndexBuffer,
+  CubeTexture,
+  VolumeTexture,
+  Volume,
   Count
 };
 

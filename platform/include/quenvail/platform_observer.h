@@ -15,7 +15,8 @@ namespace quenvail {
 #define QV_PLATFORM_CALLS(X)                                                                    \
   X(TestCooperativeLevel) X(GetAvailableTextureMem) X(EvictManagedResources) X(GetDirect3D)     \
   X(GetDeviceCaps) X(GetDisplayMode) X(GetCreationParameters) X(Present) X(GetBackBuffer)       \
-  X(GetRenderTarget) X(CreateTexture) X(CreateVertexBuffer) X(CreateIndexBuffer)                \
+  X(GetRenderTarget) X(CreateTexture) X(CreateVolumeTexture) X(CreateCubeTexture)              \
+  X(CreateVertexBuffer) X(CreateIndexBuffer)                                                    \
   X(CreateOffscreenPlainSurface) X(UpdateTexture) X(GetRenderTargetData) X(BeginScene)          \
   X(EndScene) X(Clear) X(SetTransform) X(GetTransform) X(MultiplyTransform) X(SetViewport)      \
   X(GetViewport) X(SetRenderState) X(GetRenderState) X(GetTexture) X(SetTexture)                \

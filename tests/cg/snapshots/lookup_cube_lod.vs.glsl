@@ -9,7 +9,7 @@ uniform vec4 qv_vc[1];
 layout(location = 0) in vec4 qv_in_POSITION;
 out vec4 qv_v_TEXCOORD0;
 uniform samplerCube qv_vs0;  // d
-vec4 qv_texlod(sampler1D s, vec4 t) { return textureLod(s, t.x, t.w); }
+vec4 qv_tex1dlod(sampler2D s, vec4 t) { return textureLod(s, vec2(t.x, 0.0), t.w); }
 vec4 qv_texlod(sampler2D s, vec4 t) { return textureLod(s, t.xy, t.w); }
 vec4 qv_texlod(sampler3D s, vec4 t) { return textureLod(s, t.xyz, t.w); }
 vec4 qv_texlod(samplerCube s, vec4 t) { return textureLod(s, t.xyz, t.w); }

@@ -19,7 +19,7 @@ const vec4 qv_v_TEXCOORD0 = vec4(0.0);
 in vec4 qv_v_TEXCOORD0;
 #endif
 layout(location = 0) out vec4 qv_oC0;
-uniform sampler1D qv_s0;  // a
+uniform sampler2D qv_s0;  // a
 uniform sampler2D qv_s1;  // b
 uniform sampler3D qv_s2;  // c
 uniform samplerCube qv_s3;  // d
@@ -35,7 +35,7 @@ vec4 qv_lookup0(sampler2D a0, vec3 a1, vec2 a2, vec2 a3) { return textureGradOff
 vec4 cg_main(vec4 t) {
   vec2 dx = qv_ddx(t.xy);
   vec2 dy = qv_ddy(t.xy);
-  return textureGrad(qv_s0, t.x, dx.x, dy.x) + textureGradOffset(qv_s0, t.xy.x, dx.x, dy.x, 1) + textureGrad(qv_s1, t.xy, dx, dy) + textureGradOffset(qv_s1, t.xyz.xy, dx, dy, ivec2(1, 0)) + textureGrad(qv_s1, t.xy, dx, dy) + textureGradOffset(qv_s2, t.xyz, t.xyz, t.zyx, ivec3(1, 1, 1)) + textureGrad(qv_s3, t.xyz, t.xyz, t.zyx) + textureGrad(qv_s3, t.xyz, t.xyz, t.zyx) + qv_texrect(qv_s4, t.xy, dx, dy) + qv_lookup0(qv_s4, t.xyz, dx, dy);
+  return textureGrad(qv_s0, vec2(t.x, 0.0), vec2(dx.x, 0.0), vec2(dy.x, 0.0)) + textureGradOffset(qv_s0, vec2(t.xy.x, 0.0), vec2(dx.x, 0.0), vec2(dy.x, 0.0), ivec2(1, 0)) + textureGrad(qv_s1, t.xy, dx, dy) + textureGradOffset(qv_s1, t.xyz.xy, dx, dy, ivec2(1, 0)) + textureGrad(qv_s1, t.xy, dx, dy) + textureGradOffset(qv_s2, t.xyz, t.xyz, t.zyx, ivec3(1, 1, 1)) + textureGrad(qv_s3, t.xyz, t.xyz, t.zyx) + textureGrad(qv_s3, t.xyz, t.xyz, t.zyx) + qv_texrect(qv_s4, t.xy, dx, dy) + qv_lookup0(qv_s4, t.xyz, dx, dy);
 }
 void main() {
   vec4 t = qv_v_TEXCOORD0;

@@ -8,23 +8,23 @@ vec4 qv_finishPosition(vec4 p) {
 uniform vec4 qv_vc[1];
 layout(location = 0) in vec4 qv_in_POSITION;
 out vec4 qv_v_TEXCOORD0;
-uniform sampler1D qv_vs0;  // a
+uniform sampler2D qv_vs0;  // a
 uniform sampler2D qv_vs1;  // b
 uniform sampler3D qv_vs2;  // c
 uniform sampler2D qv_vs3;  // e
-vec4 qv_texlod(sampler1D s, vec4 t) { return textureLod(s, t.x, t.w); }
+vec4 qv_tex1dlod(sampler2D s, vec4 t) { return textureLod(s, vec2(t.x, 0.0), t.w); }
 vec4 qv_texlod(sampler2D s, vec4 t) { return textureLod(s, t.xy, t.w); }
 vec4 qv_texlod(sampler3D s, vec4 t) { return textureLod(s, t.xyz, t.w); }
 vec4 qv_texlod(samplerCube s, vec4 t) { return textureLod(s, t.xyz, t.w); }
 vec4 qv_texrectlod(sampler2D s, vec4 t) {
   return textureLod(s, t.xy / vec2(textureSize(s, 0)), t.w);
 }
-vec4 qv_lookup0(sampler1D a0, vec4 a1) { return textureLodOffset(a0, a1.x, a1.w, 1); }
+vec4 qv_lookup0(sampler2D a0, vec4 a1) { return textureLodOffset(a0, vec2(a1.x, 0.0), a1.w, ivec2(1, 0)); }
 vec4 qv_lookup1(sampler2D a0, vec4 a1) { return textureLodOffset(a0, a1.xy, a1.w, ivec2(1, 0)); }
 vec4 qv_lookup2(sampler3D a0, vec4 a1) { return textureLodOffset(a0, a1.xyz, a1.w, ivec3(-1, -1, -1)); }
 vec4 qv_lookup3(sampler2D a0, vec4 a1) { return textureLodOffset(a0, a1.xy / vec2(textureSize(a0, 0)), a1.w, ivec2(0, 2)); }
 vec4 cg_main(vec4 p, out vec4 r) {
-  r = qv_texlod(qv_vs0, p) + qv_lookup0(qv_vs0, p) + qv_texlod(qv_vs1, p) + qv_lookup1(qv_vs1, p) + qv_texlod(qv_vs2, p) + qv_lookup2(qv_vs2, p) + qv_texrectlod(qv_vs3, p) + qv_lookup3(qv_vs3, p) + qv_lookup0(qv_vs0, p) + qv_texlod(qv_vs1, p);
+  r = qv_tex1dlod(qv_vs0, p) + qv_lookup0(qv_vs0, p) + qv_texlod(qv_vs1, p) + qv_lookup1(qv_vs1, p) + qv_texlod(qv_vs2, p) + qv_lookup2(qv_vs2, p) + qv_texrectlod(qv_vs3, p) + qv_lookup3(qv_vs3, p) + qv_lookup0(qv_vs0, p) + qv_texlod(qv_vs1, p);
   return p;
 }
 void main() {

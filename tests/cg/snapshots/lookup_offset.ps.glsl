@@ -19,7 +19,7 @@ const vec4 qv_v_TEXCOORD0 = vec4(0.0);
 in vec4 qv_v_TEXCOORD0;
 #endif
 layout(location = 0) out vec4 qv_oC0;
-uniform sampler1D qv_s0;  // a
+uniform sampler2D qv_s0;  // a
 uniform sampler2D qv_s1;  // b
 uniform sampler3D qv_s2;  // c
 uniform sampler2D qv_s3;  // e
@@ -27,7 +27,7 @@ vec4 qv_lookup0(sampler2D a0, vec2 a1) { return textureOffset(a0, a1 / vec2(text
 vec4 qv_lookup1(sampler2D a0, vec3 a1) { return textureOffset(a0, a1.xy / vec2(textureSize(a0, 0)), ivec2(3, 3)); }
 vec4 cg_main(vec4 t) {
   ivec2 o = ivec2(1, -1);
-  return textureOffset(qv_s0, t.x, 1) + textureOffset(qv_s0, t.xy.x, -2) + textureOffset(qv_s1, t.xy, ivec2(1, -1)) + textureOffset(qv_s1, t.xyz.xy, ivec2(3, -1)) + textureOffset(qv_s2, t.xyz, ivec3(1, 0, -1)) + qv_lookup0(qv_s3, t.xy) + qv_lookup1(qv_s3, t.xyz);
+  return textureOffset(qv_s0, vec2(t.x, 0.0), ivec2(1, 0)) + textureOffset(qv_s0, vec2(t.xy.x, 0.0), ivec2(-2, 0)) + textureOffset(qv_s1, t.xy, ivec2(1, -1)) + textureOffset(qv_s1, t.xyz.xy, ivec2(3, -1)) + textureOffset(qv_s2, t.xyz, ivec3(1, 0, -1)) + qv_lookup0(qv_s3, t.xy) + qv_lookup1(qv_s3, t.xyz);
 }
 void main() {
   vec4 t = qv_v_TEXCOORD0;

@@ -19,7 +19,7 @@ const vec4 qv_v_TEXCOORD0 = vec4(0.0);
 in vec4 qv_v_TEXCOORD0;
 #endif
 layout(location = 0) out vec4 qv_oC0;
-uniform sampler1D qv_s0;  // a
+uniform sampler2D qv_s0;  // a
 uniform sampler2D qv_s1;  // b
 uniform sampler3D qv_s2;  // c
 uniform samplerCube qv_s3;  // d
@@ -32,7 +32,7 @@ vec4 qv_texrect(sampler2D s, vec2 t, vec2 dx, vec2 dy) {
 vec4 qv_texrectproj(sampler2D s, vec3 t) { return qv_texrect(s, t.xy / t.z); }
 vec4 qv_texrectproj(sampler2D s, vec4 t) { return qv_texrect(s, t.xy / t.w); }
 vec4 cg_main(vec4 t) {
-  return texture(qv_s0, t.x) + texture(qv_s0, t.xy.x) + texture(qv_s1, t.xy) + texture(qv_s1, t.xyz.xy) + texture(qv_s2, t.xyz) + texture(qv_s3, t.xyz) + texture(qv_s3, t.xyz) + qv_texrect(qv_s4, t.xy) + qv_texrect(qv_s4, t.xyz.xy);
+  return texture(qv_s0, vec2(t.x, 0.0)) + texture(qv_s0, vec2(t.xy.x, 0.0)) + texture(qv_s1, t.xy) + texture(qv_s1, t.xyz.xy) + texture(qv_s2, t.xyz) + texture(qv_s3, t.xyz) + texture(qv_s3, t.xyz) + qv_texrect(qv_s4, t.xy) + qv_texrect(qv_s4, t.xyz.xy);
 }
 void main() {
   vec4 t = qv_v_TEXCOORD0;

@@ -19,7 +19,7 @@ const vec4 qv_v_TEXCOORD0 = vec4(0.0);
 in vec4 qv_v_TEXCOORD0;
 #endif
 layout(location = 0) out vec4 qv_oC0;
-uniform sampler1D qv_s0;  // a
+uniform sampler2D qv_s0;  // a
 uniform sampler2D qv_s1;  // b
 uniform sampler3D qv_s2;  // c
 uniform samplerCube qv_s3;  // d
@@ -34,7 +34,7 @@ vec4 qv_texrectproj(sampler2D s, vec3 t) { return qv_texrect(s, t.xy / t.z); }
 vec4 qv_texrectproj(sampler2D s, vec4 t) { return qv_texrect(s, t.xy / t.w); }
 vec4 qv_lookup0(sampler2D a0, vec4 a1) { return textureProjOffset(a0, a1 * vec4(1.0 / vec2(textureSize(a0, 0)), 1.0, 1.0), ivec2(2, 0)); }
 vec4 cg_main(vec4 t) {
-  return textureProj(qv_s0, t.xy) + textureProjOffset(qv_s0, t.xyz.xz, 1) + textureProj(qv_s1, t.xyz) + textureProj(qv_s1, t) + textureProjOffset(qv_s1, t, ivec2(1, 1)) + textureProj(qv_s2, t) + textureProjOffset(qv_s2, t, ivec3(-1, -1, -1)) + qv_texcubeproj(qv_s3, t) + qv_texrectproj(qv_s4, t.xyz) + qv_lookup0(qv_s4, t);
+  return textureProj(qv_s0, t.xy.xyy * vec3(1.0, 0.0, 1.0)) + textureProjOffset(qv_s0, t.xyz.xzz * vec3(1.0, 0.0, 1.0), ivec2(1, 0)) + textureProj(qv_s1, t.xyz) + textureProj(qv_s1, t) + textureProjOffset(qv_s1, t, ivec2(1, 1)) + textureProj(qv_s2, t) + textureProjOffset(qv_s2, t, ivec3(-1, -1, -1)) + qv_texcubeproj(qv_s3, t) + qv_texrectproj(qv_s4, t.xyz) + qv_lookup0(qv_s4, t);
 }
 void main() {
   vec4 t = qv_v_TEXCOORD0;
