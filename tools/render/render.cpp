@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "command_line.h"
 #include "device.h"
 #include "frame.h"
 #include "frame_timer.h"
@@ -148,8 +149,7 @@ struct Faults : quenvail::PlatformObserver {
 int render_tool::Run(int argc, char** argv) {
   Options options;
   if (const std::optional<std::string> problem = render_tool::ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "quenvail-render: %s\n%sTry 'quenvail-render --help' for the options.\n",
-                 problem->c_str(), render_tool::kUsage);
+    tool_command_line::ShowUsageError("quenvail-render", *problem, render_tool::kUsage);
     return kUsageError;
   }
   if (options.help) {
