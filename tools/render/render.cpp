@@ -1,4 +1,5 @@
-// quenvail-render: the demo's own set-up and frames, headless (see kHelp in render_options.cpp, or --help).
+// quenvail-render: the demo's own set-up and frames, headless (see kHelp in render_options.cpp,
+// or --help).
 //
 // Runs under SDL's offscreen driver: a window of the demo's class, InitDevice, RenderFrame N
 // times, ReleaseDevice, with WORKDIR (the current folder by default) as the working directory,
