@@ -5,7 +5,10 @@
 # bench/realworld pair it prints, per frame of the main thread:
 #   Ir      instructions (callgrind --separate-threads=yes; thread 1 is the main thread)
 #   GL      calls into OpenGL (callgrind's count of calls from the program into Mesa's entry points)
-#   malloc  calls to malloc (callgrind's call counts; operator new goes through it)
+#   malloc  calls to malloc (callgrind's call counts; operator new goes through it), less those
+#           of llvmpipe's shader compiler (libLLVM): it compiles at start-up, but how often it
+#           allocates there differs from run to run (by up to ~170 calls), which does not cancel
+#           and moved the figure by up to 0.85 a frame
 #   sys     system calls (strace -f; the lines of the main thread's id)
 # and the ratio of Ir demo / reference. Each figure is (count at 260 frames - count at 60
 # frames) / 200, so start-up and shut-down cancel. Both programs run at --size 160x120 (the main
@@ -55,6 +58,7 @@ command_of() {
 # Prints "Ir GL malloc" of the main thread from callgrind file $1 of executable $2. A GL call is
 # a call from the executable into code that callgrind finds in no object file: Mesa's GL entry
 # points are dispatch stubs it makes at run time, so every GL call the program makes lands there.
+# LLVM's calls to malloc and to operator new (one malloc each) are left out.
 callgrind_counts() {
   python3 - "$1" "$2" <<'EOF'
 import re, sys
@@ -78,6 +82,8 @@ for line in open(sys.argv[1], errors="replace"):
         count = int(value.split()[0])
         if callee == "malloc": mallocs += count
         elif caller_object == sys.argv[2] and callee_object == "???": gl += count
+        if "/libLLVM" in caller_object and (callee == "malloc" or callee.startswith("operator new")):
+            mallocs -= count
         callee_object = caller_object
 print(ir, gl, mallocs)
 EOF

@@ -1,4 +1,5 @@
-// quenvail-render: the demo's own set-up and frames, headless (see kHelp below, or --help).
+// quenvail-render: the demo's own set-up and frames, headless (see kHelp in render_options.cpp,
+// or --help).
 //
 // Runs under SDL's offscreen driver: a window of the demo's class, InitDevice, RenderFrame N
 // times, ReleaseDevice, with WORKDIR (the current folder by default) as the working directory,
@@ -21,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "command_line.h"
 #include "device.h"
 #include "frame.h"
 #include "frame_timer.h"
@@ -29,6 +31,7 @@
 #include "quenvail/cg_diagnostics.h"
 #include "quenvail/d3d9_diagnostics.h"
 #include "quenvail/platform_observer.h"
+#include "render.h"
 #include "render_options.h"
 #include "shaders.h"
 #include "stderr_watch.h"
@@ -144,11 +147,10 @@ struct Faults : quenvail::PlatformObserver {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int render_tool::Run(int argc, char** argv) {
   Options options;
   if (const std::optional<std::string> problem = render_tool::ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "quenvail-render: %s\n%sTry 'quenvail-render --help' for the options.\n",
-                 problem->c_str(), render_tool::kUsage);
+    tool_command_line::ShowUsageError("quenvail-render", *problem, render_tool::kUsage);
     return kUsageError;
   }
   if (options.help) {

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "command_line.h"
+
 namespace render_tool {
 
 const char* const kUsage =
@@ -120,11 +122,7 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& options)
   while ((option = getopt_long(argc, argv, ":h", kLongOptions, nullptr)) != -1) {
     const std::string written = argv[optind - 1];
     if (option == ':') return written + ": needs a value";
-    if (option == '?') {
-      const std::string name =
-          optopt > 0 && optopt < 256 ? std::string{'-', static_cast<char>(optopt)} : written.substr(0, written.find('='));
-      return "unknown option '" + name + "'";
-    }
+    if (option == '?') return tool_command_line::UnknownOption(written);
     if (auto problem = Apply(option, optarg ? optarg : "", options)) return problem;
   }
   if (optind < argc) return "unexpected argument '" + std::string(argv[optind]) + "'";

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "command_line.h"
 #include "diagnostic_output.h"
 #include "options.h"
 #include "quenvail/cgc/compiler.h"
@@ -182,8 +183,7 @@ class Driver {
 int main(int argc, char** argv) {
   Options options;
   if (const std::optional<std::string> problem = shaderc::ParseOptions(argc, argv, options)) {
-    std::cerr << "quenvail-shaderc: " << *problem << "\n"
-              << shaderc::kUsage << "Try 'quenvail-shaderc --help' for the options.\n";
+    tool_command_line::ShowUsageError("quenvail-shaderc", *problem, shaderc::kUsage);
     return kUsageError;
   }
   if (options.help) {

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "command_line.h"
+
 namespace shaderc {
 
 using quenvail::cgc::Profile;
@@ -193,11 +195,7 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& options)
   while ((option = getopt_long_only(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1) {
     const std::string_view written = argv[optind - 1];
     if (option == ':') return std::string(written) + " needs a value";
-    if (option == '?') {
-      const std::string name = optopt > 0 && optopt < 256 ? std::string{'-', static_cast<char>(optopt)}
-                                                           : std::string(written.substr(0, written.find('=')));
-      return "unknown option " + Quoted(name);
-    }
+    if (option == '?') return tool_command_line::UnknownOption(written);
     if (auto problem = Apply(option, optarg, options)) return problem;
   }
   for (int i = optind; i < argc; ++i) options.inputs.emplace_back(argv[i]);
