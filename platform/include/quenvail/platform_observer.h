@@ -11,6 +11,7 @@ namespace quenvail {
 // In this order: the device's methods, a buffer's Lock and Unlock (the last of the device's
 // calls), Release, the Cg runtime's calls, then the work the OpenGL side did for them (the Gl*
 // entries, whose counts quenvail::d3d9::Counters reads).
+// clang-format off
 #define QV_PLATFORM_CALLS(X)                                                                    \
   X(TestCooperativeLevel) X(GetAvailableTextureMem) X(EvictManagedResources) X(GetDirect3D)     \
   X(GetDeviceCaps) X(GetDisplayMode) X(GetCreationParameters) X(Present) X(GetBackBuffer)       \
@@ -35,6 +36,7 @@ namespace quenvail {
   X(cgD3D9SetUniformMatrix) X(cgD3D9SetTexture)                                                 \
   X(GlShaderCompile) X(GlProgramLink) X(GlBufferAllocation) X(GlVertexArraySetup) X(GlDraw)    \
   X(GlFrameShown) X(GlContextRenewal)
+// clang-format on
 
 enum class Call : std::uint8_t {
 #define QV_CALL_ENUM(name) name,
