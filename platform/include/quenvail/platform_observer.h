@@ -36,7 +36,6 @@ namespace quenvail {
   X(cgD3D9SetUniformMatrix) X(cgD3D9SetTexture)                                                 \
   X(GlShaderCompile) X(GlProgramLink) X(GlBufferAllocation) X(GlVertexArraySetup) X(GlDraw)    \
   X(GlFrameShown) X(GlContextRenewal)
-// clang-format on
 
 enum class Call : std::uint8_t {
 #define QV_CALL_ENUM(name) name,
@@ -44,6 +43,7 @@ enum class Call : std::uint8_t {
 #undef QV_CALL_ENUM
   Count
 };
+// clang-format on
 
 // The call's name as the API spells it ("Clear", "cgD3D9BindProgram"); "?" for none.
 std::string_view CallName(Call call);
