@@ -9,11 +9,11 @@ packages=(
 )
 if [ "${1:-}" != "--user" ]; then
   # The tests (an X server, a window manager, the GLSL validator, Python for the fuzz seeds'
-  # check), the benchmarks, and CI's clang build and fuzzers.
+  # check), the benchmarks, CI's clang build and fuzzers, and the formatter (tools/format.sh).
   packages+=(
     xvfb xauth x11-utils openbox glslang-tools python3
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
   )
 fi
 missing=()

@@ -135,7 +135,8 @@ void BM_DemoLikeFrame(benchmark::State& state) {
       {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
       {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0},
       {0, 24, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
-      D3DDECL_END()};
+      D3DDECL_END(),
+  };
   // 1024 small triangles across the screen.
   std::vector<unsigned char> vertices(kBufferBytes);
   for (int t = 0; t < 1024; ++t) {

@@ -61,7 +61,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
   const D3DVERTEXELEMENT9 elements[] = {
       {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
       {0, 12, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
-      D3DDECL_END()};
+      D3DDECL_END(),
+  };
   IDirect3DVertexDeclaration9* declaration = nullptr;
   device->CreateVertexDeclaration(elements, &declaration);
   const Vertex triangle[] = {{-0.8f, -0.8f, 0.5f, D3DCOLOR_XRGB(255, 0, 0)},

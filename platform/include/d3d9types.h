@@ -6,9 +6,12 @@
 
 // 0xAARRGGBB; in memory (little-endian) the bytes read B, G, R, A.
 typedef DWORD D3DCOLOR;
+// The formatter would take "(a) &" and "(set) *" for casts and drop their spaces.
+// clang-format off
 #define D3DCOLOR_ARGB(a, r, g, b) \
   ((D3DCOLOR)((((a) & 0xff) << 24) | (((r) & 0xff) << 16) | (((g) & 0xff) << 8) | ((b) & 0xff)))
 #define D3DCOLOR_XRGB(r, g, b) D3DCOLOR_ARGB(0xff, r, g, b)
+// clang-format on
 
 typedef struct _D3DVECTOR {
   float x;
@@ -524,10 +527,13 @@ typedef enum _D3DBACKBUFFER_TYPE {
 #define D3DFVF_TEXTUREFORMAT2 0
 #define D3DFVF_TEXTUREFORMAT3 1
 #define D3DFVF_TEXTUREFORMAT4 2
+// Kept from the formatter, as D3DCOLOR_ARGB is.
+// clang-format off
 #define D3DFVF_TEXCOORDSIZE1(set) (D3DFVF_TEXTUREFORMAT1 << ((set) * 2 + 16))
 #define D3DFVF_TEXCOORDSIZE2(set) (D3DFVF_TEXTUREFORMAT2)
 #define D3DFVF_TEXCOORDSIZE3(set) (D3DFVF_TEXTUREFORMAT3 << ((set) * 2 + 16))
 #define D3DFVF_TEXCOORDSIZE4(set) (D3DFVF_TEXTUREFORMAT4 << ((set) * 2 + 16))
+// clang-format on
 
 // Vertex declarations.
 typedef struct _D3DVERTEXELEMENT9 {

@@ -45,7 +45,8 @@ Device::Device()
   if (!made_.device) return;
   const D3DVERTEXELEMENT9 elements[] = {
       {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
-      D3DDECL_END()};
+      D3DDECL_END(),
+  };
   made_.device->CreateVertexDeclaration(elements, &declaration_);
   made_.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   made_.device->SetRenderState(D3DRS_ZENABLE, FALSE);
@@ -94,7 +95,8 @@ std::uint32_t Device::DrawPixel(const quenvail::CompiledShader& vertex,
     const D3DVERTEXELEMENT9 elements[] = {
         {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
         {0, 12, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, attribute->usage, attribute->usageIndex},
-        D3DDECL_END()};
+        D3DDECL_END(),
+    };
     made_.device->CreateVertexDeclaration(elements, &declaration);
     for (ScreenVertex& v : triangle) std::memcpy(v.attribute, attribute->value, sizeof v.attribute);
   }

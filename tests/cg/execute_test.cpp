@@ -68,6 +68,8 @@ struct Case {
   std::uint32_t expected;  // 0xRRGGBB of the centre pixel
 };
 
+// Each source keeps its expected colour on its closing line.
+// clang-format off
 const Case kCases[] = {
     // A row times a column is a 1x1 matrix, which a scalar takes as it is (the Bicubic filters).
     {"OneByOneMatrixIsAScalar", R"(
@@ -380,6 +382,7 @@ bool test(float2 vpos) {
   return near(a, float3(0.5, 3.5, 14.5));
 })", kGreen},
 };
+// clang-format on
 
 class Execution : public ::testing::TestWithParam<Case> {};
 

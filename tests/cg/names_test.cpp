@@ -14,6 +14,8 @@ namespace {
 
 using cgtest::Profile;
 
+// Word lists packed many to a line.
+// clang-format off
 // GLSL 3.30, section 3.6: the keywords, then the words reserved for future use.
 constexpr std::string_view kGlsl330Words[] = {
     "active", "asm", "attribute", "bool", "break", "bvec2", "bvec3", "bvec4", "case", "cast",
@@ -71,6 +73,7 @@ constexpr std::string_view kBuiltinFunctions[] = {
     "textureProjGrad", "textureProjGradOffset", "textureProjLod", "textureProjLodOffset",
     "textureProjOffset", "textureSize", "transpose", "trunc", "uintBitsToFloat",
 };
+// clang-format on
 
 // Cg's own keywords, which cannot be names at all, and Cg's type names, which can be names of
 // variables but not of functions (a call is a constructor) or structs.

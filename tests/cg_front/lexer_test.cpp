@@ -56,6 +56,8 @@ void ExpectLexes(const std::vector<LexCase>& cases, bool withColumns) {
   }
 }
 
+// The case lists stay one case a line.
+// clang-format off
 TEST(LexerTest, SplitsTokensAndCountsLines) {
   ExpectLexes({
       {"float4 x = 1.5f;", "float4@1 x@1 =@1 1.5f@1 ;@1"},
@@ -96,6 +98,7 @@ TEST(LexerTest, LocatesTokensByLineAndColumnUnderEveryLineEnd) {
       {"a\n\r\nb", "a@1:1 b@3:1"},
   }, true);
 }
+// clang-format on
 
 TEST(LexerTest, TagsKindsKeywordsAndLineStarts) {
   auto lexed = LexText("if (x) return 1.0;\n  else\"s\"");
@@ -118,6 +121,7 @@ TEST(LexerTest, TagsKindsKeywordsAndLineStarts) {
 }
 
 TEST(LexerTest, KnowsEveryKeyword) {
+  // clang-format off
   const std::pair<const char*, Keyword> keywords[] = {
       {"if", Keyword::If},           {"else", Keyword::Else},         {"for", Keyword::For},
       {"while", Keyword::While},     {"do", Keyword::Do},             {"return", Keyword::Return},
@@ -129,6 +133,7 @@ TEST(LexerTest, KnowsEveryKeyword) {
       {"volatile", Keyword::Volatile}, {"varying", Keyword::Varying}, {"inline", Keyword::Inline},
       {"sampler_state", Keyword::SamplerState}, {"register", Keyword::Register},
   };
+  // clang-format on
   for (const auto& [text, keyword] : keywords) EXPECT_EQ(KeywordOf(text), keyword) << text;
   for (const char* name : {"i", "iff", "If", "Struct", "inouts", "sampler_stat", "float4", "main", "x"}) {
     EXPECT_EQ(KeywordOf(name), Keyword::None) << name;

@@ -146,6 +146,7 @@ TEST(ParserTest, ReadsTypeNames) {
   };
   using B = ast::BaseType;
   using S = ast::Shape;
+  // clang-format off
   const TypeCase cases[] = {
       {"float", B::Float, S::Scalar, 1, 1},      {"float1", B::Float, S::Vector, 1, 1},
       {"float4", B::Float, S::Vector, 1, 4},     {"float1x1", B::Float, S::Matrix, 1, 1},
@@ -157,6 +158,7 @@ TEST(ParserTest, ReadsTypeNames) {
       {"samplerRECT", B::SamplerRect, S::Scalar, 1, 1}, {"texture2D", B::Texture, S::Scalar, 1, 1},
       {"string", B::String, S::Scalar, 1, 1},
   };
+  // clang-format on
   for (const TypeCase& c : cases) {
     auto parsed = RunParser(Request(std::string(c.name) + " x;"));
     ASSERT_EQ(parsed.listing, "") << c.name;

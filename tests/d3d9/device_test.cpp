@@ -97,6 +97,8 @@ TEST_F(CreationTest, RenderStatesStartAtTheirDocumentedDefaults) {
   DWORD oneBits, sixtyFourBits;
   std::memcpy(&oneBits, &one, 4);
   std::memcpy(&sixtyFourBits, &sixtyFour, 4);
+  // Two cases a line.
+  // clang-format off
   const DefaultCase cases[] = {
       {D3DRS_ZENABLE, D3DZB_TRUE}, {D3DRS_FILLMODE, D3DFILL_SOLID},
       {D3DRS_SHADEMODE, D3DSHADE_GOURAUD}, {D3DRS_ZWRITEENABLE, TRUE},
@@ -116,6 +118,7 @@ TEST_F(CreationTest, RenderStatesStartAtTheirDocumentedDefaults) {
       {D3DRS_SEPARATEALPHABLENDENABLE, FALSE}, {D3DRS_SRCBLENDALPHA, D3DBLEND_ONE},
       {D3DRS_DESTBLENDALPHA, D3DBLEND_ZERO}, {D3DRS_BLENDOPALPHA, D3DBLENDOP_ADD},
   };
+  // clang-format on
   for (const DefaultCase& c : cases) {
     DWORD value = 0xDEADBEEF;
     ASSERT_EQ(device_->GetRenderState(c.state, &value), D3D_OK);

@@ -325,6 +325,8 @@ TEST_P(DeclarationTest, ValidatesElements) {
 constexpr D3DVERTEXELEMENT9 kEnd = D3DDECL_END();
 void PrintTo(const DeclarationCase& c, std::ostream* os) { *os << c.name; }
 
+// One case a line, its elements as in a declaration.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, DeclarationTest,
     ::testing::Values(
@@ -349,6 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
       for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
       return name;
     });
+// clang-format on
 
 // The window goes while its device lives (DestroyWindow, or another X client destroying it):
 // the device is lost for good. Present and TestCooperativeLevel say so, rendering calls draw

@@ -317,7 +317,8 @@ TEST_F(RenderTest, PointSampledTextureReadsBackExactlyTopRowAtVZero) {
   const D3DVERTEXELEMENT9 decl[] = {
       {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
       {0, 12, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
-      D3DDECL_END()};
+      D3DDECL_END(),
+  };
   IDirect3DVertexDeclaration9* declaration = nullptr;
   ASSERT_EQ(device_->CreateVertexDeclaration(decl, &declaration), D3D_OK);
   owned_.push_back(declaration);
@@ -402,7 +403,8 @@ TEST_F(RenderTest, DeclarationOffsetsStrideAndStreamOffsetAreHonoured) {
   const D3DVERTEXELEMENT9 decl[] = {
       {0, 8, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
       {0, 20, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
-      D3DDECL_END()};
+      D3DDECL_END(),
+  };
   IDirect3DVertexDeclaration9* declaration = nullptr;
   ASSERT_EQ(device_->CreateVertexDeclaration(decl, &declaration), D3D_OK);
   owned_.push_back(declaration);
@@ -445,7 +447,8 @@ TEST_F(RenderTest, DeclarationTypesExpandAsDocumented) {
       {0, 12, D3DDECLTYPE_UBYTE4N, 0, D3DDECLUSAGE_COLOR, 0},
       {0, 16, D3DDECLTYPE_SHORT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
       {0, 20, D3DDECLTYPE_UBYTE4, 0, D3DDECLUSAGE_BLENDINDICES, 0},
-      D3DDECL_END()};
+      D3DDECL_END(),
+  };
   IDirect3DVertexDeclaration9* declaration = nullptr;
   ASSERT_EQ(device_->CreateVertexDeclaration(decl, &declaration), D3D_OK);
   owned_.push_back(declaration);

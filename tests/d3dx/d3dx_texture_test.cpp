@@ -337,10 +337,12 @@ Bytes PngHeader(std::uint32_t side, bool rightCrc) {
 }
 
 Bytes HugeJpeg() {
+  // clang-format off
   // Start of image, a JFIF block, then a baseline frame header claiming 60000 x 60000.
   static constexpr std::uint8_t kHeader[] = {
       0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0,
       0xFF, 0xC0, 0x00, 0x11, 0x08, 0xEA, 0x60, 0xEA, 0x60, 0x03, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1};
+  // clang-format on
   Bytes b(200, 0);
   std::copy(std::begin(kHeader), std::end(kHeader), b.begin());
   return b;
@@ -526,6 +528,8 @@ TEST_P(BadFileTest, MakesNoTextureLeavesThePointerAndSaysWhyOnce) {
 constexpr const char* kUnknown = "not a BMP, PNG, JPEG or TGA image";
 const std::string kLargest = "8192x8192 with at most 16777216 pixels";
 
+// One case a line.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Files, BadFileTest,
     ::testing::Values(
@@ -571,6 +575,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"jpeg_start_then_svg", JpegStartThenSvg(), "bad JPEG"},
         BadCase{"fuzzed_jpeg_start_with_svg_tag", FuzzedJpegStartWithSvgTag(), "bad JPEG"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // A real PNG with ancillary chunks, cut anywhere: the decoder returns at once with one line
 // and no texture (a decoder that reads on past the end loops printing CRC warnings).

@@ -20,6 +20,8 @@ struct ArgumentCase {
   std::string err;
 };
 
+// One case a line, its fields packed.
+// clang-format off
 const ArgumentCase kArgumentCases[] = {
     {"Help", {"--help"}, 0, std::string("^") + kUsageLine + "\n[\\s\\S]*--strict[\\s\\S]*exit status", "^$"},
     {"ShortHelp", {"-h"}, 0, "--size WxH +the window's client size \\(default 640x480\\)", "^$"},
@@ -52,6 +54,7 @@ const ArgumentCase kArgumentCases[] = {
     {"NoValueWanted", {"--strict=yes"}, 2, "^$", "^quenvail-render: unknown option '--strict'\n"},
     {"UnexpectedArgument", {"frame.png"}, 2, "^$", "^quenvail-render: unexpected argument 'frame\\.png'\n"},
 };
+// clang-format on
 
 void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
 

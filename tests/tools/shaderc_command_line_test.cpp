@@ -33,6 +33,8 @@ struct ShadercCase {
 const std::string kVersionLine = std::string("^quenvail-shaderc ") + QV_VERSION + "\n$";
 const std::string kUsageLine = "usage: quenvail-shaderc -profile vs_3_0\\|ps_3_0";
 
+// One case a line, its fields packed.
+// clang-format off
 const ShadercCase kCases[] = {
     {"Help", {"--help"}, 0, kUsageLine + "[\\s\\S]*-reflect\\[=json\\][\\s\\S]*-fdiagnostics-format=cg\\|gcc", "^$"},
     {"ShortHelp", {"-h"}, 0, "standard input, named <stdin>[\\s\\S]*exit status", "^$"},
@@ -220,6 +222,7 @@ const ShadercCase kCases[] = {
     {"LinkWithProfile", {"-link", "-profile", "ps_3_0", "{dir}/vertex.cg", "{dir}/good.cg"}, 2, "^$",
      "give no -profile"},
 };
+// clang-format on
 
 void PrintTo(const ShadercCase& c, std::ostream* os) { *os << c.name; }
 

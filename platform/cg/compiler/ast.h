@@ -144,12 +144,15 @@ struct UnaryExpr : Expr {
   Expr* operand = nullptr;
 };
 
+// A line per precedence level.
+// clang-format off
 enum class BinaryOp : std::uint8_t {
   Multiply, Divide, Modulo, Add, Subtract, ShiftLeft, ShiftRight,
   Less, Greater, LessEqual, GreaterEqual, Equal, NotEqual,
   BitAnd, BitXor, BitOr, LogicalAnd, LogicalOr,
   Comma,
 };
+// clang-format on
 
 struct BinaryExpr : Expr {
   static constexpr ExprKind kKind = ExprKind::Binary;

@@ -11,6 +11,8 @@ namespace quenvail::cgc {
 
 namespace {
 
+// Word lists packed many to a line.
+// clang-format off
 // GLSL 3.30's keywords and the words it reserves for future use.
 constexpr std::string_view kKeywords[] = {
     "active", "asm", "attribute", "bool", "break", "bvec2", "bvec3", "bvec4", "case", "cast",
@@ -66,6 +68,7 @@ constexpr std::string_view kBuiltinFunctions[] = {
     "textureGradOffset", "textureLod", "textureLodOffset", "textureOffset", "textureProj",
     "textureProjGrad", "textureProjGradOffset", "textureProjLod", "textureProjLodOffset",
     "textureProjOffset", "textureSize", "transpose", "trunc", "uintBitsToFloat",};
+// clang-format on
 
 bool IsReservedWord(std::string_view name) {
   static const auto words = [] {

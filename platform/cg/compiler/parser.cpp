@@ -46,6 +46,7 @@ bool BuiltinType(std::string_view name, TypeRef& type) {
       {"bool", BaseType::Bool}, {"int", BaseType::Int},     {"half", BaseType::Half},
       {"fixed", BaseType::Fixed}, {"float", BaseType::Float}, {"double", BaseType::Float},
   };
+  // clang-format off
   static constexpr Named kOther[] = {
       {"void", BaseType::Void},           {"string", BaseType::String},
       {"sampler", BaseType::Sampler},     {"sampler1D", BaseType::Sampler1D},
@@ -55,6 +56,7 @@ bool BuiltinType(std::string_view name, TypeRef& type) {
       {"texture2D", BaseType::Texture},   {"texture3D", BaseType::Texture},
       {"textureCUBE", BaseType::Texture}, {"textureRECT", BaseType::Texture},
   };
+  // clang-format on
   type.spelling = name;
   type.shape = Shape::Scalar;
   type.rows = 1;

@@ -22,6 +22,8 @@ enum class TokenKind : std::uint8_t {
   EndOfFile,   // preprocessor-internal: the end of one (included) file
 };
 
+// Enumerators grouped a line per kind.
+// clang-format off
 enum class Punct : std::uint8_t {
   None,
   LParen, RParen, LBracket, RBracket, LBrace, RBrace,
@@ -32,15 +34,18 @@ enum class Punct : std::uint8_t {
   ShiftLeft, ShiftRight, Equal, NotEqual, LessEqual, GreaterEqual, AndAnd, OrOr,
   PlusPlus, MinusMinus, Arrow, Hash, HashHash, Ellipsis,
 };
+// clang-format on
 
 // Identifiers the parser gives a meaning; the lexer tags them so that the parser compares
 // small integers instead of texts.
+// clang-format off
 enum class Keyword : std::uint8_t {
   None,
   If, Else, For, While, Do, Return, Break, Continue, Discard, True, False,
   Struct, Typedef, Uniform, Static, Const, In, Out, InOut, Extern, Shared, Volatile, Varying,
   Inline, SamplerState, Register,
 };
+// clang-format on
 
 struct Token {
   static constexpr std::uint8_t kAtLineStart = 1;   // first token on its line

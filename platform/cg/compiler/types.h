@@ -11,11 +11,14 @@
 
 namespace quenvail::cgc {
 
+// Enumerators grouped a line per kind.
+// clang-format off
 enum class BaseType : std::uint8_t {
   Void, Bool, Int, Fixed, Half, Float,  // numeric ones in order of rank
   Sampler1D, Sampler2D, Sampler3D, SamplerCube, SamplerRect,
   Struct, Error
 };
+// clang-format on
 
 struct StructType;
 

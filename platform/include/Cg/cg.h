@@ -31,6 +31,8 @@ typedef enum {
   CG_PROFILE_MAX = 7100
 } CGprofile;
 
+// The types packed a line per family.
+// clang-format off
 typedef enum {
   CG_UNKNOWN_TYPE = 0,
   CG_STRUCT = 1,
@@ -59,6 +61,7 @@ typedef enum {
   CG_PROGRAM_TYPE = 1136,
   CG_TEXTURE = 1137
 } CGtype;
+// clang-format on
 
 typedef enum {
   CG_UNKNOWN = 4096,

@@ -12,6 +12,7 @@ namespace quenvail {
 // In this order: the device's methods, a buffer's Lock and Unlock (the last of the device's
 // calls), Release, the Cg runtime's calls, then the work the OpenGL side did for them (the Gl*
 // entries, whose counts quenvail::d3d9::Counters reads).
+// clang-format off
 #define QV_PLATFORM_CALLS(X)                                                                    \
   X(TestCooperativeLevel) X(GetAvailableTextureMem) X(EvictManagedResources) X(GetDirect3D)     \
   X(GetDeviceCaps) X(GetDisplayMode) X(GetCreationParameters) X(Present) X(GetBackBuffer)       \
@@ -44,6 +45,7 @@ enum class Call : std::uint8_t {
 #undef QV_CALL_ENUM
   Count
 };
+// clang-format on
 
 // The call's name as the API spells it ("Clear", "cgD3D9BindProgram"); "?" for none.
 std::string_view CallName(Call call);

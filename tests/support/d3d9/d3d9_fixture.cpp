@@ -25,7 +25,8 @@ std::string VaryingDeclarations(const std::vector<std::string>& varyings, bool p
 const D3DVERTEXELEMENT9 kColourDeclaration[3] = {
     {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
     {0, 12, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
-    D3DDECL_END()};
+    D3DDECL_END(),
+};
 
 CompiledShader PassThroughVertexShader(const std::string& extra, std::vector<std::string> varyings,
                                        std::uint32_t registers) {

@@ -251,6 +251,8 @@ Bytes MakeBmp(const TestImage& image, BmpKind kind) {
   std::uint32_t headerSize = 40;
   bool topDown = false;
   bool paletted = false;
+  // A line per kind.
+  // clang-format off
   switch (kind) {
     case BmpKind::Rgb24: break;
     case BmpKind::Rgb24TopDown: topDown = true; break;
@@ -265,6 +267,7 @@ Bytes MakeBmp(const TestImage& image, BmpKind kind) {
     case BmpKind::Rle8: bits = 8; compression = 1; paletted = true; break;
     case BmpKind::Rle4: bits = 4; compression = 2; paletted = true; break;
   }
+  // clang-format on
   const std::vector<std::uint32_t> palette = paletted ? Palette(image) : std::vector<std::uint32_t>{};
   const Bytes pixels = compression == 1   ? EncodeRle(image, palette, false)
                        : compression == 2 ? EncodeRle(image, palette, true)
