@@ -1,8 +1,14 @@
 #include "gl/gl_texture.h"
 
+#include <epoxy/gl.h>
+
+#include "gl/pipeline_state.h"
 #include "quenvail/d3d9_format.h"
 
 namespace quenvail::d3d9::gl {
+
+static_assert(TextureFormat{}.swizzle[0] == GL_RED && TextureFormat{}.swizzle[1] == GL_GREEN &&
+              TextureFormat{}.swizzle[2] == GL_BLUE && TextureFormat{}.swizzle[3] == GL_ALPHA);
 
 TextureFormat TextureFormatOf(D3DFORMAT format) {
   TextureFormat f;

@@ -2,21 +2,20 @@
 // first), so texture coordinate v = 0 samples the image's top row, as on the real runtime.
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <d3d9types.h>
 
 #include "gl/gl_name.h"
-#include "gl/pipeline_state.h"
 
 namespace quenvail::d3d9::gl {
 
+class PipelineState;
+
 // The GL reading of a supported texture format (quenvail/d3d9_format.h says which are supported).
 struct TextureFormat {
-  GLenum internalFormat = 0;  // 0: none
-  GLenum format = 0;
-  GLenum type = 0;
-  GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+  Enum internalFormat = 0;  // 0: none
+  Enum format = 0;
+  Enum type = 0;
+  int swizzle[4] = {0x1903, 0x1904, 0x1905, 0x1906};  // GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA
 };
 
 TextureFormat TextureFormatOf(D3DFORMAT format);
