@@ -27,11 +27,6 @@ allowed=(
   # The GL half's own tests: they ask the driver what the device left there (errors, names,
   # mappings, clip control).
   'tests/d3d9/gl/'
-  # The whole-path fuzzer's driver server: it compiles and links each generated program and its
-  # pairing with the installed driver, in a process of its own that the fuzzer restarts when the
-  # driver crashes. It does not yet go through the device (shaders made from the compiled tokens,
-  # a draw that links them), so it calls the driver itself.
-  'tools/fuzz/driver_check.cpp'
   # Feeds a sampler1D from a GL texture it makes itself, as the device makes none that does; once
   # the device does, this allowance fails as no longer needed.
   'tests/cg/lookup_execute_test.cpp'
