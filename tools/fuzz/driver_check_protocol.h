@@ -12,7 +12,9 @@ namespace quenvail::fuzz {
 
 // DeviceRefused: the device failed a call without a refusal of the driver (the tokens it was
 // handed, or the draw).
-enum class Verdict : std::uint8_t { Linked, VertexRefused, PixelRefused, LinkRefused, DeviceRefused };
+enum class Verdict : std::uint8_t {
+  Linked, VertexRefused, PixelRefused, LinkRefused, DeviceRefused
+};
 
 // The whole of size bytes, through short reads and writes; false at the end of input or on an
 // error (a server that died).
