@@ -1,6 +1,7 @@
-// The whole path from Cg to the driver: every program the compiler accepts is compiled and linked
-// by the real OpenGL driver (in cg_driver_check, a server process restarted when it dies, so a
-// driver crash is a finding and not the fuzzer's end) and checked by glslangValidator. A refusal
+// The whole path from Cg to the driver: every program the compiler accepts is made into a shader
+// on the Direct3D 9 device and linked by a draw, with the real OpenGL driver (in cg_driver_check,
+// a server process restarted when it dies, so a driver crash is a finding and not the fuzzer's
+// end), and checked by glslangValidator. A refusal
 // or a crash is a finding: the GLSL and the reason go to standard error and the fuzzer aborts, so
 // libFuzzer keeps the input.
 //
@@ -115,12 +116,18 @@ void StopServer() {
   g_server = {};
 }
 
-// The driver's verdict on a pair; nothing when the server died on it (the reason in log).
-std::optional<Verdict> AskDriver(const std::string& vertex, const std::string& pixel,
+// A shader's tokens as the server reads them.
+std::string TokenText(const CompiledShader& shader) {
+  const std::vector<std::uint32_t> tokens = EncodeShader(shader);
+  return std::string(reinterpret_cast<const char*>(tokens.data()), tokens.size() * sizeof tokens[0]);
+}
+
+// The device's verdict on a pair; nothing when the server died on it (the reason in log).
+std::optional<Verdict> AskDriver(const CompiledShader& vertex, const CompiledShader& pixel,
                                  std::string& log) {
   if (g_server.pid < 0) g_server = Spawn({g_serverPath.string()});
   Verdict verdict{};
-  if (WriteText(g_server.in, vertex) && WriteText(g_server.in, pixel) &&
+  if (WriteText(g_server.in, TokenText(vertex)) && WriteText(g_server.in, TokenText(pixel)) &&
       ReadAnswer(g_server.out, verdict, log)) {
     return verdict;
   }
@@ -148,33 +155,28 @@ std::string AskGlslang(ShaderStage stage, const std::string& glsl) {
   return output.empty() ? "glslangValidator failed" : output;
 }
 
-// The text with lines inserted right after its first (the #version) line, as the device does.
-std::string AfterVersion(const std::string& glsl, const std::string& lines) {
-  const std::size_t end = glsl.find('\n');
-  return end == std::string::npos ? glsl + "\n" + lines
-                                  : glsl.substr(0, end + 1) + lines + glsl.substr(end + 1);
+// The pixel shader paired with a vertex program: it writes white.
+CompiledShader PlainPixel() {
+  CompiledShader pixel;
+  pixel.stage = ShaderStage::Pixel;
+  pixel.glsl = "#version 330 core\nout vec4 qv_oC0;\nvoid main() { qv_oC0 = vec4(1.0); }\n";
+  return pixel;
 }
 
-const char* kPlainPixel =
-    "#version 330 core\nout vec4 qv_oC0;\nvoid main() { qv_oC0 = vec4(1.0); }\n";
-
-// A vertex shader for a pixel program, as the device pairs them: it writes the even-numbered of
-// the pixel program's varyings; the others are left unwritten, so the device's defines make them
-// read as zero.
-void PairForPixel(const CompiledShader& pixel, std::string& vertex, std::string& pixelText) {
-  vertex = "#version 330 core\n";
-  std::string body, unwritten;
-  for (std::size_t i = 0; i < pixel.varyings.size(); ++i) {
+// A vertex shader for a pixel program: it writes the even-numbered of the pixel program's
+// varyings; the device leaves the others unwritten, so its defines make them read as zero.
+CompiledShader PairForPixel(const CompiledShader& pixel) {
+  CompiledShader vertex;
+  vertex.glsl = "#version 330 core\n";
+  std::string body;
+  for (std::size_t i = 0; i < pixel.varyings.size(); i += 2) {
     const std::string& semantic = pixel.varyings[i];
-    if (i % 2 == 0) {
-      vertex += "out vec4 qv_v_" + semantic + ";\n";
-      body += "  qv_v_" + semantic + " = vec4(0.25);\n";
-    } else {
-      unwritten += "#define QV_UNWRITTEN_" + semantic + "\n";
-    }
+    vertex.varyings.push_back(semantic);
+    vertex.glsl += "out vec4 qv_v_" + semantic + ";\n";
+    body += "  qv_v_" + semantic + " = vec4(0.25);\n";
   }
-  vertex += "void main() {\n" + body + "  gl_Position = vec4(0.0, 0.0, 0.0, 1.0);\n}\n";
-  pixelText = AfterVersion(pixel.glsl, unwritten);
+  vertex.glsl += "void main() {\n" + body + "  gl_Position = vec4(0.0, 0.0, 0.0, 1.0);\n}\n";
+  return vertex;
 }
 
 // The kind a finding is of, when it is one of those let through.
@@ -289,11 +291,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ++g_accepted;
   KeepCompiling(data, size);
   const CompiledShader& shader = result.shader;
-  std::string vertex = shader.glsl, pixel = kPlainPixel;
-  if (shader.stage == ShaderStage::Pixel) PairForPixel(shader, vertex, pixel);
-
+  const bool pixelProgram = shader.stage == ShaderStage::Pixel;
   std::string log;
-  const std::optional<Verdict> verdict = AskDriver(vertex, pixel, log);
+  const std::optional<Verdict> verdict = pixelProgram
+                                             ? AskDriver(PairForPixel(shader), shader, log)
+                                             : AskDriver(shader, PlainPixel(), log);
   if (!verdict) {
     Finding(log, shader);
     return 0;
@@ -303,6 +305,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case Verdict::VertexRefused: Finding("the driver refused the vertex shader: " + log, shader); break;
     case Verdict::PixelRefused: Finding("the driver refused the pixel shader: " + log, shader); break;
     case Verdict::LinkRefused: Finding("the driver refused to link: " + log, shader); break;
+    case Verdict::DeviceRefused: Finding("the device refused the pair: " + log, shader); break;
   }
   const std::string glslang = AskGlslang(shader.stage, shader.glsl);
   if (!glslang.empty()) Finding("glslangValidator refused it: " + glslang, shader);

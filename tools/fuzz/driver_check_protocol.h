@@ -10,7 +10,11 @@
 
 namespace quenvail::fuzz {
 
-enum class Verdict : std::uint8_t { Linked, VertexRefused, PixelRefused, LinkRefused };
+// DeviceRefused: the device failed a call without a refusal of the driver (the tokens it was
+// handed, or the draw).
+enum class Verdict : std::uint8_t {
+  Linked, VertexRefused, PixelRefused, LinkRefused, DeviceRefused
+};
 
 // The whole of size bytes, through short reads and writes; false at the end of input or on an
 // error (a server that died).
@@ -58,7 +62,7 @@ inline bool WriteAnswer(int fd, Verdict verdict, const std::string& log) {
 }
 
 inline bool ReadAnswer(int fd, Verdict& verdict, std::string& log) {
-  return ReadAll(fd, &verdict, 1) && static_cast<std::uint8_t>(verdict) <= 3 &&
+  return ReadAll(fd, &verdict, 1) && verdict <= Verdict::DeviceRefused &&
          ReadText(fd, log);
 }
 

@@ -1,5 +1,8 @@
 #include "gl/buffer_pool.h"
 
+#include <epoxy/gl.h>
+
+#include "gl/pipeline_state.h"
 #include "runtime_diagnostics.h"
 
 namespace quenvail::d3d9::gl {

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "gl/gl_name.h"
-#include "gl/pipeline_state.h"
 
 namespace quenvail::d3d9::gl {
+
+class PipelineState;
 
 struct PooledBuffer {
   BufferName name;  // none: made while the context was lost
@@ -37,7 +38,7 @@ class BufferPool {
   PooledBuffer Acquire(std::size_t size, PipelineState& bindings);
   // Keeps the buffer for a later Acquire of the same size while the pool has room, else
   // deletes it and answers its name (whose other users must forget it); 0 when kept.
-  GLuint Return(PooledBuffer&& buffer, PipelineState& bindings);
+  ObjectName Return(PooledBuffer&& buffer, PipelineState& bindings);
 
   // Maps the whole buffer; null when the driver cannot. Unless discarded, writes reach the
   // buffer only in the range given to Unmap.

@@ -1,6 +1,7 @@
 #include "gl/context.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 
 #include <cstdlib>
 #include <cstring>

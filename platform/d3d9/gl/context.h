@@ -3,7 +3,6 @@
 // for good, nothing is made current any more, and the GL objects go with the context.
 #pragma once
 
-#include <epoxy/gl.h>
 #include <windows.h>
 
 #include <memory>

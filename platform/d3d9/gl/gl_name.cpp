@@ -1,8 +1,19 @@
 #include "gl/gl_name.h"
 
+#include <epoxy/gl.h>
+
+#include <type_traits>
+
 #include "gl/context.h"
 
 namespace quenvail::d3d9::gl {
+
+static_assert(std::is_same_v<ObjectName, GLuint>);
+static_assert(std::is_same_v<Enum, GLenum>);
+static_assert(std::is_same_v<Location, GLint>);
+static_assert(std::is_same_v<Fence, GLsync>);
+// The headers pass GLfloat and GLsizei values as float and int.
+static_assert(std::is_same_v<GLfloat, float> && std::is_same_v<GLsizei, int>);
 
 template <NameKind Kind>
 Name<Kind> Name<Kind>::Generate() {

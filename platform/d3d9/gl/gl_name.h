@@ -2,9 +2,9 @@
 // current (a lost context took its objects with it). Names move, never copy.
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <utility>
+
+#include "gl/gl_types.h"
 
 namespace quenvail::d3d9::gl {
 
@@ -15,7 +15,7 @@ template <NameKind Kind>
 class Name {
  public:
   Name() = default;
-  explicit Name(GLuint name) : name_(name) {}
+  explicit Name(ObjectName name) : name_(name) {}
   // A new name from glGen* (every kind but shaders and programs, which glCreate* makes).
   static Name Generate();
   ~Name() { Reset(); }
@@ -28,13 +28,13 @@ class Name {
     return *this;
   }
 
-  GLuint get() const { return name_; }
+  ObjectName get() const { return name_; }
   explicit operator bool() const { return name_ != 0; }
   // Deletes the object now (if a context is current); the name holds nothing afterwards.
   void Reset();
 
  private:
-  GLuint name_ = 0;
+  ObjectName name_ = 0;
 };
 
 using BufferName = Name<NameKind::Buffer>;

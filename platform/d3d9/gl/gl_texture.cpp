@@ -20,7 +20,7 @@ GLenum ImageTarget(TextureKind kind, UINT face) {
 
 }  // namespace
 
-unsigned int TargetOf(TextureKind kind) {
+Enum TargetOf(TextureKind kind) {
   switch (kind) {
     case TextureKind::Cube: return GL_TEXTURE_CUBE_MAP;
     case TextureKind::Volume: return GL_TEXTURE_3D;

@@ -19,7 +19,7 @@ class PipelineState;
 enum class TextureKind : std::uint8_t { Flat, Cube, Volume };  // 2D, cube map, 3D
 
 // The GL target of a kind (GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_3D).
-unsigned int TargetOf(TextureKind kind);
+Enum TargetOf(TextureKind kind);
 
 // What a sampled component reads (GL's texture swizzle).
 enum class Channel : std::uint8_t { Red, Green, Blue, Alpha, Zero, One };
@@ -27,9 +27,9 @@ enum class Channel : std::uint8_t { Red, Green, Blue, Alpha, Zero, One };
 // The GL reading of a supported texture format (quenvail/d3d9_format.h says which are supported):
 // GL enums, 0 for none.
 struct TextureFormat {
-  unsigned int internalFormat = 0;
-  unsigned int format = 0;
-  unsigned int type = 0;
+  Enum internalFormat = 0;
+  Enum format = 0;
+  Enum type = 0;
   std::array<Channel, 4> swizzle = {Channel::Red, Channel::Green, Channel::Blue, Channel::Alpha};
 };
 

@@ -10,58 +10,13 @@
 
 #include <array>
 #include <cstdint>
-#include <tuple>
 
 #include "gl/gl_name.h"
+#include "gl/shadowed_call.h"
+#include "gl/state_groups.h"
 #include "state.h"
 
 namespace quenvail::d3d9::gl {
-
-// The groups the device's Set* calls mark dirty and the next draw applies.
-enum StateGroup : std::uint32_t {
-  kDepthStencilGroup = 1u << 0,
-  kBlendGroup = 1u << 1,
-  kRasterGroup = 1u << 2,
-  kLightingGroup = 1u << 3,  // what the fixed-function vertex stage is made from
-  kSamplerGroup = 1u << 4,
-  kTextureGroup = 1u << 5,   // which stages have a texture
-  kStageGroup = 1u << 6,     // texture stage states
-  kViewportGroup = 1u << 7,
-  kAllGroups = 0xFFFFFFFFu,
-};
-
-// The group a render state belongs to; 0 for states no group applies (the alpha test and the
-// texture factor are uniforms, sent with every draw; others have no effect here).
-std::uint32_t GroupOfRenderState(D3DRENDERSTATETYPE state);
-
-struct TargetTraits {
-  bool opaque = true;  // X8R8G8B8: alpha is not written and reads as 1
-  int depthBits = 16;
-  int height = 0;      // of the back buffer: GL's viewport counts from the bottom
-};
-
-// One GL state call with the arguments it was last made with: a call with the same arguments
-// again is skipped, so an unchanged state costs neither the call nor the driver's
-// re-validation of the state it belongs to.
-template <class... Args>
-class ShadowedCall {
- public:
-  template <class Call>
-  void operator()(Call call, Args... args) {
-    const std::tuple<Args...> value{args...};
-    if (known_ && value == last_) return;
-    last_ = value;
-    known_ = true;
-    call(args...);
-  }
-
-  // Whether the last call was made with these arguments.
-  bool Holds(Args... args) const { return known_ && last_ == std::tuple<Args...>{args...}; }
-
- private:
-  std::tuple<Args...> last_{};
-  bool known_ = false;  // nothing is assumed of GL's state until the first call
-};
 
 // Every piece of GL state and every binding the device's draws and clears set goes through one
 // object, so the shadowed values always match GL's.

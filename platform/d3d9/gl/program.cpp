@@ -1,10 +1,13 @@
 #include "gl/program.h"
 
+#include <epoxy/gl.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "runtime_diagnostics.h"
 #include "gl/context.h"
+#include "gl/pipeline_state.h"
 #include "state.h"
 
 namespace quenvail::d3d9::gl {

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "gl/gl_name.h"
-#include "gl/pipeline_state.h"
+#include "gl/shadowed_call.h"
 #include "quenvail/compiled_shader.h"
 #include "quenvail/lru_cache.h"
 
 namespace quenvail::d3d9::gl {
+
+class PipelineState;
 
 // One compiled GL shader; the id is unique for the life of the process. Name 0: the driver
 // rejected the text, for the reason kept.
@@ -32,14 +34,14 @@ struct Stage {
 struct Program {
   ProgramName name;       // none: the pair failed to link, for the reason below
   std::string linkError;
-  GLint posFixup = -1, alphaTest = -1, target = -1;
-  GLint vertexConstants = -1, pixelConstants = -1;
-  GLint ffWorldViewProj = -1, ffTextureFactor = -1, ffScreenToClip = -1;
-  GLsizei vertexRegisters = 0, pixelRegisters = 0;
+  Location posFixup = -1, alphaTest = -1, target = -1;
+  Location vertexConstants = -1, pixelConstants = -1;
+  Location ffWorldViewProj = -1, ffTextureFactor = -1, ffScreenToClip = -1;
+  int vertexRegisters = 0, pixelRegisters = 0;
   // Generations of the values last uploaded, so unchanged values are not sent again.
   std::uint64_t vertexConstantsGeneration = 0, pixelConstantsGeneration = 0;
   // The device's own vec4 uniforms as last set in this program (uniforms belong to it).
-  using Uniform4f = ShadowedCall<GLint, GLfloat, GLfloat, GLfloat, GLfloat>;
+  using Uniform4f = ShadowedCall<Location, float, float, float, float>;
   Uniform4f setPosFixup, setAlphaTest, setTarget, setScreenToClip, setTextureFactor;
 };
 

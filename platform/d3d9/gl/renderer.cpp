@@ -1,9 +1,13 @@
 #include "gl/renderer.h"
 
+#include <epoxy/gl.h>
+
 #include <algorithm>
 
 #include "runtime_diagnostics.h"
 #include "gl/fixed_function.h"
+#include "gl/gl_texture.h"
+#include "gl/pipeline_state.h"
 #include "quenvail/driver_refusal.h"
 
 namespace quenvail::d3d9::gl {

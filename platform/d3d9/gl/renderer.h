@@ -17,14 +17,16 @@
 #include "gl/buffer_pool.h"
 #include "gl/context.h"
 #include "gl/gl_name.h"
-#include "gl/pipeline_state.h"
-#include "gl/program.h"
-#include "gl/swap_chain.h"
 #include "gl/gl_texture.h"
+#include "gl/program.h"
+#include "gl/state_groups.h"
+#include "gl/swap_chain.h"
 #include "gl/vertex_array.h"
 #include "state.h"
 
 namespace quenvail::d3d9::gl {
+
+class PipelineState;
 
 struct DrawCall {
   const DeviceState* state = nullptr;
@@ -40,9 +42,9 @@ struct DrawCall {
   UINT first = 0;  // first vertex, or first index when indexed
   UINT count = 0;  // vertices, or indices when indexed
   // Indexed draws: the GL buffer of the indices, their size and the vertex added to each.
-  GLuint indexBuffer = 0;
+  ObjectName indexBuffer = 0;
   bool indices32 = false;
-  GLint baseVertex = 0;
+  int baseVertex = 0;
 
   void SetStream(std::size_t stream, const BufferName& buffer, UINT offset, UINT stride) {
     streams[stream] = {buffer.get(), offset, stride};

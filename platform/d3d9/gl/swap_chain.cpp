@@ -1,6 +1,7 @@
 #include "gl/swap_chain.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstring>

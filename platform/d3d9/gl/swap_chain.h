@@ -8,8 +8,6 @@
 // again or goes, so the frame keeps the picture it was presented with.
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,7 +68,7 @@ class SwapChain {
   FramebufferName framebuffer_;
   RenderbufferName colour_;
   RenderbufferName depth_;
-  GLsync pending_ = nullptr;  // signalled once the driver has drawn the presented frame
+  Fence pending_ = nullptr;  // signalled once the driver has drawn the presented frame
 };
 
 }  // namespace quenvail::d3d9::gl

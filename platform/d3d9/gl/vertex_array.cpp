@@ -1,8 +1,11 @@
 #include "gl/vertex_array.h"
 
+#include <epoxy/gl.h>
+
 #include <algorithm>
 #include <cstring>
 
+#include "gl/pipeline_state.h"
 #include "runtime_diagnostics.h"
 
 namespace quenvail::d3d9::gl {

@@ -12,14 +12,15 @@
 #include <d3d9types.h>
 
 #include "gl/gl_name.h"
-#include "gl/pipeline_state.h"
 #include "quenvail/compiled_shader.h"
 #include "quenvail/lru_cache.h"
 
 namespace quenvail::d3d9::gl {
 
+class PipelineState;
+
 struct StreamBinding {
-  GLuint buffer = 0;
+  ObjectName buffer = 0;
   UINT offset = 0;
   UINT stride = 0;
 };
@@ -42,18 +43,18 @@ class VertexArrayCache {
   // setting it up when none is cached. Inputs with no element read (0, 0, 0, 1).
   void Bind(std::uint64_t layoutId, const std::vector<D3DVERTEXELEMENT9>& elements,
             std::uint64_t inputsId, const std::vector<VertexInput>& inputs,
-            const std::array<StreamBinding, kVertexStreams>& streams, GLuint indexBuffer,
+            const std::array<StreamBinding, kVertexStreams>& streams, ObjectName indexBuffer,
             PipelineState& bindings);
   // Drops the vertex arrays that read the buffer, as vertices or indices (deleted, so its
   // name may come back).
-  void ForgetBuffer(GLuint buffer, PipelineState& bindings);
+  void ForgetBuffer(ObjectName buffer, PipelineState& bindings);
   void Clear() { arrays_.Clear(); }
 
  private:
   // One vertex array object and the buffers it reads; deleted with the entry.
   struct VertexArray {
     VertexArrayName name;
-    std::vector<GLuint> buffers;
+    std::vector<ObjectName> buffers;
   };
   std::unordered_map<std::string, std::uint64_t> layouts_;
   LruCache<std::string, VertexArray> arrays_;

@@ -3,6 +3,7 @@
 #include "gl/gl_name.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 
 #include "d3d9_fixture.h"
 
