@@ -251,7 +251,8 @@ void Checker::DeclareFunction(ast::FunctionDecl* fn) {
         diag_.Error(fn->location, "function '" + std::string(fn->name) + "' redefined");
     sameName.push_back(fn);
     uses_.BeginFunction(fn);
-    returnType_ = ret;
+    const WalkGuard guard(walk_);
+    walk_ = Walk{.returnType = ret};
     sawReturn_ = false;
     CheckBlock(fn->body);
     // GLSL refuses a function with a result and no return statement.
@@ -297,10 +298,16 @@ void Checker::CheckBlock(ast::BlockStmt* block) {
 void Checker::CheckScoped(ast::Stmt* s) {
   if (!s) return;
   scopes_.Push();
-  ++conditionDepth_;
+  const WalkGuard guard(walk_);
+  ++walk_.conditionDepth;
   CheckStmt(s);
-  --conditionDepth_;
   scopes_.Pop();
+}
+
+void Checker::CheckLoopBody(ast::Stmt* body) {
+  const WalkGuard guard(walk_);
+  ++walk_.loopDepth;
+  CheckScoped(body);
 }
 
 void Checker::CheckLocal(ast::VarDecl* var) {
@@ -310,7 +317,7 @@ void Checker::CheckLocal(ast::VarDecl* var) {
     if (t.isArray()) {
       diag_.Error(var->location, "arrays of samplers are not supported");
     } else {
-      samplerLocals_.emplace(var, conditionDepth_);
+      samplerLocals_.emplace(var, walk_.conditionDepth);
       if (var->initializer) GiveSamplers(var, "", t, var->initializer, var->location);
     }
     scopes_.Add(var);
@@ -354,31 +361,25 @@ void Checker::CheckStmt(ast::Stmt* s) {
       if (fs->init) CheckStmt(fs->init);
       if (fs->condition) CheckCondition(fs->condition);
       if (fs->step) CheckExpr(fs->step);
-      ++loopDepth_;
-      CheckScoped(fs->body);
-      --loopDepth_;
+      CheckLoopBody(fs->body);
       scopes_.Pop();
       break;
     }
     case ast::StmtKind::While: {
       auto* ws = static_cast<ast::WhileStmt*>(s);
       CheckCondition(ws->condition);
-      ++loopDepth_;
-      CheckScoped(ws->body);
-      --loopDepth_;
+      CheckLoopBody(ws->body);
       break;
     }
     case ast::StmtKind::DoWhile: {
       auto* ds = static_cast<ast::DoWhileStmt*>(s);
-      ++loopDepth_;
-      CheckScoped(ds->body);
-      --loopDepth_;
+      CheckLoopBody(ds->body);
       CheckCondition(ds->condition);
       break;
     }
     case ast::StmtKind::Break:
     case ast::StmtKind::Continue:
-      if (loopDepth_ == 0)
+      if (walk_.loopDepth == 0)
         diag_.Error(s->location, s->kind == ast::StmtKind::Break ? "'break' outside of a loop"
                                                                  : "'continue' outside of a loop");
       break;
@@ -387,13 +388,13 @@ void Checker::CheckStmt(ast::Stmt* s) {
       sawReturn_ = true;
       if (rs->value) {
         Type t = CheckExpr(rs->value);
-        if (returnType_.isVoid() && !t.isError()) {
+        if (walk_.returnType.isVoid() && !t.isError()) {
           diag_.Error(rs->location, "a void function cannot return a value");
         } else {
-          Coerce(rs->value, returnType_);
+          Coerce(rs->value, walk_.returnType);
         }
-      } else if (!returnType_.isVoid() && !returnType_.isError()) {
-        diag_.Error(rs->location, "return without a value in a function returning " + Quoted(returnType_));
+      } else if (!walk_.returnType.isVoid() && !walk_.returnType.isError()) {
+        diag_.Error(rs->location, "return without a value in a function returning " + Quoted(walk_.returnType));
       }
       break;
     }

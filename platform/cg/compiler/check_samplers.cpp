@@ -109,7 +109,7 @@ void Checker::GiveSamplers(const ast::VarDecl* root, const std::string& member, 
     }
     globalGifts_.push_back(GlobalGift{root, at, uses_.CurrentFunction()});
   }
-  const bool conditional = conditionDepth_ > DeclaredDepth(root);
+  const bool conditional = walk_.conditionDepth > DeclaredDepth(root);
   auto* var = const_cast<ast::VarDecl*>(root);
   for (const SamplerLeaf& leaf : SamplerLeaves(target)) {
     std::string given = JoinPath(member, leaf.path);
@@ -144,9 +144,12 @@ bool Checker::CheckSamplerAssignment(ast::Expr* e) {
   if (!assign || assign->op != ast::AssignOp::Assign) return false;
   const Type* declared = DeclaredPathType(assign->target);
   if (!declared || !HoldsSamplers(*declared)) return false;
-  givingSamplers_ = true;
-  Type target = CheckExpr(assign->target);
-  givingSamplers_ = false;
+  Type target;
+  {
+    const WalkGuard guard(walk_);
+    walk_.givingSamplers = true;
+    target = CheckExpr(assign->target);
+  }
   Set(assign, target);
   std::string member;
   const ast::VarDecl* root = PathRoot(assign->target, member);

@@ -101,6 +101,8 @@ class Checker {
   // A branch or a loop body: run under a condition.
   void CheckScoped(ast::Stmt* s);
 
+  void CheckLoopBody(ast::Stmt* body);
+
   void CheckLocal(ast::VarDecl* var);
 
   void CheckStmt(ast::Stmt* s);
@@ -128,9 +130,13 @@ class Checker {
 
   bool IsWritable(const ast::Expr* e) const;
 
-  Type CheckExpr(ast::Expr*& slot);
+  // What an expression is checked as: a value of its own; the base of a member access, which
+  // reads the member alone; or the base of an index, as the row c[i] of c[i][j] may only be.
+  enum class Operand { Value, MemberBase, IndexBase };
 
-  Type CheckExprKind(ast::Expr*& slot);
+  Type CheckExpr(ast::Expr*& slot, Operand operand = Operand::Value);
+
+  Type CheckExprKind(ast::Expr*& slot, Operand operand);
 
   Type CheckLiteral(ast::LiteralExpr* lit);
 
@@ -172,7 +178,8 @@ class Checker {
   // (literals in a constructor), within the range every GL driver supports.
   void FoldTexelOffset(ast::Expr*& slot, std::string_view function);
 
-  Type CheckIndex(ast::IndexExpr* ix);
+  // `indexedFurther`: ix is the base of another index.
+  Type CheckIndex(ast::IndexExpr* ix, bool indexedFurther);
 
   Type CheckMember(ast::MemberExpr* m);
 
@@ -291,17 +298,32 @@ class Checker {
   std::vector<GlobalGift> globalGifts_;
   std::unordered_set<const ast::VarDecl*> refusedGifts_;  // reported once each
 
-  // Where the walk is.
-  Type returnType_;          // of the function being checked
-  bool sawReturn_ = false;   // the function being checked has a return statement
-  int loopDepth_ = 0;
-  int conditionDepth_ = 0;   // branches and loop bodies around the statement being checked
-  int expressionDepth_ = 0;
-  bool depthReported_ = false;
-  bool memberBase_ = false;  // the expression being checked is the base of a member access
-  const ast::IndexExpr* indexedRow_ = nullptr;  // c[i] of the c[i][j] being checked
-  bool initializingConst_ = false;  // truncation is an error, not a warning
-  bool givingSamplers_ = false;     // checking the target of a sampler assignment: no read
+  // Where the walk is: what the statement or expression being checked lies inside. A construct
+  // changes it only under a WalkGuard, which puts back the whole on leaving, by any return.
+  struct Walk {
+    Type returnType;           // of the function being checked
+    int loopDepth = 0;         // loops around the statement: 'break' and 'continue' need one
+    int conditionDepth = 0;    // branches and loop bodies around the statement
+    int expressionDepth = 0;   // expressions around the one being checked, up to a limit
+    bool initializingConst = false;  // in a const's initialiser: truncation is an error
+    bool givingSamplers = false;     // in the target of a sampler assignment: names are not read
+  };
+  class WalkGuard {
+   public:
+    explicit WalkGuard(Walk& walk) : walk_(walk), saved_(walk) {}
+    ~WalkGuard() { walk_ = saved_; }
+    WalkGuard(const WalkGuard&) = delete;
+    WalkGuard& operator=(const WalkGuard&) = delete;
+
+   private:
+    Walk& walk_;
+    const Walk saved_;
+  };
+  Walk walk_;
+
+  // What the walk has found.
+  bool sawReturn_ = false;       // the function being checked has a return statement
+  bool depthReported_ = false;   // the unit has an expression nested too deeply (reported once)
 };
 
 }  // namespace quenvail::cgc
