@@ -156,11 +156,9 @@ void Checker::DeclareStruct(ast::StructDecl* decl) {
     if (HoldsSamplers(ft) && ft.isArray())
       diag_.Error(f.location, "arrays of samplers are not supported");
     if (ft.isVoid()) diag_.Error(f.location, "field '" + std::string(f.name) + "' has no value type");
-    if (record->find(f.name))
+    if (!record->Add(StructField{f.name, ft, f.binding.semantic, f.binding.registerName,
+                                 f.qualifiers.isUniform, f.location}))
       diag_.Error(f.location, "duplicate field '" + std::string(f.name) + "'");
-    record->fields.push_back(StructField{f.name, ft, f.binding.semantic,
-                                         f.binding.registerName, f.qualifiers.isUniform,
-                                         f.location});
   }
   Type t = Type::Scalar(BaseType::Struct);
   t.record = record;

@@ -763,16 +763,15 @@ Type Checker::CheckMember(ast::MemberExpr* m) {
   Type base = CheckExpr(m->base, Operand::MemberBase);
   if (base.isError()) return Set(m, base);
   if (base.isStruct() && !base.isArray()) {
-    for (size_t i = 0; i < base.record->fields.size(); ++i)
-      if (base.record->fields[i].name == m->member) {
-        m->field = static_cast<int>(i);
-        const Type& member = base.record->fields[i].type;
-        if (member.isSampler() && !walk_.givingSamplers && !PathHoldsGivenSamplers(m, member))
-          return Set(m, Type::ErrorType());
-        return Set(m, member);
-      }
-    diag_.Error(m->location, Quoted(m->member) + " is not a member of " + Quoted(base));
-    return Set(m, Type::ErrorType());
+    m->field = base.record->indexOf(m->member);
+    if (m->field < 0) {
+      diag_.Error(m->location, Quoted(m->member) + " is not a member of " + Quoted(base));
+      return Set(m, Type::ErrorType());
+    }
+    const Type& member = base.record->fields[static_cast<std::size_t>(m->field)].type;
+    if (member.isSampler() && !walk_.givingSamplers && !PathHoldsGivenSamplers(m, member))
+      return Set(m, Type::ErrorType());
+    return Set(m, member);
   }
   if (!base.isNumeric() || !ParseSwizzle(m->member, base, m->swizzle)) {
     diag_.Error(m->location, "invalid swizzle '." + std::string(m->member) + "' on " +
