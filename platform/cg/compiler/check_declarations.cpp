@@ -7,8 +7,7 @@
 
 namespace quenvail::cgc {
 
-void Checker::Run(std::string_view entryName) {
-  entryName_ = entryName;
+void Checker::Run() {
   for (ast::Decl* decl : unit_.declarations) {
     if (diag_.Full()) return;
     switch (decl->kind) {
@@ -19,18 +18,18 @@ void Checker::Run(std::string_view entryName) {
     }
   }
   for (FunctionInfo& f : program_.functions)
-    if (f.decl->name == entryName) {
+    if (f.decl->name == entryName_) {
       program_.entry = f.decl;
       break;
     }
   if (!program_.entry) {
-    diag_.Error(SourceLocation{0, 1}, Quoted(entryName) + " not found");
+    diag_.Error(SourceLocation{0, 1}, Quoted(entryName_) + " not found");
     return;
   }
   BindPrototypeCalls();
-  CheckGlobalSamplerGifts();
+  gifts_.CheckGlobalGifts();
   uses_.CollectReachable();
-  DropGivenGlobalSamplers();
+  gifts_.DropGivenGlobals();
 }
 
 Type Checker::Resolve(const ast::TypeRef& ref) {
@@ -315,7 +314,7 @@ void Checker::CheckLocal(ast::VarDecl* var) {
     if (t.isArray()) {
       diag_.Error(var->location, "arrays of samplers are not supported");
     } else {
-      samplerLocals_.emplace(var, walk_.conditionDepth);
+      gifts_.DeclareLocal(var, walk_.conditionDepth);
       if (var->initializer) GiveSamplers(var, "", t, var->initializer, var->location);
     }
     scopes_.Add(var);

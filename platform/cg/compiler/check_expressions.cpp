@@ -252,14 +252,6 @@ bool Checker::RequireLvalue(const ast::Expr* e) {
   return false;
 }
 
-bool Checker::IsVariablePath(const ast::Expr* e) {
-  while (auto* m = ast::As<ast::MemberExpr>(e)) {
-    if (m->field < 0) return false;
-    e = m->base;
-  }
-  return ast::As<ast::NameExpr>(e) != nullptr;
-}
-
 bool Checker::IsLvalue(const ast::Expr* e) const {
   if (e->type && HoldsSamplers(*e->type)) return false;
   return IsWritable(e);
@@ -354,7 +346,7 @@ Type Checker::CheckName(ast::NameExpr* name) {
   name->decl = var;
   if (walk_.givingSamplers) return Set(name, *var->resolvedType);
   uses_.NoteReference(var);
-  if (var->resolvedType->isSampler() && !HoldsGivenSampler(var, "", name->location))
+  if (var->resolvedType->isSampler() && !gifts_.HoldsGiven(var, "", name->location))
     return Set(name, Type::ErrorType());
   if (var->resolvedType->isVoid()) {
     diag_.Error(name->location, Quoted(name->name) + " has no value");
@@ -769,7 +761,7 @@ Type Checker::CheckMember(ast::MemberExpr* m) {
       return Set(m, Type::ErrorType());
     }
     const Type& member = base.record->fields[static_cast<std::size_t>(m->field)].type;
-    if (member.isSampler() && !walk_.givingSamplers && !PathHoldsGivenSamplers(m, member))
+    if (member.isSampler() && !walk_.givingSamplers && !gifts_.PathHoldsGiven(m, member))
       return Set(m, Type::ErrorType());
     return Set(m, member);
   }
