@@ -391,7 +391,8 @@ void Checker::CheckStmt(ast::Stmt* s) {
           Coerce(rs->value, walk_.returnType);
         }
       } else if (!walk_.returnType.isVoid() && !walk_.returnType.isError()) {
-        diag_.Error(rs->location, "return without a value in a function returning " + Quoted(walk_.returnType));
+        diag_.Error(rs->location, "return without a value in a function returning " +
+                                      Quoted(walk_.returnType));
       }
       break;
     }
