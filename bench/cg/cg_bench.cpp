@@ -146,8 +146,11 @@ SizedProgram MakeSizedProgram(std::size_t bytes, std::size_t includes) {
   std::vector<std::string> functions;
   std::size_t total = 0;
   for (std::size_t k = 0; total < bytes; ++k) {
-    const std::string name = "f" + std::to_string(k);
-    const std::string previous = k == 0 ? "a" : "f" + std::to_string(k - 1) + "(a * 0.5, uv)";
+    // Appended, not "f" + std::string: GCC 12 misreads that as overlapping copies (-Wrestrict).
+    std::string name = "f";
+    name += std::to_string(k);
+    std::string previous = "a";
+    if (k > 0) previous = std::string("f").append(std::to_string(k - 1)).append("(a * 0.5, uv)");
     std::string text = "float4 " + name + "(float4 a, float2 uv) {\n  float4 b = " + previous +
                        " + float4(uv, 0, 1);\n  b.xy += sin(b.zw) * " + std::to_string(k % 7) +
                        ".5;\n  return normalize(b) * dot(b, a);\n}\n";
@@ -205,6 +208,31 @@ void CompileNestedParentheses(benchmark::State& state, int levels) {
   }
 }
 
+// A struct of `members` members, each member set and read once by name.
+std::string MakeWideStruct(int members) {
+  std::string source = "struct Wide {\n";
+  for (int k = 0; k < members; ++k) source += "  float m" + std::to_string(k) + ";\n";
+  source += "};\nfloat4 main(float4 c : COLOR0) : COLOR {\n  Wide w;\n";
+  for (int k = 0; k < members; ++k)
+    source += "  w.m" + std::to_string(k) + " = c[" + std::to_string(k % 4) + "];\n";
+  source += "  float r = 0;\n";
+  for (int k = 0; k < members; ++k) source += "  r += w.m" + std::to_string(k) + ";\n";
+  return source + "  return float4(r, r, r, 1);\n}\n";
+}
+
+// Compile time against a struct's member count (state.range(0)): bytes per second stays flat
+// only if finding a member by name does not search all the others.
+void BM_CompileWideStruct(benchmark::State& state) {
+  const std::string source = MakeWideStruct(static_cast<int>(state.range(0)));
+  CompileRequest request = Request(source.c_str(), Profile::PS_3_0);
+  for (auto _ : state) {
+    quenvail::cgc::CompileResult result = quenvail::cgc::Compile(request);
+    if (!result.ok) state.SkipWithError(result.listing.c_str());
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+}
+
 void BM_CompileBySize(benchmark::State& s) { CompileSized(s, 0); }
 void BM_CompileBySizeOver200Includes(benchmark::State& s) { CompileSized(s, 200); }
 void BM_CompileParenthesesAtTheLimit(benchmark::State& s) { CompileNestedParentheses(s, 128); }
@@ -220,6 +248,7 @@ BENCHMARK(BM_FrontEndRealWorldVertexProgram)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrontEndRealWorldPixelProgram)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompileBySize)->RangeMultiplier(4)->Range(1, 256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompileBySizeOver200Includes)->RangeMultiplier(4)->Range(1, 256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompileWideStruct)->RangeMultiplier(4)->Range(4, 4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompileParenthesesAtTheLimit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefuseParenthesesPastTheLimit)->Unit(benchmark::kMicrosecond);
 

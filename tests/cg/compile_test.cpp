@@ -766,6 +766,35 @@ TEST(CgDiagnostics, ReportsSeveralErrorsInOneCompile) {
   EXPECT_NE(result.listing.find("test.cg(3,13) : error: undefined variable 'd'"), std::string::npos);
 }
 
+// Members of a struct far larger than the usual handful are found by name as in a small one:
+// each by its own type, a second declaration of a name refused and the first one kept.
+TEST(CgCompile, MembersOfAWideStructAreFoundByName) {
+  std::string members;
+  for (int k = 0; k < 40; ++k)
+    members += (k == 35 ? "  float3 m" : "  float m") + std::to_string(k) + ";\n";
+  const std::string wide = "struct Wide {\n" + members;
+  cgtest::CompileResult good = cgtest::Compile(
+      wide + "};\nfloat4 main(float4 c : COLOR0) : COLOR {\n  Wide w;\n  w.m35 = c.xyz;\n"
+             "  w.m39 = c.w;\n  w.m0 = 1;\n  return float4(w.m35, w.m39) * w.m0;\n}\n",
+      Profile::PS_3_0);
+  EXPECT_TRUE(good.ok) << good.listing;
+
+  // Lines: 1 struct, 2-41 the members, 42 the second m2, 46 the reads.
+  cgtest::CompileResult twice = cgtest::Compile(
+      wide + "  float3 m2;\n};\nfloat4 main(float4 c : COLOR0) : COLOR {\n  Wide w = (Wide)0;\n"
+             "  return w.m2.xyzx + w.m40;\n}\n",
+      Profile::PS_3_0);
+  EXPECT_FALSE(twice.ok);
+  EXPECT_NE(twice.listing.find("test.cg(42,10) : error: duplicate field 'm2'"), std::string::npos)
+      << twice.listing;
+  EXPECT_NE(twice.listing.find("test.cg(46,14) : error: invalid swizzle '.xyzx' on 'float'"),
+            std::string::npos)
+      << twice.listing;
+  EXPECT_NE(twice.listing.find("test.cg(46,23) : error: 'm40' is not a member of 'Wide'"),
+            std::string::npos)
+      << twice.listing;
+}
+
 // A call of a prototype is bound to the definition of its signature, among the overloads of
 // its name defined after it.
 TEST(CgCompile, PrototypeCallsBindToTheDefinitionOfTheirSignature) {

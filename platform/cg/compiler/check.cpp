@@ -52,8 +52,8 @@ bool IsUniformGlobal(const ast::VarDecl& decl) {
 bool Check(ast::TranslationUnit& unit, Profile profile, std::string_view entry,
            Diagnostics& diagnostics, CheckedProgram& program) {
   std::size_t errorsBefore = diagnostics.ErrorCount();
-  Checker checker(unit, profile, diagnostics, program);
-  checker.Run(entry);
+  Checker checker(unit, profile, entry, diagnostics, program);
+  checker.Run();
   program.BuildLookups();
   return diagnostics.ErrorCount() == errorsBefore;
 }

@@ -127,7 +127,7 @@ Type Checker::BindUserCall(ast::CallExpr* call, const ast::FunctionDecl* fn) {
       diag_.Error(call->arguments[i]->location,
                   "samplers are passed by the name of a parameter or one of its members");
     else if (p->resolvedType->isStruct() && HoldsSamplers(*p->resolvedType))
-      PathHoldsGivenSamplers(call->arguments[i], *p->resolvedType);
+      gifts_.PathHoldsGiven(call->arguments[i], *p->resolvedType);
   }
   return Set(call, *fn->resolvedType);
 }

@@ -7,8 +7,7 @@
 
 namespace quenvail::cgc {
 
-void Checker::Run(std::string_view entryName) {
-  entryName_ = entryName;
+void Checker::Run() {
   for (ast::Decl* decl : unit_.declarations) {
     if (diag_.Full()) return;
     switch (decl->kind) {
@@ -19,18 +18,18 @@ void Checker::Run(std::string_view entryName) {
     }
   }
   for (FunctionInfo& f : program_.functions)
-    if (f.decl->name == entryName) {
+    if (f.decl->name == entryName_) {
       program_.entry = f.decl;
       break;
     }
   if (!program_.entry) {
-    diag_.Error(SourceLocation{0, 1}, Quoted(entryName) + " not found");
+    diag_.Error(SourceLocation{0, 1}, Quoted(entryName_) + " not found");
     return;
   }
   BindPrototypeCalls();
-  CheckGlobalSamplerGifts();
+  gifts_.CheckGlobalGifts();
   uses_.CollectReachable();
-  DropGivenGlobalSamplers();
+  gifts_.DropGivenGlobals();
 }
 
 Type Checker::Resolve(const ast::TypeRef& ref) {
@@ -156,11 +155,9 @@ void Checker::DeclareStruct(ast::StructDecl* decl) {
     if (HoldsSamplers(ft) && ft.isArray())
       diag_.Error(f.location, "arrays of samplers are not supported");
     if (ft.isVoid()) diag_.Error(f.location, "field '" + std::string(f.name) + "' has no value type");
-    if (record->find(f.name))
+    if (!record->Add(StructField{f.name, ft, f.binding.semantic, f.binding.registerName,
+                                 f.qualifiers.isUniform, f.location}))
       diag_.Error(f.location, "duplicate field '" + std::string(f.name) + "'");
-    record->fields.push_back(StructField{f.name, ft, f.binding.semantic,
-                                         f.binding.registerName, f.qualifiers.isUniform,
-                                         f.location});
   }
   Type t = Type::Scalar(BaseType::Struct);
   t.record = record;
@@ -251,7 +248,8 @@ void Checker::DeclareFunction(ast::FunctionDecl* fn) {
         diag_.Error(fn->location, "function '" + std::string(fn->name) + "' redefined");
     sameName.push_back(fn);
     uses_.BeginFunction(fn);
-    returnType_ = ret;
+    const WalkGuard guard(walk_);
+    walk_ = Walk{.returnType = ret};
     sawReturn_ = false;
     CheckBlock(fn->body);
     // GLSL refuses a function with a result and no return statement.
@@ -297,10 +295,16 @@ void Checker::CheckBlock(ast::BlockStmt* block) {
 void Checker::CheckScoped(ast::Stmt* s) {
   if (!s) return;
   scopes_.Push();
-  ++conditionDepth_;
+  const WalkGuard guard(walk_);
+  ++walk_.conditionDepth;
   CheckStmt(s);
-  --conditionDepth_;
   scopes_.Pop();
+}
+
+void Checker::CheckLoopBody(ast::Stmt* body) {
+  const WalkGuard guard(walk_);
+  ++walk_.loopDepth;
+  CheckScoped(body);
 }
 
 void Checker::CheckLocal(ast::VarDecl* var) {
@@ -310,7 +314,7 @@ void Checker::CheckLocal(ast::VarDecl* var) {
     if (t.isArray()) {
       diag_.Error(var->location, "arrays of samplers are not supported");
     } else {
-      samplerLocals_.emplace(var, conditionDepth_);
+      gifts_.DeclareLocal(var, walk_.conditionDepth);
       if (var->initializer) GiveSamplers(var, "", t, var->initializer, var->location);
     }
     scopes_.Add(var);
@@ -354,31 +358,25 @@ void Checker::CheckStmt(ast::Stmt* s) {
       if (fs->init) CheckStmt(fs->init);
       if (fs->condition) CheckCondition(fs->condition);
       if (fs->step) CheckExpr(fs->step);
-      ++loopDepth_;
-      CheckScoped(fs->body);
-      --loopDepth_;
+      CheckLoopBody(fs->body);
       scopes_.Pop();
       break;
     }
     case ast::StmtKind::While: {
       auto* ws = static_cast<ast::WhileStmt*>(s);
       CheckCondition(ws->condition);
-      ++loopDepth_;
-      CheckScoped(ws->body);
-      --loopDepth_;
+      CheckLoopBody(ws->body);
       break;
     }
     case ast::StmtKind::DoWhile: {
       auto* ds = static_cast<ast::DoWhileStmt*>(s);
-      ++loopDepth_;
-      CheckScoped(ds->body);
-      --loopDepth_;
+      CheckLoopBody(ds->body);
       CheckCondition(ds->condition);
       break;
     }
     case ast::StmtKind::Break:
     case ast::StmtKind::Continue:
-      if (loopDepth_ == 0)
+      if (walk_.loopDepth == 0)
         diag_.Error(s->location, s->kind == ast::StmtKind::Break ? "'break' outside of a loop"
                                                                  : "'continue' outside of a loop");
       break;
@@ -387,13 +385,14 @@ void Checker::CheckStmt(ast::Stmt* s) {
       sawReturn_ = true;
       if (rs->value) {
         Type t = CheckExpr(rs->value);
-        if (returnType_.isVoid() && !t.isError()) {
+        if (walk_.returnType.isVoid() && !t.isError()) {
           diag_.Error(rs->location, "a void function cannot return a value");
         } else {
-          Coerce(rs->value, returnType_);
+          Coerce(rs->value, walk_.returnType);
         }
-      } else if (!returnType_.isVoid() && !returnType_.isError()) {
-        diag_.Error(rs->location, "return without a value in a function returning " + Quoted(returnType_));
+      } else if (!walk_.returnType.isVoid() && !walk_.returnType.isError()) {
+        diag_.Error(rs->location, "return without a value in a function returning " +
+                                      Quoted(walk_.returnType));
       }
       break;
     }

@@ -217,7 +217,7 @@ bool Checker::Coerce(ast::Expr*& slot, const Type& to) {
   }
   if (c == Conversion::Truncate) {
     std::string message = "implicit truncation of " + Quoted(from) + " to " + Quoted(to);
-    if (initializingConst_) {
+    if (walk_.initializingConst) {
       diag_.Error(slot->location, message + " in the initializer of a const");
     } else {
       uses_.Warning(slot->location, message);
@@ -252,14 +252,6 @@ bool Checker::RequireLvalue(const ast::Expr* e) {
   return false;
 }
 
-bool Checker::IsVariablePath(const ast::Expr* e) {
-  while (auto* m = ast::As<ast::MemberExpr>(e)) {
-    if (m->field < 0) return false;
-    e = m->base;
-  }
-  return ast::As<ast::NameExpr>(e) != nullptr;
-}
-
 bool Checker::IsLvalue(const ast::Expr* e) const {
   if (e->type && HoldsSamplers(*e->type)) return false;
   return IsWritable(e);
@@ -282,23 +274,24 @@ bool Checker::IsWritable(const ast::Expr* e) const {
   return false;
 }
 
-Type Checker::CheckExpr(ast::Expr*& slot) {
-  bool memberBase = memberBase_;
-  memberBase_ = false;
-  if (expressionDepth_ >= kMaxExpressionDepth) {
+Type Checker::CheckExpr(ast::Expr*& slot, Operand operand) {
+  if (walk_.expressionDepth >= kMaxExpressionDepth) {
     if (!depthReported_)
       diag_.Error(slot->location, "expression nested too deeply");
     depthReported_ = true;
     return Set(slot, Type::ErrorType());
   }
-  ++expressionDepth_;
-  Type t = CheckExprKind(slot);
-  --expressionDepth_;
-  if (!memberBase && !t.isError()) uses_.NoteRead(slot);
+  Type t;
+  {
+    const WalkGuard guard(walk_);
+    ++walk_.expressionDepth;
+    t = CheckExprKind(slot, operand);
+  }
+  if (operand != Operand::MemberBase && !t.isError()) uses_.NoteRead(slot);
   return t;
 }
 
-Type Checker::CheckExprKind(ast::Expr*& slot) {
+Type Checker::CheckExprKind(ast::Expr*& slot, Operand operand) {
   ast::Expr* e = slot;
   switch (e->kind) {
     case ast::ExprKind::Literal: return CheckLiteral(static_cast<ast::LiteralExpr*>(e));
@@ -312,7 +305,8 @@ Type Checker::CheckExprKind(ast::Expr*& slot) {
     case ast::ExprKind::Constructor:
       return CheckConstructor(static_cast<ast::ConstructorExpr*>(e));
     case ast::ExprKind::Call: return CheckCall(static_cast<ast::CallExpr*>(e));
-    case ast::ExprKind::Index: return CheckIndex(static_cast<ast::IndexExpr*>(e));
+    case ast::ExprKind::Index:
+      return CheckIndex(static_cast<ast::IndexExpr*>(e), operand == Operand::IndexBase);
     case ast::ExprKind::Member: return CheckMember(static_cast<ast::MemberExpr*>(e));
     case ast::ExprKind::InitList:
       diag_.Error(e->location, "an initializer list is only allowed in a declaration");
@@ -350,9 +344,9 @@ Type Checker::CheckName(ast::NameExpr* name) {
     return Set(name, Type::ErrorType());
   }
   name->decl = var;
-  if (givingSamplers_) return Set(name, *var->resolvedType);
+  if (walk_.givingSamplers) return Set(name, *var->resolvedType);
   uses_.NoteReference(var);
-  if (var->resolvedType->isSampler() && !HoldsGivenSampler(var, "", name->location))
+  if (var->resolvedType->isSampler() && !gifts_.HoldsGiven(var, "", name->location))
     return Set(name, Type::ErrorType());
   if (var->resolvedType->isVoid()) {
     diag_.Error(name->location, Quoted(name->name) + " has no value");
@@ -717,11 +711,9 @@ void Checker::FoldTexelOffset(ast::Expr*& slot, std::string_view function) {
   slot = ctor;
 }
 
-Type Checker::CheckIndex(ast::IndexExpr* ix) {
+Type Checker::CheckIndex(ast::IndexExpr* ix, bool indexedFurther) {
   // c[i] of a two-dimensional c is only the base of c[i][j] (c[i * n + j]): GLSL holds no row.
-  const bool indexedFurther = indexedRow_ == ix;
-  indexedRow_ = ast::As<ast::IndexExpr>(ix->base);
-  Type base = CheckExpr(ix->base);
+  Type base = CheckExpr(ix->base, Operand::IndexBase);
   Type index = CheckExpr(ix->index);
   if (base.isError() || index.isError()) return Set(ix, Type::ErrorType());
   if (!index.isScalarLike()) {
@@ -760,20 +752,18 @@ Type Checker::CheckIndex(ast::IndexExpr* ix) {
 }
 
 Type Checker::CheckMember(ast::MemberExpr* m) {
-  memberBase_ = true;
-  Type base = CheckExpr(m->base);
+  Type base = CheckExpr(m->base, Operand::MemberBase);
   if (base.isError()) return Set(m, base);
   if (base.isStruct() && !base.isArray()) {
-    for (size_t i = 0; i < base.record->fields.size(); ++i)
-      if (base.record->fields[i].name == m->member) {
-        m->field = static_cast<int>(i);
-        const Type& member = base.record->fields[i].type;
-        if (member.isSampler() && !givingSamplers_ && !PathHoldsGivenSamplers(m, member))
-          return Set(m, Type::ErrorType());
-        return Set(m, member);
-      }
-    diag_.Error(m->location, Quoted(m->member) + " is not a member of " + Quoted(base));
-    return Set(m, Type::ErrorType());
+    m->field = base.record->indexOf(m->member);
+    if (m->field < 0) {
+      diag_.Error(m->location, Quoted(m->member) + " is not a member of " + Quoted(base));
+      return Set(m, Type::ErrorType());
+    }
+    const Type& member = base.record->fields[static_cast<std::size_t>(m->field)].type;
+    if (member.isSampler() && !walk_.givingSamplers && !gifts_.PathHoldsGiven(m, member))
+      return Set(m, Type::ErrorType());
+    return Set(m, member);
   }
   if (!base.isNumeric() || !ParseSwizzle(m->member, base, m->swizzle)) {
     diag_.Error(m->location, "invalid swizzle '." + std::string(m->member) + "' on " +

@@ -175,11 +175,13 @@ void Checker::CheckVariableInitializer(ast::VarDecl* var, const Type& t) {
       diag_.Error(var->location, "const '" + std::string(var->name) + "' has no initializer");
     return;
   }
-  initializingConst_ = isConst;
   const bool unsized = var->arraySizes.size() == 1 && !var->arraySizes[0];
   int size = 0;
-  CheckInitializer(var->initializer, t, unsized ? &size : nullptr);
-  initializingConst_ = false;
+  {
+    const WalkGuard guard(walk_);
+    walk_.initializingConst = isConst;
+    CheckInitializer(var->initializer, t, unsized ? &size : nullptr);
+  }
   // `[]` took the list's length as a first guess; a flat list makes fewer elements.
   if (unsized && size > 0 && size != t.arraySize) {
     Type sized = t;

@@ -1,7 +1,8 @@
 // The checker's own interface: one walk over the unit, split by what it decides into files
 // that each define one section of the class below; the names in scope are Scopes' (scopes.h),
-// what code uses, what the entry reaches and the profile's rules are Uses' (uses.h). check.h is
-// what the other stages see.
+// what code uses, what the entry reaches and the profile's rules are Uses' (uses.h), which
+// sampler a sampler variable was given is SamplerGifts' (sampler_gifts.h). check.h is what the
+// other stages see.
 #pragma once
 
 #include <array>
@@ -11,13 +12,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "ast.h"
 #include "builtins.h"
 #include "check.h"
 #include "profile.h"
+#include "sampler_gifts.h"
 #include "scopes.h"
 #include "uses.h"
 
@@ -42,12 +43,13 @@ inline std::string Quoted(std::string_view name) {
 
 class Checker {
  public:
-  Checker(ast::TranslationUnit& unit, Profile profile, Diagnostics& diagnostics,
-          CheckedProgram& program)
-      : unit_(unit), caps_(CapabilitiesOf(profile)), diag_(diagnostics), program_(program) {}
+  Checker(ast::TranslationUnit& unit, Profile profile, std::string_view entryName,
+          Diagnostics& diagnostics, CheckedProgram& program)
+      : unit_(unit), caps_(CapabilitiesOf(profile)), diag_(diagnostics), program_(program),
+        entryName_(entryName) {}
 
-  // Declares and checks the whole unit, then collects what `entryName` reaches.
-  void Run(std::string_view entryName);
+  // Declares and checks the whole unit, then collects what the entry reaches.
+  void Run();
 
  private:
   // ---- check_declarations.cpp: declarations and statements (scopes.h: names in scope) ---------
@@ -101,6 +103,8 @@ class Checker {
   // A branch or a loop body: run under a condition.
   void CheckScoped(ast::Stmt* s);
 
+  void CheckLoopBody(ast::Stmt* body);
+
   void CheckLocal(ast::VarDecl* var);
 
   void CheckStmt(ast::Stmt* s);
@@ -119,18 +123,19 @@ class Checker {
 
   bool RequireLvalue(const ast::Expr* e);
 
-  // A variable or a member of one, as `BASE` or `IN.layer.image`.
-  static bool IsVariablePath(const ast::Expr* e);
-
   // Samplers are given by assignment statements alone (CheckSamplerAssignment); the values of a
   // struct holding samplers are assigned as any others.
   bool IsLvalue(const ast::Expr* e) const;
 
   bool IsWritable(const ast::Expr* e) const;
 
-  Type CheckExpr(ast::Expr*& slot);
+  // What an expression is checked as: a value of its own; the base of a member access, which
+  // reads the member alone; or the base of an index, as the row c[i] of c[i][j] may only be.
+  enum class Operand { Value, MemberBase, IndexBase };
 
-  Type CheckExprKind(ast::Expr*& slot);
+  Type CheckExpr(ast::Expr*& slot, Operand operand = Operand::Value);
+
+  Type CheckExprKind(ast::Expr*& slot, Operand operand);
 
   Type CheckLiteral(ast::LiteralExpr* lit);
 
@@ -172,7 +177,8 @@ class Checker {
   // (literals in a constructor), within the range every GL driver supports.
   void FoldTexelOffset(ast::Expr*& slot, std::string_view function);
 
-  Type CheckIndex(ast::IndexExpr* ix);
+  // `indexedFurther`: ix is the base of another index.
+  Type CheckIndex(ast::IndexExpr* ix, bool indexedFurther);
 
   Type CheckMember(ast::MemberExpr* m);
 
@@ -216,50 +222,18 @@ class Checker {
   // A const must be initialised, from a value it holds whole.
   void CheckVariableInitializer(ast::VarDecl* var, const Type& t);
 
-  // ---- check_samplers.cpp: samplers given by assignment ---------------------------------------
-
-  // The variable a path (`l`, `IN.layer.image`) starts from, and the member path after it.
-  static const ast::VarDecl* PathRoot(const ast::Expr* e, std::string& member);
-
-  static std::string JoinPath(const std::string& a, const std::string& b);
-
-  static std::string SamplerName(const ast::VarDecl* var, const std::string& member);
-
-  static const ast::VarDecl::SamplerGift* GiftOf(const ast::VarDecl* var,
-                                                 std::string_view member);
-
-  // A local's sampler must have been given one before it is read; parameters and globals hold
-  // their own from the start. (One refused gift is the only error about its variable.)
-  bool HoldsGivenSampler(const ast::VarDecl* var, const std::string& member, SourceLocation at);
-
-  // Every sampler the path `e` of type `t` names (itself, or those of its struct) holds one.
-  bool PathHoldsGivenSamplers(const ast::Expr* e, const Type& t);
+  // ---- check_samplers.cpp: samplers given by initialiser or assignment (sampler_gifts.h) ------
 
   // The type a path names by the declarations alone, before it is checked; null when `e` is no
   // path of known members.
   const Type* DeclaredPathType(const ast::Expr* e) const;
 
-  bool Refused(const ast::VarDecl* var) const;
-
   // Gives the samplers of `root`'s `member` (of type `target`) those of the path `value`.
   void GiveSamplers(const ast::VarDecl* root, const std::string& member, const Type& target,
                     ast::Expr*& value, SourceLocation at);
 
-  // The depth of conditions a local holding samplers was declared under (0 for the others).
-  int DeclaredDepth(const ast::VarDecl* var) const;
-
   // `path = value;` where the path holds samplers; false for any other statement.
   bool CheckSamplerAssignment(ast::Expr* e);
-
-  // Whether the function being checked has read `var` so far, itself or in what it called.
-  bool ReadSoFar(const ast::VarDecl* var);
-
-  // Of functions named as the entry, the entry alone gives globals samplers (known once all
-  // are checked).
-  void CheckGlobalSamplerGifts();
-
-  // A global sampler given one throughout the program is not read itself.
-  void DropGivenGlobalSamplers();
 
   // ---- state ---------------------------------------------------------------------------------
 
@@ -282,26 +256,35 @@ class Checker {
   std::vector<ast::CallExpr*> prototypeCalls_;
 
   // Samplers (check_samplers.cpp).
-  std::unordered_map<const ast::VarDecl*, int> samplerLocals_;  // with their DeclaredDepth
-  struct GlobalGift {
-    const ast::VarDecl* var = nullptr;
-    SourceLocation at;
-    int function = -1;  // index into program_.functions
-  };
-  std::vector<GlobalGift> globalGifts_;
-  std::unordered_set<const ast::VarDecl*> refusedGifts_;  // reported once each
+  SamplerGifts gifts_{program_, uses_, diag_, entryName_,
+                      [this](const ast::FunctionDecl* fn) { return DefinitionOf(fn); }};
 
-  // Where the walk is.
-  Type returnType_;          // of the function being checked
-  bool sawReturn_ = false;   // the function being checked has a return statement
-  int loopDepth_ = 0;
-  int conditionDepth_ = 0;   // branches and loop bodies around the statement being checked
-  int expressionDepth_ = 0;
-  bool depthReported_ = false;
-  bool memberBase_ = false;  // the expression being checked is the base of a member access
-  const ast::IndexExpr* indexedRow_ = nullptr;  // c[i] of the c[i][j] being checked
-  bool initializingConst_ = false;  // truncation is an error, not a warning
-  bool givingSamplers_ = false;     // checking the target of a sampler assignment: no read
+  // Where the walk is: what the statement or expression being checked lies inside. A construct
+  // changes it only under a WalkGuard, which puts back the whole on leaving, by any return.
+  struct Walk {
+    Type returnType;           // of the function being checked
+    int loopDepth = 0;         // loops around the statement: 'break' and 'continue' need one
+    int conditionDepth = 0;    // branches and loop bodies around the statement
+    int expressionDepth = 0;   // expressions around the one being checked, up to a limit
+    bool initializingConst = false;  // in a const's initialiser: truncation is an error
+    bool givingSamplers = false;     // in the target of a sampler assignment: names are not read
+  };
+  class WalkGuard {
+   public:
+    explicit WalkGuard(Walk& walk) : walk_(walk), saved_(walk) {}
+    ~WalkGuard() { walk_ = saved_; }
+    WalkGuard(const WalkGuard&) = delete;
+    WalkGuard& operator=(const WalkGuard&) = delete;
+
+   private:
+    Walk& walk_;
+    const Walk saved_;
+  };
+  Walk walk_;
+
+  // What the walk has found.
+  bool sawReturn_ = false;       // the function being checked has a return statement
+  bool depthReported_ = false;   // the unit has an expression nested too deeply (reported once)
 };
 
 }  // namespace quenvail::cgc

@@ -25,10 +25,31 @@ std::string_view BaseName(BaseType b) {
 
 }  // namespace
 
+bool StructType::Add(const StructField& field) {
+  const bool isNew = indexOf(field.name) < 0;
+  fields.push_back(field);
+  if (fields.size() == kSearched + 1) {
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      byName_.emplace(fields[i].name, static_cast<int>(i));
+  } else if (fields.size() > kSearched + 1) {
+    byName_.emplace(field.name, static_cast<int>(fields.size() - 1));
+  }
+  return isNew;
+}
+
+int StructType::indexOf(std::string_view field) const {
+  if (fields.size() > kSearched) {
+    const auto found = byName_.find(field);
+    return found == byName_.end() ? -1 : found->second;
+  }
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].name == field) return static_cast<int>(i);
+  return -1;
+}
+
 const StructField* StructType::find(std::string_view field) const {
-  for (const StructField& f : fields)
-    if (f.name == field) return &f;
-  return nullptr;
+  const int i = indexOf(field);
+  return i < 0 ? nullptr : &fields[static_cast<std::size_t>(i)];
 }
 
 bool HoldsSamplers(const Type& t) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "quenvail/cgc/diagnostics.h"
@@ -81,8 +82,20 @@ struct StructField {
 
 struct StructType {
   std::string_view name;
-  std::vector<StructField> fields;
+  std::vector<StructField> fields;  // in declaration order; appended by Add alone
+
+  // Appends a member; false when the struct has one of that name already (both are kept, and
+  // the first is the one found).
+  bool Add(const StructField& field);
+  // The index in `fields` of the member named `field`, or -1.
+  int indexOf(std::string_view field) const;
   const StructField* find(std::string_view field) const;
+
+ private:
+  // Members by name once there are more than kSearched of them: searching a few names costs
+  // less than hashing one, and most structs have a few.
+  static constexpr std::size_t kSearched = 16;
+  std::unordered_map<std::string_view, int> byName_;
 };
 
 // A sampler, or a struct with a sampler among its members (at any depth, arrays included).
