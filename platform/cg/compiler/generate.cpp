@@ -19,6 +19,12 @@ namespace {
 // A matrix with a single row or column, which GLSL holds as a vector (or a float).
 bool IsVectorMatrix(const Type& t) { return t.isMatrix() && (t.rows == 1 || t.cols == 1); }
 
+// A value whose GLSL form is already what indexing it gives: the only row of a 1xC matrix
+// (a vector), and the only component of a float1 (a float). An array of either is indexed.
+bool IndexesItsWhole(const Type& t) {
+  return !t.isArray() && ((t.isMatrix() && t.rows == 1) || (t.isVector() && t.cols == 1));
+}
+
 void AppendSwizzle(std::string& s, int n) {
   s += '.';
   s.append("xyzw", static_cast<std::size_t>(n));
@@ -574,9 +580,7 @@ class Generator {
       case ast::ExprKind::Call: Call(static_cast<const ast::CallExpr*>(e), prec); break;
       case ast::ExprKind::Index: {
         auto* ix = static_cast<const ast::IndexExpr*>(e);
-        const Type& base = *ix->base->type;
-        if (IsVectorMatrix(base) && base.rows == 1) {
-          // The only row of a 1xC matrix is the vector itself.
+        if (IndexesItsWhole(*ix->base->type)) {
           Expr(ix->base, prec);
           break;
         }
