@@ -473,6 +473,94 @@ float4 main(float2 uv : TEXCOORD0, uniform prev ORIG, uniform sampler2D testText
   l.image = testTexture;
   return fetch(uv) + tex2D(t, uv) + fetch(l, uv);
 })"},
+    // The only row of a 1xC matrix is the vector GLSL holds it as, and a float1 is a float, but
+    // an array of either, of one or two dimensions, is indexed first (found by the driver fuzzer).
+    {"SwizzledRowOfAOneRowMatrixInATwoDimensionalArray", PS, R"(
+uniform float2 c[4][4];
+uniform float1x2 m[2][3];
+static const float k[2][3] = { { 1, 2, 3 }, { 4, 5, 6 } };
+typedef float row3[3];
+struct S { float4 v[2][2]; };
+float sum(float2 a[4][4], int i) { float s = 0; for (int j = 0; j < 4; j++) s += a[i][j].x; return s; }
+float4 main(float2 uv : TEXCOORD0) : COLOR {
+  float2 l[2][2] = { 0, 2, 3, 4, 5, 6, 7,18 };
+  float f[][2] = { { 1, 2 }, { 3, 4 } };
+  row3 g[2] = { { 7, 8, 9 }, { k[0][0], k[0][1], k[0][2] } };
+  S s = (S)0;
+  int i = (int)uv.x;
+  l[i][0] = c[3][2];
+  s.v[1][i] = m[1][2][0].xyxy;
+  return float4(l[1][0] + c[1][2], sum(c, 2) + k[1][2], f[1][1] + g[i][2]) + s.v[i][1];
+})"},
+    {"ReadRowsOfOneRowAndOneColumnMatricesInArrays", PS, R"(
+uniform float1x2 a1[3];
+uniform float2x1 b2[2][2];
+uniform float3x1 b1[2];
+uniform float1x1 u11[2][2];
+uniform int1x2 iu[3];
+uniform bool2x1 bu[2];
+uniform half1x3 hu[2][2];
+uniform float2x2 mm[2][2];
+struct U { float1x2 r[2]; float2x1 c; };
+uniform U us[2];
+float4 main(float2 uv : TEXCOORD0, float1x2 vin : TEXCOORD1, float2x1 vc : TEXCOORD2) : COLOR {
+  int i = (int)uv.x;
+  float1 f = uv.x;
+  float4 t = a1[2][0].xyyx + a1[i][0].yyxx + b2[1][0][1].xxxx + b1[1][2].xxxx + b1[i][0][0].xxxx;
+  t += f[0].xxxx + u11[1][i][0].xxxx + u11[i][1][0][0].xxxx;
+  t.xy += iu[2][0].yx + iu[i][0] + (bu[1][1].xx ? 1 : 0) + mm[1][1][0] + mm[1][i][1].y;
+  t.xyz += hu[1][i][0].zyx;
+  t.xy += us[1].r[i][0].yx + us[i].c[1].xx + vin[0] + vc[1].xx;
+  return t;
+})"},
+    {"WriteRowsOfOneRowAndOneColumnMatricesInArrays", PS, R"(
+struct S { float4 v[2][2]; float1x2 q[2]; float2x1 p[2][2]; };
+void put(out float2 o, float2 v) { o = v; }
+void acc(inout float1 o, float v) { o += v; }
+void putRows(out float1x2 o[2], float2 v) { o[0][0] = v; o[1] = float1x2(v.yx); }
+float4 main(float2 uv : TEXCOORD0) : COLOR {
+  int i = (int)uv.x;
+  S s = (S)0;
+  s.q[1][0] = uv.yx;
+  s.q[i][0].x = 3;
+  s.q[0][0].yx += uv;
+  s.p[1][0][1] = 2;
+  s.p[i][1][0].x += 1;
+  s.v[i][1].wz = s.q[i][0];
+  float1x2 lm[2][3];
+  lm[1][i][0] = uv;
+  lm[0][1][0].y = uv.x;
+  lm[0][0][0].yx += uv;
+  put(lm[1][2][0], uv);
+  put(lm[i][1][0].yx, uv);
+  float2x1 ln[2][2];
+  ln[1][i][0] = 1;
+  ln[1][i][1].x = 2;
+  acc(ln[1][i][1], 3);
+  acc(ln[1][i][0].x, 3);
+  float1x2 lp[2];
+  putRows(lp, uv);
+  float2x1 n[2];
+  n[i][1] = uv.y;
+  return s.v[i][1] + float4(lm[1][2][0] + lp[1][0], ln[1][i][1].xx + n[i][1] + s.p[1][0][1]);
+})"},
+    {"RowsOfOneRowMatricesInVaryingArrays", VS, R"(
+uniform float1x3 w[2][2];
+struct VOut { float4 pos : POSITION; float1x2 r[2] : TEXCOORD0; float2x1 c : TEXCOORD2; };
+VOut main(float4 p : POSITION, float1x2 a[2] : TEXCOORD0, out float1x3 o[2] : TEXCOORD4) {
+  VOut v;
+  int i = (int)p.w;
+  v.pos = p + w[1][i][0].xyzx;
+  v.r[1][0] = a[i][0].yx;
+  v.r[0][0].y = w[i][1][0].z;
+  v.r[0][0].x = 1;
+  v.c[1] = a[1][0].x;
+  v.c[0].x = 2;
+  o[i][0] = w[0][0][0];
+  o[1 - i][0].zx = a[0][0];
+  o[1 - i][0].y = 5;
+  return v;
+})"},
 };
 
 class GoodProgram : public ::testing::TestWithParam<Program> {};

@@ -375,6 +375,37 @@ bool test(float2 vpos) {
          near(k[1][2], 6) && near(k[i][0], 4) && near(f[1][1], 15) && near(f[0][2], 3) &&
          near(g[0][2], 9) && near(g[i][1], 2) && near(rowSum(c, 1), 23) && near(rowSum(l, 0), 5);
 })", kGreen},
+    {"RowsOfOneRowAndOneColumnMatricesInArrays", R"(
+uniform float1x2 u[2][2];  // c0..c3, one register each: (1, 2) (5, 6) / (9, 10) (13, 14)
+struct S { float4 v[2][2]; float1x2 q[2]; float2x1 p[2][2]; };
+void put(out float2 o, float2 v) { o = v; }
+void acc(inout float1 o, float v) { o += v; }
+bool test(float2 vpos) {
+  int i = (int)vpos.x - 1;  // 1
+  S s = (S)0;
+  s.v[1][i] = u[1][0][0].xyxy;
+  s.q[i][0] = u[0][i][0].yx;
+  s.q[0][0].y = u[i][i][0].x;
+  s.q[0][0].x += u[0][0][0].y;
+  s.p[1][i][1] = 3;
+  s.p[i][1][0].x += 2;
+  float1x2 l[2][3] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+  l[1][2][0] = float2(1, 2);
+  l[i][2][0].yx += float2(10, 20);
+  put(l[0][i][0], u[1][1][0]);
+  float2x1 n[2] = { 0, 0, 0, 0 };
+  n[i][0] = 4;
+  n[i][1].x = 7;
+  acc(n[0][1], 6);
+  float1x1 o[2] = { 0, 0 };
+  o[i][0] = 8;
+  return near(s.v[1][1], float4(9, 10, 9, 10)) && near(s.v[0][1], 0) &&
+         near(s.q[1][0], float2(6, 5)) && near(s.q[0][0], float2(2, 13)) &&
+         near(s.p[1][1][0], 2) && near(s.p[1][1][1], 3) && near(s.p[0][1][1], 0) &&
+         near(l[1][2][0], float2(21, 12)) && near(l[0][1][0], float2(13, 14)) &&
+         near(l[1][1][0], 0) && near(n[1][1].xxxx, 7) && near(n[1][0], 4) && near(n[0][1], 6) &&
+         near(n[0][0], 0) && near(o[1][0][0].xxx, 8) && near(o[0], 0) && near(u[i][0][0].y, 10);
+})", kGreen},
     {"MixedShapesInLibraryCalls", R"(
 bool test(float2 vpos) {
   float4 c = float4(0, 2, 4, 8);
