@@ -503,6 +503,8 @@ uniform half1x3 hu[2][2];
 uniform float2x2 mm[2][2];
 struct U { float1x2 r[2]; float2x1 c; };
 uniform U us[2];
+float1x2 row(float2 v) { return float1x2(v); }
+float2x1 col(float2 v) { return float2x1(v); }
 float4 main(float2 uv : TEXCOORD0, float1x2 vin : TEXCOORD1, float2x1 vc : TEXCOORD2) : COLOR {
   int i = (int)uv.x;
   float1 f = uv.x;
@@ -511,6 +513,8 @@ float4 main(float2 uv : TEXCOORD0, float1x2 vin : TEXCOORD1, float2x1 vc : TEXCO
   t.xy += iu[2][0].yx + iu[i][0] + (bu[1][1].xx ? 1 : 0) + mm[1][1][0] + mm[1][i][1].y;
   t.xyz += hu[1][i][0].zyx;
   t.xy += us[1].r[i][0].yx + us[i].c[1].xx + vin[0] + vc[1].xx;
+  t.xy += (uv.x > 0 ? a1[0] : a1[i])[0].yx + row(uv)[0] + (f + 1)[0];
+  t.z += (uv.x > 0 ? col(uv) : col(uv.yx))[1][0];
   return t;
 })"},
     {"WriteRowsOfOneRowAndOneColumnMatricesInArrays", PS, R"(
