@@ -1190,7 +1190,7 @@ float4 main_fragment(float2 uv : TEXCOORD0, uniform sampler2D image : TEXUNIT1) 
   EXPECT_EQ(vertex.listing, "");
   cgtest::CompileResult pixel = cgtest::Compile(kSource, Profile::PS_3_0, "main_fragment");
   ASSERT_TRUE(pixel.ok) << pixel.listing;
-  EXPECT_NE(pixel.shader.glsl.find("texture(qv_s1, uv)"), std::string::npos) << pixel.shader.glsl;
+  EXPECT_NE(pixel.shader.glsl.find("texture(qv_s1, qv_nonan(uv))"), std::string::npos) << pixel.shader.glsl;
   EXPECT_EQ(pixel.shader.samplers[0], quenvail::SamplerKind::None);
 }
 
