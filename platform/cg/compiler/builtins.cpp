@@ -169,6 +169,8 @@ const std::vector<Entry>& Table() {
       // offset has a component per dimension; Cg's reference writes it `int` throughout, and a
       // scalar offset is splatted, as any scalar argument. A size is (width, height, depth),
       // 0 where the texture has no such dimension.
+      // Every coordinate a lookup samples at goes through qv_nonan (kHelperNoNan), after any
+      // projection or division by the size.
       // Direct3D feeds a sampler1D from a 2D texture, so the 1D forms read a GLSL 2D texture at
       // y = 0, the top edge of row 0: what the real platform's lookup reads from a coordinate
       // with no y. On a texture of height 1 every address mode but BORDER keeps a filtered
