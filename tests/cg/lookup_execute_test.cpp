@@ -237,7 +237,6 @@ bool test(float2 vpos) {
          near(texRECTfetch(tr, int4(0, 0, 0, 0), int2(3, 3)), texel(0, 3, 3)) &&
          same(texRECTsize(tr, 0), int3(4, 4, 0)) && same(texRECTsize(tr, 1), int3(2, 2, 0));
 })"},
-    // Vertex programs have the forms that need no screen-space derivatives.
     // A NaN coordinate component reads as 0 (the result is the driver's to pick otherwise, and
     // llvmpipe's sampling code crashes on some). `zero` is 0 on every pixel, unknown to the
     // compilers, so the NaNs are made as the program runs.
@@ -246,22 +245,27 @@ bool test(float2 vpos) {
   float zero = floor(vpos.x / 64), nan = zero / zero;
   float2 nan2 = float2(nan, 1);
   float3 nan3 = float3(0, nan, nan);
-  return near(tex2D(t2, c2(2, 1)), texel(0, 2, 1)) && near(tex2D(t2, nan2.yx * 0.125), texel(0, 0, 0)) &&
+  return near(tex2D(t2, c2(2, 1)), texel(0, 2, 1)) &&
+         near(tex2D(t2, nan2.yx * 0.125), texel(0, 0, 0)) &&
          near(tex2D(t2, nan2.xx, int2(1, 2)), texel(0, 1, 2)) &&
          near(tex2D(t2, nan2.xx, float2(0, 0), float2(0, 0)), texel(0, 0, 0)) &&
          near(tex2Dproj(t2, float3(0, 0, zero)), texel(0, 0, 0)) &&
          near(tex2Dproj(t2, float4(0, 0, 0, zero), int2(1, 2)), texel(0, 1, 2)) &&
          near(tex2Dlod(t2, float4(nan2.xx, 0, 1)), texel(1, 0, 0)) &&
          near(tex2Dbias(t2, float4(nan2.xx, 0, 0)), texel(0, 0, 0)) &&
-         near(tex1D(t1, nan), texel(0, 0)) && near(tex1Dproj(t1, float2(zero, zero)), texel(0, 0)) &&
+         near(tex1D(t1, nan), texel(0, 0)) &&
+         near(tex1Dproj(t1, float2(zero, zero)), texel(0, 0)) &&
          near(tex1Dproj(t1, float3(zero, 0, zero), 2), texel(0, 2)) &&
-         near(tex3D(t3, nan3), texel(0, 0, 0, 0)) && near(tex3Dproj(t3, zero.xxxx), texel(0, 0, 0, 0)) &&
+         near(tex3D(t3, nan3), texel(0, 0, 0, 0)) &&
+         near(tex3Dproj(t3, zero.xxxx), texel(0, 0, 0, 0)) &&
          near(tex3Dlod(t3, float4(nan3, 1)), texel(1, 0, 0, 0)) &&
-         near(texRECT(tr, nan2.xx), texel(0, 0, 0)) && near(texRECTproj(tr, zero.xxx), texel(0, 0, 0)) &&
+         near(texRECT(tr, nan2.xx), texel(0, 0, 0)) &&
+         near(texRECTproj(tr, zero.xxx), texel(0, 0, 0)) &&
          near(texRECTproj(tr, zero.xxxx, int2(3, 1)), texel(0, 3, 1)) &&
          abs(texCUBE(tc, nan3).a - 1) < 0.002 && abs(texCUBEproj(tc, zero.xxxx).a - 1) < 0.002 &&
          abs(texCUBElod(tc, float4(nan3, 1)).a - texel(1, 0, 0).a) < 0.002;
 })"},
+    // Vertex programs have the forms that need no screen-space derivatives.
     {"VertexForms", Stage::Vertex, R"(
 bool test() {
   return near(tex2Dlod(t2, float4(c2(3, 3), 0, 1)), texel(1, 1, 1)) &&
