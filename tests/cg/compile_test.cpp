@@ -170,6 +170,21 @@ float4 main(float4 t : TEXCOORD0) : COLOR {
        texCUBElod(sc, t) + texCUBEbias(sc, t) + texCUBEgrad(sc, t.xyz, t.xyz, t.xyz);
   return r;
 })"},
+    // The vertex program the driver test pairs it with writes no TEXCOORD0, so t reads 0 and the
+    // projections divide 0 by 0: llvmpipe's sampling code died of SIGILL on these NaNs.
+    {"LookupsAtNanCoordinates", PS, R"(
+sampler1D s1;
+sampler2D s2 : register(s3);
+sampler3D s3 : TEXUNIT5;
+samplerCUBE sc;
+float4 main(float4 t : TEXCOORD0) : COLOR {
+  float4 r = tex1D(s1, t.x) + tex1Dproj(s1, t.xy) + tex1Dlod(s1, t) + tex1Dbias(s1, t);
+  r += tex2D(s2, float2(0.5, 0.25)) + tex2D(s2, t.xy, ddx(t.xy), ddy(t.xy)) +
+       tex2Dproj(s2, t.xyz) + tex2Dproj(s2, t) + tex2Dlod(s2, t) + tex2Dbias(s2, t);
+  r += tex3D(s3, t.xyz) + tex3D(s3, t.xyz, t.xyz, t.xyz) + tex3Dproj(s3, t) + tex3Dlod(s3, t);
+  r += texCUBE(sc, t.xyz) + texCUBEproj(sc, t) + texCUBElod(sc, t) + texCUBEbias(sc, t);
+  return r;
+})"},
     {"PixelSystemInputsAndOutputs", PS, R"(
 struct POut { float4 c0 : COLOR0; float4 c1 : COLOR1; float4 c2 : COLOR2; float4 c3 : COLOR3;
               float depth : DEPTH; };
@@ -1282,7 +1297,7 @@ float4 main_fragment(float2 uv : TEXCOORD0, uniform sampler2D image : TEXUNIT1) 
   EXPECT_EQ(vertex.listing, "");
   cgtest::CompileResult pixel = cgtest::Compile(kSource, Profile::PS_3_0, "main_fragment");
   ASSERT_TRUE(pixel.ok) << pixel.listing;
-  EXPECT_NE(pixel.shader.glsl.find("texture(qv_s1, uv)"), std::string::npos) << pixel.shader.glsl;
+  EXPECT_NE(pixel.shader.glsl.find("texture(qv_s1, qv_nonan(uv))"), std::string::npos) << pixel.shader.glsl;
   EXPECT_EQ(pixel.shader.samplers[0], quenvail::SamplerKind::None);
 }
 

@@ -237,6 +237,34 @@ bool test(float2 vpos) {
          near(texRECTfetch(tr, int4(0, 0, 0, 0), int2(3, 3)), texel(0, 3, 3)) &&
          same(texRECTsize(tr, 0), int3(4, 4, 0)) && same(texRECTsize(tr, 1), int3(2, 2, 0));
 })"},
+    // A NaN coordinate component reads as 0 (the result is the driver's to pick otherwise, and
+    // llvmpipe's sampling code crashes on some). `zero` is 0 on every pixel, unknown to the
+    // compilers, so the NaNs are made as the program runs.
+    {"NanCoordinates", Stage::Pixel, R"(
+bool test(float2 vpos) {
+  float zero = floor(vpos.x / 64), nan = zero / zero;
+  float2 nan2 = float2(nan, 1);
+  float3 nan3 = float3(0, nan, nan);
+  return near(tex2D(t2, c2(2, 1)), texel(0, 2, 1)) &&
+         near(tex2D(t2, nan2.yx * 0.125), texel(0, 0, 0)) &&
+         near(tex2D(t2, nan2.xx, int2(1, 2)), texel(0, 1, 2)) &&
+         near(tex2D(t2, nan2.xx, float2(0, 0), float2(0, 0)), texel(0, 0, 0)) &&
+         near(tex2Dproj(t2, float3(0, 0, zero)), texel(0, 0, 0)) &&
+         near(tex2Dproj(t2, float4(0, 0, 0, zero), int2(1, 2)), texel(0, 1, 2)) &&
+         near(tex2Dlod(t2, float4(nan2.xx, 0, 1)), texel(1, 0, 0)) &&
+         near(tex2Dbias(t2, float4(nan2.xx, 0, 0)), texel(0, 0, 0)) &&
+         near(tex1D(t1, nan), texel(0, 0)) &&
+         near(tex1Dproj(t1, float2(zero, zero)), texel(0, 0)) &&
+         near(tex1Dproj(t1, float3(zero, 0, zero), 2), texel(0, 2)) &&
+         near(tex3D(t3, nan3), texel(0, 0, 0, 0)) &&
+         near(tex3Dproj(t3, zero.xxxx), texel(0, 0, 0, 0)) &&
+         near(tex3Dlod(t3, float4(nan3, 1)), texel(1, 0, 0, 0)) &&
+         near(texRECT(tr, nan2.xx), texel(0, 0, 0)) &&
+         near(texRECTproj(tr, zero.xxx), texel(0, 0, 0)) &&
+         near(texRECTproj(tr, zero.xxxx, int2(3, 1)), texel(0, 3, 1)) &&
+         abs(texCUBE(tc, nan3).a - 1) < 0.002 && abs(texCUBEproj(tc, zero.xxxx).a - 1) < 0.002 &&
+         abs(texCUBElod(tc, float4(nan3, 1)).a - texel(1, 0, 0).a) < 0.002;
+})"},
     // Vertex programs have the forms that need no screen-space derivatives.
     {"VertexForms", Stage::Vertex, R"(
 bool test() {
@@ -282,7 +310,8 @@ void Fill(void* bits, INT rowPitch, INT slicePitch, int level, int width, int he
       }
 }
 
-class LookupForms : public ::testing::TestWithParam<Case> {
+// The textures above, made and filled through the device.
+class LookupTextures : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(device_.ok());
@@ -345,6 +374,8 @@ class LookupForms : public ::testing::TestWithParam<Case> {
   std::vector<DWORD> bound_;
 };
 
+class LookupForms : public LookupTextures, public ::testing::WithParamInterface<Case> {};
+
 TEST_P(LookupForms, FindTheTexelsWorkedOutByHand) {
   const Case& c = GetParam();
   std::string helpers = kHelpers;
@@ -376,6 +407,40 @@ TEST_P(LookupForms, FindTheTexelsWorkedOutByHand) {
   ASSERT_EQ(error, "");
   EXPECT_EQ(value & 0xFFFFFF, kGreen) << std::hex << value << "\n"
                                       << vertex.shader.glsl << pixel.shader.glsl;
+}
+
+// A sampler whose stage holds no texture of its kind, none at all or one of another kind, reads
+// (0, 0, 0, 1) at any coordinate: what the reference rasterizer of the real platform reads from
+// a stage with no texture, and what GL reads from one with no complete texture of the kind.
+using UnmatchedSamplers = LookupTextures;
+
+TEST_F(UnmatchedSamplers, ReadOpaqueBlackAtAnyCoordinate) {
+  constexpr const char* kTest = R"(
+bool test(float2 vpos) {
+  float zero = floor(vpos.x / 64), nan = zero / zero;
+  float4 none = float4(0, 0, 0, 1);
+  return near(tex2D(t2, float2(0.5, 0.25)), none) && near(tex2D(t2, float2(nan, nan)), none) &&
+         near(tex2Dproj(t2, zero.xxx), none) && near(tex1D(t1, 0.5), none) &&
+         near(tex1Dproj(t1, zero.xx), none) && near(tex3D(t3, float3(0.5, 0.25, 0.75)), none) &&
+         near(tex3Dproj(t3, zero.xxxx), none) && near(texCUBE(tc, float3(1, 0.5, 0.25)), none) &&
+         near(texCUBEproj(tc, zero.xxxx), none) && near(texRECT(tr, float2(1, 2)), none) &&
+         near(texRECTproj(tr, zero.xxx), none);
+})";
+  cgtest::CompileResult vertex = cgtest::Compile(kScreenVertex, Profile::VS_3_0);
+  cgtest::CompileResult pixel =
+      cgtest::Compile(std::string(kPixelSamplers) + kHelpers + kTest + kPixelMain, Profile::PS_3_0);
+  ASSERT_TRUE(vertex.ok) << vertex.listing;
+  ASSERT_TRUE(pixel.ok) << pixel.listing;
+  for (bool otherKinds : {false, true}) {
+    if (otherKinds) {
+      Bind({{0, cube_}, {1, texture3D_}, {2, texture2D_}, {3, texture2D_}, {4, texture3D_}});
+    }
+    std::string error;
+    std::uint32_t value = device_.DrawPixel(vertex.shader, pixel.shader, error);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(value & 0xFFFFFF, kGreen) << (otherKinds ? "other kinds" : "no textures") << " "
+                                        << std::hex << value << "\n" << pixel.shader.glsl;
+  }
 }
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

@@ -87,8 +87,19 @@ Entry Special(std::string_view name, Sig sig, std::string_view glsl, BuiltinSpec
   return e;
 }
 
+// Marks the entries whose GLSL, or whose helper's, samples through qv_nonan.
+std::vector<Entry> WithNanChecks(std::vector<Entry> table) {
+  constexpr std::string_view kNoNan = "qv_nonan(";
+  for (Entry& e : table) {
+    e.info.needsNoNan = e.info.glsl.find(kNoNan) != std::string_view::npos ||
+                        (e.info.helper >= 0 &&
+                         HelperText(e.info.helper).find(kNoNan) != std::string_view::npos);
+  }
+  return table;
+}
+
 const std::vector<Entry>& Table() {
-  static const std::vector<Entry> table = {
+  static const std::vector<Entry> table = WithNanChecks({
       Generic("abs", Sig::Gen1, "abs($0)", -1, true),
       Generic("acos", Sig::Gen1, "acos($0)"),
       Special("all", Sig::AnyAll, "all($0)", BuiltinSpecial::AnyAll),
@@ -158,120 +169,122 @@ const std::vector<Entry>& Table() {
       // offset has a component per dimension; Cg's reference writes it `int` throughout, and a
       // scalar offset is splatted, as any scalar argument. A size is (width, height, depth),
       // 0 where the texture has no such dimension.
+      // Every coordinate a lookup samples at goes through qv_nonan (kHelperNoNan), after any
+      // projection or division by the size.
       // Direct3D feeds a sampler1D from a 2D texture, so the 1D forms read a GLSL 2D texture at
       // y = 0, the top edge of row 0: what the real platform's lookup reads from a coordinate
       // with no y. On a texture of height 1 every address mode but BORDER keeps a filtered
       // lookup in row 0 (the rows beyond the edge wrap, clamp or mirror onto it).
-      Pixel(Fixed("tex1D", "texture($0, vec2($1, 0.0))", -1, F4, {S1, F})),
-      Pixel(Fixed("tex1D", "texture($0, vec2(#1.x, 0.0))", -1, F4, {S1, F2})),
-      Pixel(Offset(Fixed("tex1D", "textureOffset($0, vec2($1, 0.0), ivec2($2, 0))", -1, F4, {S1, F, I}))),
-      Pixel(Offset(Fixed("tex1D", "textureOffset($0, vec2(#1.x, 0.0), ivec2($2, 0))", -1, F4, {S1, F2, I}))),
-      Fixed("tex1D", "textureGrad($0, vec2($1, 0.0), vec2($2, 0.0), vec2($3, 0.0))", -1, F4, {S1, F, F, F}),
-      Fixed("tex1D", "textureGrad($0, vec2(#1.x, 0.0), vec2($2, 0.0), vec2($3, 0.0))", -1, F4, {S1, F2, F, F}),
-      Offset(Fixed("tex1D", "textureGradOffset($0, vec2($1, 0.0), vec2($2, 0.0), vec2($3, 0.0), ivec2($4, 0))", -1, F4, {S1, F, F, F, I})),
-      Offset(Fixed("tex1D", "textureGradOffset($0, vec2(#1.x, 0.0), vec2($2, 0.0), vec2($3, 0.0), ivec2($4, 0))", -1, F4, {S1, F2, F, F, I})),
-      // (s, q) and (s, depth, q) become (s, 0, q), which projects to (s / q, 0).
-      Pixel(Fixed("tex1Dproj", "textureProj($0, #1.xyy * vec3(1.0, 0.0, 1.0))", -1, F4, {S1, F2})),
-      Pixel(Fixed("tex1Dproj", "textureProj($0, #1.xzz * vec3(1.0, 0.0, 1.0))", -1, F4, {S1, F3})),
-      Pixel(Offset(Fixed("tex1Dproj", "textureProjOffset($0, #1.xyy * vec3(1.0, 0.0, 1.0), ivec2($2, 0))", -1, F4, {S1, F2, I}))),
-      Pixel(Offset(Fixed("tex1Dproj", "textureProjOffset($0, #1.xzz * vec3(1.0, 0.0, 1.0), ivec2($2, 0))", -1, F4, {S1, F3, I}))),
+      Pixel(Fixed("tex1D", "texture($0, qv_nonan(vec2($1, 0.0)))", -1, F4, {S1, F})),
+      Pixel(Fixed("tex1D", "texture($0, qv_nonan(vec2(#1.x, 0.0)))", -1, F4, {S1, F2})),
+      Pixel(Offset(Fixed("tex1D", "textureOffset($0, qv_nonan(vec2($1, 0.0)), ivec2($2, 0))", -1, F4, {S1, F, I}))),
+      Pixel(Offset(Fixed("tex1D", "textureOffset($0, qv_nonan(vec2(#1.x, 0.0)), ivec2($2, 0))", -1, F4, {S1, F2, I}))),
+      Fixed("tex1D", "textureGrad($0, qv_nonan(vec2($1, 0.0)), vec2($2, 0.0), vec2($3, 0.0))", -1, F4, {S1, F, F, F}),
+      Fixed("tex1D", "textureGrad($0, qv_nonan(vec2(#1.x, 0.0)), vec2($2, 0.0), vec2($3, 0.0))", -1, F4, {S1, F2, F, F}),
+      Offset(Fixed("tex1D", "textureGradOffset($0, qv_nonan(vec2($1, 0.0)), vec2($2, 0.0), vec2($3, 0.0), ivec2($4, 0))", -1, F4, {S1, F, F, F, I})),
+      Offset(Fixed("tex1D", "textureGradOffset($0, qv_nonan(vec2(#1.x, 0.0)), vec2($2, 0.0), vec2($3, 0.0), ivec2($4, 0))", -1, F4, {S1, F2, F, F, I})),
+      // (s, q) and (s, depth, q) project to (s / q, 0).
+      Pixel(Fixed("tex1Dproj", "qv_tex1dproj($0, $1)", kHelperTexProj, F4, {S1, F2})),
+      Pixel(Fixed("tex1Dproj", "qv_tex1dproj($0, $1)", kHelperTexProj, F4, {S1, F3})),
+      Pixel(Offset(Fixed("tex1Dproj", "textureOffset($0, qv_nonan(vec2(#1.x / #1.y, 0.0)), ivec2($2, 0))", -1, F4, {S1, F2, I}))),
+      Pixel(Offset(Fixed("tex1Dproj", "textureOffset($0, qv_nonan(vec2(#1.x / #1.z, 0.0)), ivec2($2, 0))", -1, F4, {S1, F3, I}))),
       Fixed("tex1Dlod", "qv_tex1dlod($0, $1)", kHelperTexLod, F4, {S1, F4}),
-      Offset(Fixed("tex1Dlod", "textureLodOffset($0, vec2(#1.x, 0.0), #1.w, ivec2($2, 0))", -1, F4, {S1, F4, I})),
+      Offset(Fixed("tex1Dlod", "textureLodOffset($0, qv_nonan(vec2(#1.x, 0.0)), #1.w, ivec2($2, 0))", -1, F4, {S1, F4, I})),
       Pixel(Fixed("tex1Dbias", "qv_tex1dbias($0, $1)", kHelperTexBias, F4, {S1, F4})),
-      Pixel(Offset(Fixed("tex1Dbias", "textureOffset($0, vec2(#1.x, 0.0), ivec2($2, 0), #1.w)", -1, F4, {S1, F4, I}))),
+      Pixel(Offset(Fixed("tex1Dbias", "textureOffset($0, qv_nonan(vec2(#1.x, 0.0)), ivec2($2, 0), #1.w)", -1, F4, {S1, F4, I}))),
       // The cmp forms are the bias and lod ones with the depth to compare after the coordinates.
       Pixel(Fixed("tex1Dcmpbias", "qv_tex1dbias($0, $1)", kHelperTexBias, F4, {S1, F4})),
-      Pixel(Offset(Fixed("tex1Dcmpbias", "textureOffset($0, vec2(#1.x, 0.0), ivec2($2, 0), #1.w)", -1, F4, {S1, F4, I}))),
+      Pixel(Offset(Fixed("tex1Dcmpbias", "textureOffset($0, qv_nonan(vec2(#1.x, 0.0)), ivec2($2, 0), #1.w)", -1, F4, {S1, F4, I}))),
       Fixed("tex1Dcmplod", "qv_tex1dlod($0, $1)", kHelperTexLod, F4, {S1, F4}),
-      Offset(Fixed("tex1Dcmplod", "textureLodOffset($0, vec2(#1.x, 0.0), #1.w, ivec2($2, 0))", -1, F4, {S1, F4, I})),
-      Fixed("tex1Dgrad", "textureGrad($0, vec2($1, 0.0), vec2($2, 0.0), vec2($3, 0.0))", -1, F4, {S1, F, F, F}),
+      Offset(Fixed("tex1Dcmplod", "textureLodOffset($0, qv_nonan(vec2(#1.x, 0.0)), #1.w, ivec2($2, 0))", -1, F4, {S1, F4, I})),
+      Fixed("tex1Dgrad", "textureGrad($0, qv_nonan(vec2($1, 0.0)), vec2($2, 0.0), vec2($3, 0.0))", -1, F4, {S1, F, F, F}),
       Fixed("tex1Dfetch", "qv_tex1dfetch($0, $1)", kHelperTexFetch, F4, {S1, I4}),
       Offset(Fixed("tex1Dfetch", "texelFetchOffset($0, ivec2(#1.x, 0), #1.w, ivec2($2, 0))", -1, F4, {S1, I4, I})),
       Fixed("tex1Dsize", "ivec3(textureSize($0, $1).x, 0, 0)", -1, I3, {S1, I}),
-      Pixel(Fixed("tex2D", "texture($0, $1)", -1, F4, {S2, F2})),
-      Pixel(Fixed("tex2D", "texture($0, #1.xy)", -1, F4, {S2, F3})),
-      Pixel(Offset(Fixed("tex2D", "textureOffset($0, $1, $2)", -1, F4, {S2, F2, I2}))),
-      Pixel(Offset(Fixed("tex2D", "textureOffset($0, #1.xy, $2)", -1, F4, {S2, F3, I2}))),
-      Fixed("tex2D", "textureGrad($0, $1, $2, $3)", -1, F4, {S2, F2, F2, F2}),
-      Fixed("tex2D", "textureGrad($0, #1.xy, $2, $3)", -1, F4, {S2, F3, F2, F2}),
-      Offset(Fixed("tex2D", "textureGradOffset($0, $1, $2, $3, $4)", -1, F4, {S2, F2, F2, F2, I2})),
-      Offset(Fixed("tex2D", "textureGradOffset($0, #1.xy, $2, $3, $4)", -1, F4, {S2, F3, F2, F2, I2})),
-      Pixel(Fixed("tex2Dproj", "textureProj($0, $1)", -1, F4, {S2, F3})),
-      Pixel(Fixed("tex2Dproj", "textureProj($0, $1)", -1, F4, {S2, F4})),
-      Pixel(Offset(Fixed("tex2Dproj", "textureProjOffset($0, $1, $2)", -1, F4, {S2, F3, I2}))),
-      Pixel(Offset(Fixed("tex2Dproj", "textureProjOffset($0, $1, $2)", -1, F4, {S2, F4, I2}))),
+      Pixel(Fixed("tex2D", "texture($0, qv_nonan($1))", -1, F4, {S2, F2})),
+      Pixel(Fixed("tex2D", "texture($0, qv_nonan(#1.xy))", -1, F4, {S2, F3})),
+      Pixel(Offset(Fixed("tex2D", "textureOffset($0, qv_nonan($1), $2)", -1, F4, {S2, F2, I2}))),
+      Pixel(Offset(Fixed("tex2D", "textureOffset($0, qv_nonan(#1.xy), $2)", -1, F4, {S2, F3, I2}))),
+      Fixed("tex2D", "textureGrad($0, qv_nonan($1), $2, $3)", -1, F4, {S2, F2, F2, F2}),
+      Fixed("tex2D", "textureGrad($0, qv_nonan(#1.xy), $2, $3)", -1, F4, {S2, F3, F2, F2}),
+      Offset(Fixed("tex2D", "textureGradOffset($0, qv_nonan($1), $2, $3, $4)", -1, F4, {S2, F2, F2, F2, I2})),
+      Offset(Fixed("tex2D", "textureGradOffset($0, qv_nonan(#1.xy), $2, $3, $4)", -1, F4, {S2, F3, F2, F2, I2})),
+      Pixel(Fixed("tex2Dproj", "qv_texproj($0, $1)", kHelperTexProj, F4, {S2, F3})),
+      Pixel(Fixed("tex2Dproj", "qv_texproj($0, $1)", kHelperTexProj, F4, {S2, F4})),
+      Pixel(Offset(Fixed("tex2Dproj", "textureOffset($0, qv_nonan(#1.xy / #1.z), $2)", -1, F4, {S2, F3, I2}))),
+      Pixel(Offset(Fixed("tex2Dproj", "textureOffset($0, qv_nonan(#1.xy / #1.w), $2)", -1, F4, {S2, F4, I2}))),
       Fixed("tex2Dlod", "qv_texlod($0, $1)", kHelperTexLod, F4, {S2, F4}),
-      Offset(Fixed("tex2Dlod", "textureLodOffset($0, #1.xy, #1.w, $2)", -1, F4, {S2, F4, I2})),
+      Offset(Fixed("tex2Dlod", "textureLodOffset($0, qv_nonan(#1.xy), #1.w, $2)", -1, F4, {S2, F4, I2})),
       Pixel(Fixed("tex2Dbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {S2, F4})),
-      Pixel(Offset(Fixed("tex2Dbias", "textureOffset($0, #1.xy, $2, #1.w)", -1, F4, {S2, F4, I2}))),
+      Pixel(Offset(Fixed("tex2Dbias", "textureOffset($0, qv_nonan(#1.xy), $2, #1.w)", -1, F4, {S2, F4, I2}))),
       Pixel(Fixed("tex2Dcmpbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {S2, F4})),
-      Pixel(Offset(Fixed("tex2Dcmpbias", "textureOffset($0, #1.xy, $2, #1.w)", -1, F4, {S2, F4, I2}))),
+      Pixel(Offset(Fixed("tex2Dcmpbias", "textureOffset($0, qv_nonan(#1.xy), $2, #1.w)", -1, F4, {S2, F4, I2}))),
       Fixed("tex2Dcmplod", "qv_texlod($0, $1)", kHelperTexLod, F4, {S2, F4}),
-      Offset(Fixed("tex2Dcmplod", "textureLodOffset($0, #1.xy, #1.w, $2)", -1, F4, {S2, F4, I2})),
-      Fixed("tex2Dgrad", "textureGrad($0, $1, $2, $3)", -1, F4, {S2, F2, F2, F2}),
+      Offset(Fixed("tex2Dcmplod", "textureLodOffset($0, qv_nonan(#1.xy), #1.w, $2)", -1, F4, {S2, F4, I2})),
+      Fixed("tex2Dgrad", "textureGrad($0, qv_nonan($1), $2, $3)", -1, F4, {S2, F2, F2, F2}),
       Fixed("tex2Dfetch", "qv_texfetch($0, $1)", kHelperTexFetch, F4, {S2, I4}),
       Offset(Fixed("tex2Dfetch", "texelFetchOffset($0, #1.xy, #1.w, $2)", -1, F4, {S2, I4, I2})),
       Fixed("tex2Dsize", "ivec3(textureSize($0, $1), 0)", -1, I3, {S2, I}),
-      Pixel(Fixed("tex3D", "texture($0, $1)", -1, F4, {S3, F3})),
-      Pixel(Offset(Fixed("tex3D", "textureOffset($0, $1, $2)", -1, F4, {S3, F3, I3}))),
-      Fixed("tex3D", "textureGrad($0, $1, $2, $3)", -1, F4, {S3, F3, F3, F3}),
-      Offset(Fixed("tex3D", "textureGradOffset($0, $1, $2, $3, $4)", -1, F4, {S3, F3, F3, F3, I3})),
-      Pixel(Fixed("tex3Dproj", "textureProj($0, $1)", -1, F4, {S3, F4})),
-      Pixel(Offset(Fixed("tex3Dproj", "textureProjOffset($0, $1, $2)", -1, F4, {S3, F4, I3}))),
+      Pixel(Fixed("tex3D", "texture($0, qv_nonan($1))", -1, F4, {S3, F3})),
+      Pixel(Offset(Fixed("tex3D", "textureOffset($0, qv_nonan($1), $2)", -1, F4, {S3, F3, I3}))),
+      Fixed("tex3D", "textureGrad($0, qv_nonan($1), $2, $3)", -1, F4, {S3, F3, F3, F3}),
+      Offset(Fixed("tex3D", "textureGradOffset($0, qv_nonan($1), $2, $3, $4)", -1, F4, {S3, F3, F3, F3, I3})),
+      Pixel(Fixed("tex3Dproj", "qv_texproj($0, $1)", kHelperTexProj, F4, {S3, F4})),
+      Pixel(Offset(Fixed("tex3Dproj", "textureOffset($0, qv_nonan(#1.xyz / #1.w), $2)", -1, F4, {S3, F4, I3}))),
       Fixed("tex3Dlod", "qv_texlod($0, $1)", kHelperTexLod, F4, {S3, F4}),
-      Offset(Fixed("tex3Dlod", "textureLodOffset($0, #1.xyz, #1.w, $2)", -1, F4, {S3, F4, I3})),
+      Offset(Fixed("tex3Dlod", "textureLodOffset($0, qv_nonan(#1.xyz), #1.w, $2)", -1, F4, {S3, F4, I3})),
       Pixel(Fixed("tex3Dbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {S3, F4})),
-      Pixel(Offset(Fixed("tex3Dbias", "textureOffset($0, #1.xyz, $2, #1.w)", -1, F4, {S3, F4, I3}))),
-      Fixed("tex3Dgrad", "textureGrad($0, $1, $2, $3)", -1, F4, {S3, F3, F3, F3}),
+      Pixel(Offset(Fixed("tex3Dbias", "textureOffset($0, qv_nonan(#1.xyz), $2, #1.w)", -1, F4, {S3, F4, I3}))),
+      Fixed("tex3Dgrad", "textureGrad($0, qv_nonan($1), $2, $3)", -1, F4, {S3, F3, F3, F3}),
       Fixed("tex3Dfetch", "qv_texfetch($0, $1)", kHelperTexFetch, F4, {S3, I4}),
       Offset(Fixed("tex3Dfetch", "texelFetchOffset($0, #1.xyz, #1.w, $2)", -1, F4, {S3, I4, I3})),
       Fixed("tex3Dsize", "textureSize($0, $1)", -1, I3, {S3, I}),
       // GLSL has no texel offsets and no fetch for cube textures; neither has Cg.
-      Pixel(Fixed("texCUBE", "texture($0, $1)", -1, F4, {SC, F3})),
-      Pixel(Fixed("texCUBE", "texture($0, #1.xyz)", -1, F4, {SC, F4})),
-      Fixed("texCUBE", "textureGrad($0, $1, $2, $3)", -1, F4, {SC, F3, F3, F3}),
-      Fixed("texCUBE", "textureGrad($0, #1.xyz, $2, $3)", -1, F4, {SC, F4, F3, F3}),
+      Pixel(Fixed("texCUBE", "texture($0, qv_nonan($1))", -1, F4, {SC, F3})),
+      Pixel(Fixed("texCUBE", "texture($0, qv_nonan(#1.xyz))", -1, F4, {SC, F4})),
+      Fixed("texCUBE", "textureGrad($0, qv_nonan($1), $2, $3)", -1, F4, {SC, F3, F3, F3}),
+      Fixed("texCUBE", "textureGrad($0, qv_nonan(#1.xyz), $2, $3)", -1, F4, {SC, F4, F3, F3}),
       Pixel(Fixed("texCUBEproj", "qv_texcubeproj($0, $1)", kHelperTexCubeProj, F4, {SC, F4})),
       Fixed("texCUBElod", "qv_texlod($0, $1)", kHelperTexLod, F4, {SC, F4}),
       Pixel(Fixed("texCUBEbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {SC, F4})),
-      Fixed("texCUBEgrad", "textureGrad($0, $1, $2, $3)", -1, F4, {SC, F3, F3, F3}),
+      Fixed("texCUBEgrad", "textureGrad($0, qv_nonan($1), $2, $3)", -1, F4, {SC, F3, F3, F3}),
       Fixed("texCUBEsize", "ivec3(textureSize($0, $1), 0)", -1, I3, {SC, I}),
       Pixel(Fixed("texRECT", "qv_texrect($0, $1)", kHelperTexRect, F4, {SR, F2})),
       Pixel(Fixed("texRECT", "qv_texrect($0, #1.xy)", kHelperTexRect, F4, {SR, F3})),
-      Pixel(Offset(Fixed("texRECT", "textureOffset($0, @1 / vec2(textureSize($0, 0)), $2)", -1, F4,
+      Pixel(Offset(Fixed("texRECT", "textureOffset($0, qv_nonan(@1 / vec2(textureSize($0, 0))), $2)", -1, F4,
                          {SR, F2, I2}))),
-      Pixel(Offset(Fixed("texRECT", "textureOffset($0, #1.xy / vec2(textureSize($0, 0)), $2)", -1,
+      Pixel(Offset(Fixed("texRECT", "textureOffset($0, qv_nonan(#1.xy / vec2(textureSize($0, 0))), $2)", -1,
                          F4, {SR, F3, I2}))),
       Fixed("texRECT", "qv_texrect($0, $1, $2, $3)", kHelperTexRect, F4, {SR, F2, F2, F2}),
       Fixed("texRECT", "qv_texrect($0, #1.xy, $2, $3)", kHelperTexRect, F4, {SR, F3, F2, F2}),
       Offset(Fixed("texRECT",
-                   "textureGradOffset($0, @1 / vec2(textureSize($0, 0)), @2 / vec2(textureSize($0, "
+                   "textureGradOffset($0, qv_nonan(@1 / vec2(textureSize($0, 0))), @2 / vec2(textureSize($0, "
                    "0)), @3 / vec2(textureSize($0, 0)), $4)",
                    -1, F4, {SR, F2, F2, F2, I2})),
       Offset(Fixed("texRECT",
-                   "textureGradOffset($0, #1.xy / vec2(textureSize($0, 0)), @2 / vec2(textureSize("
+                   "textureGradOffset($0, qv_nonan(#1.xy / vec2(textureSize($0, 0))), @2 / vec2(textureSize("
                    "$0, 0)), @3 / vec2(textureSize($0, 0)), $4)",
                    -1, F4, {SR, F3, F2, F2, I2})),
       Pixel(Fixed("texRECTproj", "qv_texrectproj($0, $1)", kHelperTexRect, F4, {SR, F3})),
       Pixel(Fixed("texRECTproj", "qv_texrectproj($0, $1)", kHelperTexRect, F4, {SR, F4})),
       Pixel(Offset(Fixed("texRECTproj",
-                         "textureProjOffset($0, @1 * vec3(1.0 / vec2(textureSize($0, 0)), 1.0), $2)",
+                         "textureOffset($0, qv_nonan(#1.xy / #1.z / vec2(textureSize($0, 0))), $2)",
                          -1, F4, {SR, F3, I2}))),
       Pixel(Offset(Fixed(
           "texRECTproj",
-          "textureProjOffset($0, @1 * vec4(1.0 / vec2(textureSize($0, 0)), 1.0, 1.0), $2)", -1,
+          "textureOffset($0, qv_nonan(#1.xy / #1.w / vec2(textureSize($0, 0))), $2)", -1,
           F4, {SR, F4, I2}))),
       Fixed("texRECTlod", "qv_texrectlod($0, $1)", kHelperTexLod, F4, {SR, F4}),
-      Offset(Fixed("texRECTlod", "textureLodOffset($0, #1.xy / vec2(textureSize($0, 0)), #1.w, $2)",
+      Offset(Fixed("texRECTlod", "textureLodOffset($0, qv_nonan(#1.xy / vec2(textureSize($0, 0))), #1.w, $2)",
                    -1, F4, {SR, F4, I2})),
       Pixel(Fixed("texRECTbias", "qv_texrectbias($0, $1)", kHelperTexBias, F4, {SR, F4})),
       Pixel(Offset(Fixed("texRECTbias",
-                         "textureOffset($0, #1.xy / vec2(textureSize($0, 0)), $2, #1.w)", -1, F4,
+                         "textureOffset($0, qv_nonan(#1.xy / vec2(textureSize($0, 0))), $2, #1.w)", -1, F4,
                          {SR, F4, I2}))),
       Fixed("texRECTfetch", "qv_texfetch($0, $1)", kHelperTexFetch, F4, {SR, I4}),
       Offset(Fixed("texRECTfetch", "texelFetchOffset($0, #1.xy, #1.w, $2)", -1, F4, {SR, I4, I2})),
       Fixed("texRECTsize", "ivec3(textureSize($0, $1), 0)", -1, I3, {SR, I}),
-  };
+  });
   return table;
 }
 
@@ -476,29 +489,42 @@ constexpr std::string_view kHelpers[kHelperCount] = {
     "bvec4 qv_or(bvec4 a, bvec4 b) {\n"
     "  return bvec4(a.x || b.x, a.y || b.y, a.z || b.z, a.w || b.w);\n"
     "}\n",
+    // kHelperNoNan: the coordinates every lookup samples at, a NaN component read as 0. A
+    // lookup's result at a NaN coordinate is undefined; llvmpipe's sampling code, as LLVM 15
+    // compiles it for AVX2, reads outside the texture or reaches an illegal instruction there.
+    "vec2 qv_nonan(vec2 c) { return mix(c, vec2(0.0), isnan(c)); }\n"
+    "vec3 qv_nonan(vec3 c) { return mix(c, vec3(0.0), isnan(c)); }\n",
     // kHelperTexLod: the level of detail rides in w.
-    "vec4 qv_tex1dlod(sampler2D s, vec4 t) { return textureLod(s, vec2(t.x, 0.0), t.w); }\n"
-    "vec4 qv_texlod(sampler2D s, vec4 t) { return textureLod(s, t.xy, t.w); }\n"
-    "vec4 qv_texlod(sampler3D s, vec4 t) { return textureLod(s, t.xyz, t.w); }\n"
-    "vec4 qv_texlod(samplerCube s, vec4 t) { return textureLod(s, t.xyz, t.w); }\n"
+    "vec4 qv_tex1dlod(sampler2D s, vec4 t) { return textureLod(s, qv_nonan(vec2(t.x, 0.0)), t.w); }\n"
+    "vec4 qv_texlod(sampler2D s, vec4 t) { return textureLod(s, qv_nonan(t.xy), t.w); }\n"
+    "vec4 qv_texlod(sampler3D s, vec4 t) { return textureLod(s, qv_nonan(t.xyz), t.w); }\n"
+    "vec4 qv_texlod(samplerCube s, vec4 t) { return textureLod(s, qv_nonan(t.xyz), t.w); }\n"
     "vec4 qv_texrectlod(sampler2D s, vec4 t) {\n"
-    "  return textureLod(s, t.xy / vec2(textureSize(s, 0)), t.w);\n"
+    "  return textureLod(s, qv_nonan(t.xy / vec2(textureSize(s, 0))), t.w);\n"
     "}\n",
     // kHelperTexBias: the level-of-detail bias rides in w.
-    "vec4 qv_tex1dbias(sampler2D s, vec4 t) { return texture(s, vec2(t.x, 0.0), t.w); }\n"
-    "vec4 qv_texbias(sampler2D s, vec4 t) { return texture(s, t.xy, t.w); }\n"
-    "vec4 qv_texbias(sampler3D s, vec4 t) { return texture(s, t.xyz, t.w); }\n"
-    "vec4 qv_texbias(samplerCube s, vec4 t) { return texture(s, t.xyz, t.w); }\n"
+    "vec4 qv_tex1dbias(sampler2D s, vec4 t) { return texture(s, qv_nonan(vec2(t.x, 0.0)), t.w); }\n"
+    "vec4 qv_texbias(sampler2D s, vec4 t) { return texture(s, qv_nonan(t.xy), t.w); }\n"
+    "vec4 qv_texbias(sampler3D s, vec4 t) { return texture(s, qv_nonan(t.xyz), t.w); }\n"
+    "vec4 qv_texbias(samplerCube s, vec4 t) { return texture(s, qv_nonan(t.xyz), t.w); }\n"
     "vec4 qv_texrectbias(sampler2D s, vec4 t) {\n"
-    "  return texture(s, t.xy / vec2(textureSize(s, 0)), t.w);\n"
+    "  return texture(s, qv_nonan(t.xy / vec2(textureSize(s, 0))), t.w);\n"
     "}\n",
+    // kHelperTexProj: the division is done here, so that its NaN (0 / 0) is caught too.
+    "vec4 qv_tex1dproj(sampler2D s, vec2 t) { return texture(s, qv_nonan(vec2(t.x / t.y, 0.0))); }\n"
+    "vec4 qv_tex1dproj(sampler2D s, vec3 t) { return texture(s, qv_nonan(vec2(t.x / t.z, 0.0))); }\n"
+    "vec4 qv_texproj(sampler2D s, vec3 t) { return texture(s, qv_nonan(t.xy / t.z)); }\n"
+    "vec4 qv_texproj(sampler2D s, vec4 t) { return texture(s, qv_nonan(t.xy / t.w)); }\n"
+    "vec4 qv_texproj(sampler3D s, vec4 t) { return texture(s, qv_nonan(t.xyz / t.w)); }\n",
     // kHelperTexCubeProj
-    "vec4 qv_texcubeproj(samplerCube s, vec4 t) { return texture(s, t.xyz / t.w); }\n",
+    "vec4 qv_texcubeproj(samplerCube s, vec4 t) { return texture(s, qv_nonan(t.xyz / t.w)); }\n",
     // kHelperTexRect: rectangle textures take texel coordinates, and derivatives in texels.
-    "vec4 qv_texrect(sampler2D s, vec2 t) { return texture(s, t / vec2(textureSize(s, 0))); }\n"
+    "vec4 qv_texrect(sampler2D s, vec2 t) {\n"
+    "  return texture(s, qv_nonan(t / vec2(textureSize(s, 0))));\n"
+    "}\n"
     "vec4 qv_texrect(sampler2D s, vec2 t, vec2 dx, vec2 dy) {\n"
     "  vec2 size = vec2(textureSize(s, 0));\n"
-    "  return textureGrad(s, t / size, dx / size, dy / size);\n"
+    "  return textureGrad(s, qv_nonan(t / size), dx / size, dy / size);\n"
     "}\n"
     "vec4 qv_texrectproj(sampler2D s, vec3 t) { return qv_texrect(s, t.xy / t.z); }\n"
     "vec4 qv_texrectproj(sampler2D s, vec4 t) { return qv_texrect(s, t.xy / t.w); }\n",

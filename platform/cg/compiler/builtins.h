@@ -43,6 +43,7 @@ struct BuiltinInfo {
   BuiltinSpecial special = BuiltinSpecial::None;
   // The argument that is a texel offset, or -1: GLSL takes only a constant expression there.
   int offsetArg = -1;
+  bool needsNoNan = false;  // the GLSL calls the kHelperNoNan helper
 };
 
 const BuiltinInfo& GetBuiltin(int id);
@@ -52,11 +53,12 @@ constexpr int kMinTexelOffset = -8;
 constexpr int kMaxTexelOffset = 7;
 
 // Helper functions the GLSL of some library functions (and of some operators) calls; each is
-// emitted once when used.
+// emitted once when used, in this order (a helper may call those before it).
 enum BuiltinHelper : int {
   kHelperFmod, kHelperLit, kHelperIsFinite, kHelperSinCos, kHelperFrexp, kHelperClip,
-  kHelperAnd, kHelperOr, kHelperTexLod, kHelperTexBias, kHelperTexCubeProj, kHelperTexRect,
-  kHelperTexFetch, kHelperSmoothstep, kHelperRound, kHelperLog10, kHelperLdexp,
+  kHelperAnd, kHelperOr, kHelperNoNan, kHelperTexLod, kHelperTexBias, kHelperTexProj,
+  kHelperTexCubeProj, kHelperTexRect, kHelperTexFetch, kHelperSmoothstep, kHelperRound,
+  kHelperLog10, kHelperLdexp,
   kHelperCount
 };
 std::string_view HelperText(int helper);

@@ -1102,6 +1102,7 @@ class Generator {
     }
     const BuiltinInfo& info = GetBuiltin(call->intrinsic);
     if (info.helper >= 0) helpers_.set(info.helper);
+    if (info.needsNoNan) helpers_.set(kHelperNoNan);
     if (VectorMatrixCall(call, info)) return;
     if (info.special == BuiltinSpecial::AnyAll && call->arguments[0]->type->isScalarLike()) {
       Expr(call->arguments[0], kPostfix);

@@ -21,6 +21,8 @@ in vec4 qv_v_TEXCOORD0;
 layout(location = 0) out vec4 qv_oC0;
 vec4 weights[3];  // c0
 uniform sampler2D qv_s0;  // image
+vec2 qv_nonan(vec2 c) { return mix(c, vec2(0.0), isnan(c)); }
+vec3 qv_nonan(vec3 c) { return mix(c, vec3(0.0), isnan(c)); }
 float sum(float v[4]) {
   return v[0] + v[1] + v[2] + v[3];
 }
@@ -29,7 +31,7 @@ vec4 cg_main(vec2 uv) {
   float v[4] = float[4](1.0, 2.0, 3.0, 4.0);
   vec4 c = vec4(0);
   for (int i = 0; i < 3; i++) {
-    c += texture(qv_s0, uv + taps[i] / 256.0) * weights[i];
+    c += texture(qv_s0, qv_nonan(uv + taps[i] / 256.0)) * weights[i];
   }
   return c * sum(v);
 }

@@ -24,18 +24,20 @@ uniform sampler2D qv_s1;  // b
 uniform sampler3D qv_s2;  // c
 uniform samplerCube qv_s3;  // d
 uniform sampler2D qv_s4;  // e
-vec4 qv_tex1dbias(sampler2D s, vec4 t) { return texture(s, vec2(t.x, 0.0), t.w); }
-vec4 qv_texbias(sampler2D s, vec4 t) { return texture(s, t.xy, t.w); }
-vec4 qv_texbias(sampler3D s, vec4 t) { return texture(s, t.xyz, t.w); }
-vec4 qv_texbias(samplerCube s, vec4 t) { return texture(s, t.xyz, t.w); }
+vec2 qv_nonan(vec2 c) { return mix(c, vec2(0.0), isnan(c)); }
+vec3 qv_nonan(vec3 c) { return mix(c, vec3(0.0), isnan(c)); }
+vec4 qv_tex1dbias(sampler2D s, vec4 t) { return texture(s, qv_nonan(vec2(t.x, 0.0)), t.w); }
+vec4 qv_texbias(sampler2D s, vec4 t) { return texture(s, qv_nonan(t.xy), t.w); }
+vec4 qv_texbias(sampler3D s, vec4 t) { return texture(s, qv_nonan(t.xyz), t.w); }
+vec4 qv_texbias(samplerCube s, vec4 t) { return texture(s, qv_nonan(t.xyz), t.w); }
 vec4 qv_texrectbias(sampler2D s, vec4 t) {
-  return texture(s, t.xy / vec2(textureSize(s, 0)), t.w);
+  return texture(s, qv_nonan(t.xy / vec2(textureSize(s, 0))), t.w);
 }
-vec4 qv_lookup0(sampler2D a0, vec4 a1) { return textureOffset(a0, vec2(a1.x, 0.0), ivec2(1, 0), a1.w); }
-vec4 qv_lookup1(sampler2D a0, vec4 a1) { return textureOffset(a0, a1.xy, ivec2(1, 0), a1.w); }
-vec4 qv_lookup2(sampler3D a0, vec4 a1) { return textureOffset(a0, a1.xyz, ivec3(0, 1, 0), a1.w); }
-vec4 qv_lookup3(sampler2D a0, vec4 a1) { return textureOffset(a0, a1.xy / vec2(textureSize(a0, 0)), ivec2(1, 1), a1.w); }
-vec4 qv_lookup4(sampler2D a0, vec4 a1) { return textureOffset(a0, a1.xy, ivec2(0, 1), a1.w); }
+vec4 qv_lookup0(sampler2D a0, vec4 a1) { return textureOffset(a0, qv_nonan(vec2(a1.x, 0.0)), ivec2(1, 0), a1.w); }
+vec4 qv_lookup1(sampler2D a0, vec4 a1) { return textureOffset(a0, qv_nonan(a1.xy), ivec2(1, 0), a1.w); }
+vec4 qv_lookup2(sampler3D a0, vec4 a1) { return textureOffset(a0, qv_nonan(a1.xyz), ivec3(0, 1, 0), a1.w); }
+vec4 qv_lookup3(sampler2D a0, vec4 a1) { return textureOffset(a0, qv_nonan(a1.xy / vec2(textureSize(a0, 0))), ivec2(1, 1), a1.w); }
+vec4 qv_lookup4(sampler2D a0, vec4 a1) { return textureOffset(a0, qv_nonan(a1.xy), ivec2(0, 1), a1.w); }
 vec4 cg_main(vec4 t) {
   return qv_tex1dbias(qv_s0, t) + qv_lookup0(qv_s0, t) + qv_texbias(qv_s1, t) + qv_lookup1(qv_s1, t) + qv_texbias(qv_s2, t) + qv_lookup2(qv_s2, t) + qv_texbias(qv_s3, t) + qv_texrectbias(qv_s4, t) + qv_lookup3(qv_s4, t) + qv_tex1dbias(qv_s0, t) + qv_lookup4(qv_s1, t);
 }

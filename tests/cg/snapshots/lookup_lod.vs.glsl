@@ -12,17 +12,19 @@ uniform sampler2D qv_vs0;  // a
 uniform sampler2D qv_vs1;  // b
 uniform sampler3D qv_vs2;  // c
 uniform sampler2D qv_vs3;  // e
-vec4 qv_tex1dlod(sampler2D s, vec4 t) { return textureLod(s, vec2(t.x, 0.0), t.w); }
-vec4 qv_texlod(sampler2D s, vec4 t) { return textureLod(s, t.xy, t.w); }
-vec4 qv_texlod(sampler3D s, vec4 t) { return textureLod(s, t.xyz, t.w); }
-vec4 qv_texlod(samplerCube s, vec4 t) { return textureLod(s, t.xyz, t.w); }
+vec2 qv_nonan(vec2 c) { return mix(c, vec2(0.0), isnan(c)); }
+vec3 qv_nonan(vec3 c) { return mix(c, vec3(0.0), isnan(c)); }
+vec4 qv_tex1dlod(sampler2D s, vec4 t) { return textureLod(s, qv_nonan(vec2(t.x, 0.0)), t.w); }
+vec4 qv_texlod(sampler2D s, vec4 t) { return textureLod(s, qv_nonan(t.xy), t.w); }
+vec4 qv_texlod(sampler3D s, vec4 t) { return textureLod(s, qv_nonan(t.xyz), t.w); }
+vec4 qv_texlod(samplerCube s, vec4 t) { return textureLod(s, qv_nonan(t.xyz), t.w); }
 vec4 qv_texrectlod(sampler2D s, vec4 t) {
-  return textureLod(s, t.xy / vec2(textureSize(s, 0)), t.w);
+  return textureLod(s, qv_nonan(t.xy / vec2(textureSize(s, 0))), t.w);
 }
-vec4 qv_lookup0(sampler2D a0, vec4 a1) { return textureLodOffset(a0, vec2(a1.x, 0.0), a1.w, ivec2(1, 0)); }
-vec4 qv_lookup1(sampler2D a0, vec4 a1) { return textureLodOffset(a0, a1.xy, a1.w, ivec2(1, 0)); }
-vec4 qv_lookup2(sampler3D a0, vec4 a1) { return textureLodOffset(a0, a1.xyz, a1.w, ivec3(-1, -1, -1)); }
-vec4 qv_lookup3(sampler2D a0, vec4 a1) { return textureLodOffset(a0, a1.xy / vec2(textureSize(a0, 0)), a1.w, ivec2(0, 2)); }
+vec4 qv_lookup0(sampler2D a0, vec4 a1) { return textureLodOffset(a0, qv_nonan(vec2(a1.x, 0.0)), a1.w, ivec2(1, 0)); }
+vec4 qv_lookup1(sampler2D a0, vec4 a1) { return textureLodOffset(a0, qv_nonan(a1.xy), a1.w, ivec2(1, 0)); }
+vec4 qv_lookup2(sampler3D a0, vec4 a1) { return textureLodOffset(a0, qv_nonan(a1.xyz), a1.w, ivec3(-1, -1, -1)); }
+vec4 qv_lookup3(sampler2D a0, vec4 a1) { return textureLodOffset(a0, qv_nonan(a1.xy / vec2(textureSize(a0, 0))), a1.w, ivec2(0, 2)); }
 vec4 cg_main(vec4 p, out vec4 r) {
   r = qv_tex1dlod(qv_vs0, p) + qv_lookup0(qv_vs0, p) + qv_texlod(qv_vs1, p) + qv_lookup1(qv_vs1, p) + qv_texlod(qv_vs2, p) + qv_lookup2(qv_vs2, p) + qv_texrectlod(qv_vs3, p) + qv_lookup3(qv_vs3, p) + qv_lookup0(qv_vs0, p) + qv_texlod(qv_vs1, p);
   return p;

@@ -24,15 +24,19 @@ uniform sampler2D qv_s1;  // b
 uniform sampler3D qv_s2;  // c
 uniform samplerCube qv_s3;  // d
 uniform sampler2D qv_s4;  // e
-vec4 qv_texrect(sampler2D s, vec2 t) { return texture(s, t / vec2(textureSize(s, 0))); }
+vec2 qv_nonan(vec2 c) { return mix(c, vec2(0.0), isnan(c)); }
+vec3 qv_nonan(vec3 c) { return mix(c, vec3(0.0), isnan(c)); }
+vec4 qv_texrect(sampler2D s, vec2 t) {
+  return texture(s, qv_nonan(t / vec2(textureSize(s, 0))));
+}
 vec4 qv_texrect(sampler2D s, vec2 t, vec2 dx, vec2 dy) {
   vec2 size = vec2(textureSize(s, 0));
-  return textureGrad(s, t / size, dx / size, dy / size);
+  return textureGrad(s, qv_nonan(t / size), dx / size, dy / size);
 }
 vec4 qv_texrectproj(sampler2D s, vec3 t) { return qv_texrect(s, t.xy / t.z); }
 vec4 qv_texrectproj(sampler2D s, vec4 t) { return qv_texrect(s, t.xy / t.w); }
 vec4 cg_main(vec4 t) {
-  return texture(qv_s0, vec2(t.x, 0.0)) + texture(qv_s0, vec2(t.xy.x, 0.0)) + texture(qv_s1, t.xy) + texture(qv_s1, t.xyz.xy) + texture(qv_s2, t.xyz) + texture(qv_s3, t.xyz) + texture(qv_s3, t.xyz) + qv_texrect(qv_s4, t.xy) + qv_texrect(qv_s4, t.xyz.xy);
+  return texture(qv_s0, qv_nonan(vec2(t.x, 0.0))) + texture(qv_s0, qv_nonan(vec2(t.xy.x, 0.0))) + texture(qv_s1, qv_nonan(t.xy)) + texture(qv_s1, qv_nonan(t.xyz.xy)) + texture(qv_s2, qv_nonan(t.xyz)) + texture(qv_s3, qv_nonan(t.xyz)) + texture(qv_s3, qv_nonan(t.xyz)) + qv_texrect(qv_s4, t.xy) + qv_texrect(qv_s4, t.xyz.xy);
 }
 void main() {
   vec4 t = qv_v_TEXCOORD0;

@@ -24,17 +24,29 @@ uniform sampler2D qv_s1;  // b
 uniform sampler3D qv_s2;  // c
 uniform samplerCube qv_s3;  // d
 uniform sampler2D qv_s4;  // e
-vec4 qv_texcubeproj(samplerCube s, vec4 t) { return texture(s, t.xyz / t.w); }
-vec4 qv_texrect(sampler2D s, vec2 t) { return texture(s, t / vec2(textureSize(s, 0))); }
+vec2 qv_nonan(vec2 c) { return mix(c, vec2(0.0), isnan(c)); }
+vec3 qv_nonan(vec3 c) { return mix(c, vec3(0.0), isnan(c)); }
+vec4 qv_tex1dproj(sampler2D s, vec2 t) { return texture(s, qv_nonan(vec2(t.x / t.y, 0.0))); }
+vec4 qv_tex1dproj(sampler2D s, vec3 t) { return texture(s, qv_nonan(vec2(t.x / t.z, 0.0))); }
+vec4 qv_texproj(sampler2D s, vec3 t) { return texture(s, qv_nonan(t.xy / t.z)); }
+vec4 qv_texproj(sampler2D s, vec4 t) { return texture(s, qv_nonan(t.xy / t.w)); }
+vec4 qv_texproj(sampler3D s, vec4 t) { return texture(s, qv_nonan(t.xyz / t.w)); }
+vec4 qv_texcubeproj(samplerCube s, vec4 t) { return texture(s, qv_nonan(t.xyz / t.w)); }
+vec4 qv_texrect(sampler2D s, vec2 t) {
+  return texture(s, qv_nonan(t / vec2(textureSize(s, 0))));
+}
 vec4 qv_texrect(sampler2D s, vec2 t, vec2 dx, vec2 dy) {
   vec2 size = vec2(textureSize(s, 0));
-  return textureGrad(s, t / size, dx / size, dy / size);
+  return textureGrad(s, qv_nonan(t / size), dx / size, dy / size);
 }
 vec4 qv_texrectproj(sampler2D s, vec3 t) { return qv_texrect(s, t.xy / t.z); }
 vec4 qv_texrectproj(sampler2D s, vec4 t) { return qv_texrect(s, t.xy / t.w); }
-vec4 qv_lookup0(sampler2D a0, vec4 a1) { return textureProjOffset(a0, a1 * vec4(1.0 / vec2(textureSize(a0, 0)), 1.0, 1.0), ivec2(2, 0)); }
+vec4 qv_lookup0(sampler2D a0, vec3 a1) { return textureOffset(a0, qv_nonan(vec2(a1.x / a1.z, 0.0)), ivec2(1, 0)); }
+vec4 qv_lookup1(sampler2D a0, vec4 a1) { return textureOffset(a0, qv_nonan(a1.xy / a1.w), ivec2(1, 1)); }
+vec4 qv_lookup2(sampler3D a0, vec4 a1) { return textureOffset(a0, qv_nonan(a1.xyz / a1.w), ivec3(-1, -1, -1)); }
+vec4 qv_lookup3(sampler2D a0, vec4 a1) { return textureOffset(a0, qv_nonan(a1.xy / a1.w / vec2(textureSize(a0, 0))), ivec2(2, 0)); }
 vec4 cg_main(vec4 t) {
-  return textureProj(qv_s0, t.xy.xyy * vec3(1.0, 0.0, 1.0)) + textureProjOffset(qv_s0, t.xyz.xzz * vec3(1.0, 0.0, 1.0), ivec2(1, 0)) + textureProj(qv_s1, t.xyz) + textureProj(qv_s1, t) + textureProjOffset(qv_s1, t, ivec2(1, 1)) + textureProj(qv_s2, t) + textureProjOffset(qv_s2, t, ivec3(-1, -1, -1)) + qv_texcubeproj(qv_s3, t) + qv_texrectproj(qv_s4, t.xyz) + qv_lookup0(qv_s4, t);
+  return qv_tex1dproj(qv_s0, t.xy) + qv_lookup0(qv_s0, t.xyz) + qv_texproj(qv_s1, t.xyz) + qv_texproj(qv_s1, t) + qv_lookup1(qv_s1, t) + qv_texproj(qv_s2, t) + qv_lookup2(qv_s2, t) + qv_texcubeproj(qv_s3, t) + qv_texrectproj(qv_s4, t.xyz) + qv_lookup3(qv_s4, t);
 }
 void main() {
   vec4 t = qv_v_TEXCOORD0;

@@ -30,11 +30,13 @@ qv_t_layer BASE;  // c0
 uniform sampler2D qv_s0;  // BASE.image
 qv_t_cg_input ORIG;  // c2
 uniform sampler2D qv_s3;  // ORIG.texture
+vec2 qv_nonan(vec2 c) { return mix(c, vec2(0.0), isnan(c)); }
+vec3 qv_nonan(vec3 c) { return mix(c, vec3(0.0), isnan(c)); }
 vec4 look(qv_t_layer l, sampler2D qv_p0_l, vec2 uv) {
-  return texture(qv_p0_l, uv * l.size + l.texel);
+  return texture(qv_p0_l, qv_nonan(uv * l.size + l.texel));
 }
 vec4 cg_main(vec2 uv) {
-  return look(BASE, qv_s0, uv) + texture(qv_s3, uv / ORIG.video_size);
+  return look(BASE, qv_s0, uv) + texture(qv_s3, qv_nonan(uv / ORIG.video_size));
 }
 void main() {
   BASE.size = qv_pc[0].xy;
