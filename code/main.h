@@ -12,5 +12,6 @@ ATOM RegisterWindowClass(HINSTANCE instance);
 // no window can be made.
 HWND CreateMainWindow(HINSTANCE instance);
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
+                   int showCommand);
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -27,9 +27,9 @@ bool ReportCheck(bool holds, const char* text, int line, bool wasFailing) {
   return !holds;
 }
 
-#define SHADER_CHECK(expression)                                                        \
-  do {                                                                                  \
-    static bool failing = false;                                                        \
+#define SHADER_CHECK(expression)                                                          \
+  do {                                                                                    \
+    static bool failing = false;                                                          \
     failing = ReportCheck(static_cast<bool>(expression), #expression, __LINE__, failing); \
   } while (false)
 // clang-format off
@@ -60,12 +60,12 @@ void CreateShaderPrograms() {
   s.my_CGoptions_vertex = cgD3D9GetOptimalOptions(s.my_CGprofile_vertex);
   s.my_CGoptions_pixel = cgD3D9GetOptimalOptions(s.my_CGprofile_pixel);
 
-  s.my_CGprogram_vertex = cgCreateProgramFromFile(s.my_CGcontext, CG_SOURCE, "vertex_shader.cg",
-                                                  s.my_CGprofile_vertex, "main",
-                                                  s.my_CGoptions_vertex);
-  s.my_CGprogram_pixel = cgCreateProgramFromFile(s.my_CGcontext, CG_SOURCE, "pixel_shader.cg",
-                                                 s.my_CGprofile_pixel, "main",
-                                                 s.my_CGoptions_pixel);
+  s.my_CGprogram_vertex =
+      cgCreateProgramFromFile(s.my_CGcontext, CG_SOURCE, "vertex_shader.cg", s.my_CGprofile_vertex,
+                              "main", s.my_CGoptions_vertex);
+  s.my_CGprogram_pixel =
+      cgCreateProgramFromFile(s.my_CGcontext, CG_SOURCE, "pixel_shader.cg", s.my_CGprofile_pixel,
+                              "main", s.my_CGoptions_pixel);
 
   CheckVertexDeclaration(s.my_CGprogram_vertex);
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "parser.h"
 #include "quenvail/cgc/compiler.h"
 #include "quenvail/cgc/diagnostics.h"
-#include "parser.h"
 
 namespace {
 
@@ -177,7 +177,8 @@ SizedProgram MakeSizedProgram(std::size_t bytes, std::size_t includes) {
 // Compile time against program size (state.range(0) KB), in one file or over 200 includes; the
 // bytes processed count every file, so bytes per second shows whether the cost per byte grows.
 void CompileSized(benchmark::State& state, std::size_t includes) {
-  const SizedProgram program = MakeSizedProgram(static_cast<std::size_t>(state.range(0)) * 1024, includes);
+  const SizedProgram program =
+      MakeSizedProgram(static_cast<std::size_t>(state.range(0)) * 1024, includes);
   CompileRequest request = Request(program.main.c_str(), Profile::PS_3_0);
   request.readFile = [&](const std::string& path) -> std::optional<std::string> {
     const auto found = program.included.find(path);
@@ -197,8 +198,8 @@ void CompileSized(benchmark::State& state, std::size_t includes) {
 // A return of `levels` nested parentheses: the parser takes 128 and refuses the 129th, which
 // should cost no more than compiling the 128 (a refusal that unwinds level by level would).
 void CompileNestedParentheses(benchmark::State& state, int levels) {
-  const std::string source = "float4 main() : COLOR {\n  return " + std::string(levels, '(') +
-                             "1" + std::string(levels, ')') + ";\n}\n";
+  const std::string source = "float4 main() : COLOR {\n  return " + std::string(levels, '(') + "1" +
+                             std::string(levels, ')') + ";\n}\n";
   CompileRequest request = Request(source.c_str(), Profile::PS_3_0);
   const bool refused = levels > 128;
   for (auto _ : state) {
@@ -247,7 +248,10 @@ BENCHMARK(BM_CompileRealWorldPixelProgram)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrontEndRealWorldVertexProgram)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrontEndRealWorldPixelProgram)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompileBySize)->RangeMultiplier(4)->Range(1, 256)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CompileBySizeOver200Includes)->RangeMultiplier(4)->Range(1, 256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompileBySizeOver200Includes)
+    ->RangeMultiplier(4)
+    ->Range(1, 256)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompileWideStruct)->RangeMultiplier(4)->Range(4, 4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompileParenthesesAtTheLimit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefuseParenthesesPastTheLimit)->Unit(benchmark::kMicrosecond);

@@ -152,8 +152,8 @@ void BM_DemoLikeFrame(benchmark::State& state) {
       std::memcpy(v + 24, &colour, 4);
     }
   }
-  const float constants[8][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1},
-                                 {0, 0, 1, 0}};
+  const float constants[8][4] = {
+      {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {0, 0, 1, 0}};
   for (auto _ : state) {
     IDirect3DVertexShader9* vs = nullptr;
     IDirect3DPixelShader9* ps = nullptr;

@@ -6,7 +6,8 @@
 // by the parameter table as comments), linked once; the model's vertex stream built once into a
 // static buffer; the texture from image.bmp; each frame the same transforms, uniforms and
 // states as the demo's device sets, into an offscreen framebuffer of the demo's size that is
-// blitted to the window and swapped, as the device presents. Prints frames per second like quenvail-render.
+// blitted to the window and swapped, as the device presents. Prints frames per second like
+// quenvail-render.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <epoxy/gl.h>
@@ -21,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "quenvail/cgc/compiler.h"
 #include "frame_times.h"
+#include "quenvail/cgc/compiler.h"
 #include "scene.h"
 
 namespace {
@@ -42,14 +43,20 @@ struct Options {
 bool ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i], value = argv[i + 1];
-    if (arg == "--frames") options.frames = std::atol(value.c_str());
-    else if (arg == "--dir") options.dir = value;
-    else if (arg == "--out") options.out = value;
-    else if (arg == "--vertex-glsl") options.vertexGlsl = value;
-    else if (arg == "--pixel-glsl") options.pixelGlsl = value;
+    if (arg == "--frames")
+      options.frames = std::atol(value.c_str());
+    else if (arg == "--dir")
+      options.dir = value;
+    else if (arg == "--out")
+      options.out = value;
+    else if (arg == "--vertex-glsl")
+      options.vertexGlsl = value;
+    else if (arg == "--pixel-glsl")
+      options.pixelGlsl = value;
     else if (arg == "--size") {
       if (std::sscanf(value.c_str(), "%dx%d", &options.width, &options.height) != 2) return false;
-    } else return false;
+    } else
+      return false;
   }
   return argc % 2 == 1 && options.frames > 0 &&
          options.vertexGlsl.empty() == options.pixelGlsl.empty();
@@ -188,13 +195,16 @@ void SetUpAttributes(GLuint program) {
     const std::string semantic =
         attribute.rfind(prefix, 0) == 0 ? attribute.substr(prefix.size()) : "";
     if (semantic == "POSITION" || semantic == "POSITION0") {
-      glVertexAttribPointer(location, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(ModelVertex, position));
+      glVertexAttribPointer(location, 3, GL_FLOAT, GL_FALSE, stride,
+                            (void*)offsetof(ModelVertex, position));
       glEnableVertexAttribArray(location);
     } else if (semantic == "NORMAL" || semantic == "NORMAL0") {
-      glVertexAttribPointer(location, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(ModelVertex, normal));
+      glVertexAttribPointer(location, 3, GL_FLOAT, GL_FALSE, stride,
+                            (void*)offsetof(ModelVertex, normal));
       glEnableVertexAttribArray(location);
     } else if (semantic == "COLOR" || semantic == "COLOR0") {
-      glVertexAttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, (void*)offsetof(ModelVertex, colour));
+      glVertexAttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                            (void*)offsetof(ModelVertex, colour));
       glEnableVertexAttribArray(location);
     } else {
       glVertexAttrib4f(location, 0, 0, 0, 1);
@@ -227,7 +237,8 @@ bool SavePng(int width, int height, const std::string& path) {
   glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bottomUp.data());
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      pixels[std::size_t(y) * width + x] = bottomUp[std::size_t(height - 1 - y) * width + x] | 0xFF000000u;
+      pixels[std::size_t(y) * width + x] =
+          bottomUp[std::size_t(height - 1 - y) * width + x] | 0xFF000000u;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32,
                                                             width * 4, SDL_PIXELFORMAT_ARGB8888);
   const bool saved = surface && IMG_SavePNG(surface, path.c_str()) == 0;
@@ -240,9 +251,10 @@ bool SavePng(int width, int height, const std::string& path) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr,
-                 "usage: quenvail-reference [--frames N] [--dir MEDIADIR] [--out FILE.png] [--size WxH]\n"
-                 "                          [--vertex-glsl FILE --pixel-glsl FILE]\n");
+    std::fprintf(
+        stderr,
+        "usage: quenvail-reference [--frames N] [--dir MEDIADIR] [--out FILE.png] [--size WxH]\n"
+        "                          [--vertex-glsl FILE --pixel-glsl FILE]\n");
     return 2;
   }
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -258,14 +270,16 @@ int main(int argc, char** argv) {
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
   const int width = options.width, height = options.height;
-  SDL_Window* window = SDL_CreateWindow("quenvail-reference", 0, 0, width, height, SDL_WINDOW_OPENGL);
+  SDL_Window* window =
+      SDL_CreateWindow("quenvail-reference", 0, 0, width, height, SDL_WINDOW_OPENGL);
   SDL_GLContext gl = window ? SDL_GL_CreateContext(window) : nullptr;
   if (!gl) {
     std::fprintf(stderr, "no OpenGL context: %s\n", SDL_GetError());
     return 1;
   }
   SDL_GL_SetSwapInterval(0);
-  const bool clipControl = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
+  const bool clipControl =
+      epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
   if (clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
 
   // The back buffer: colour and 16-bit depth in a framebuffer of the demo's size.
@@ -282,7 +296,8 @@ int main(int argc, char** argv) {
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
 
   Programs programs;
-  if (!(options.vertexGlsl.empty() ? CompileMedia(options.dir, programs) : LoadGlsl(options, programs)))
+  if (!(options.vertexGlsl.empty() ? CompileMedia(options.dir, programs)
+                                   : LoadGlsl(options, programs)))
     return 1;
   GLuint program = glCreateProgram();
   glAttachShader(program, CompileGlsl(GL_VERTEX_SHADER, programs.vertexGlsl));
@@ -309,10 +324,11 @@ int main(int argc, char** argv) {
   glUniform4f(glGetUniformLocation(program, "qv_posFixup"), 1.0f / width, -1.0f / height,
               clipControl ? 1.0f : 2.0f, clipControl ? 0.0f : -1.0f);
   glUniform4f(glGetUniformLocation(program, "qv_alphaTest"), 8, 0, 0, 0);  // D3DCMP_ALWAYS
-  glUniform4f(glGetUniformLocation(program, "qv_target"), float(width), float(height),
-              1.0f / width, 1.0f / height);
+  glUniform4f(glGetUniformLocation(program, "qv_target"), float(width), float(height), 1.0f / width,
+              1.0f / height);
   const GLint vertexConstants = glGetUniformLocation(program, "qv_vc");
-  std::vector<float> registers(std::size_t(std::max(1, VertexRegisterCount(programs.vertexGlsl))) * 4);
+  std::vector<float> registers(std::size_t(std::max(1, VertexRegisterCount(programs.vertexGlsl))) *
+                               4);
 
   // The device's states: depth test, back faces culled (Direct3D's clockwise fronts), alpha
   // blending by source alpha.
@@ -357,7 +373,8 @@ int main(int argc, char** argv) {
   std::fputs(frame_times::FrameRateLines(times).c_str(), stdout);
   if (!options.out.empty()) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    if (!SavePng(width, height, options.out)) std::fprintf(stderr, "cannot write %s\n", options.out.c_str());
+    if (!SavePng(width, height, options.out))
+      std::fprintf(stderr, "cannot write %s\n", options.out.c_str());
   }
   SDL_GL_DeleteContext(gl);
   SDL_DestroyWindow(window);

@@ -92,8 +92,8 @@ HRESULT CreateShader(Program& program, DeviceProgram& loaded) {
                    : g_device->CreatePixelShader(function, &loaded.pixelShader);
   NoteDriverVerdict(program.compiled, g_createRefusal.has_value());
   if (g_createRefusal) {
-    const std::string listing = RefusalListing(ListingName(program), "the generated GLSL",
-                                               *g_createRefusal);
+    const std::string listing =
+        RefusalListing(ListingName(program), "the generated GLSL", *g_createRefusal);
     SetContextListing(program, listing);
     ReportFailedCompile(program.fileName, program.source, listing);
   }
@@ -348,8 +348,9 @@ HRESULT cgD3D9BindProgram(CGprogram handle) {
   if (!loaded) return Fail(CGD3D9ERR_NOTLOADED, CG_PROGRAM_NOT_LOADED_ERROR);
   if (!g_device || (!loaded->vertexShader && !loaded->pixelShader))
     return Fail(CGD3D9ERR_NODEVICE, CG_PROGRAM_BIND_ERROR);
-  HRESULT hr = loaded->stage == ShaderStage::Vertex ? g_device->SetVertexShader(loaded->vertexShader)
-                                                    : g_device->SetPixelShader(loaded->pixelShader);
+  HRESULT hr = loaded->stage == ShaderStage::Vertex
+                   ? g_device->SetVertexShader(loaded->vertexShader)
+                   : g_device->SetPixelShader(loaded->pixelShader);
   if (hr < 0) return Fail(hr, CG_PROGRAM_BIND_ERROR);
   if (loaded->shadowing) {
     hr = SendConstants(*loaded);

@@ -150,7 +150,8 @@ HRESULT cgD3D9SetTexture(CGparameter handle, IDirect3DBaseTexture9* texture) {
   if (HRESULT hr = FindUniform(handle, true, parameter, loaded); hr != D3D_OK) return hr;
   const int sampler = parameter->info->registerIndex;
   if (sampler < 0) return Succeed();
-  if (sampler >= static_cast<int>(kPixelSamplerRegisters)) return Fail(CGD3D9ERR_OUTOFRANGE, CG_INVALID_PARAMETER_ERROR);
+  if (sampler >= static_cast<int>(kPixelSamplerRegisters))
+    return Fail(CGD3D9ERR_OUTOFRANGE, CG_INVALID_PARAMETER_ERROR);
   if (!loaded->shadowing) {
     IDirect3DDevice9* device = CurrentDevice();
     if (!device) return Fail(CGD3D9ERR_NODEVICE, CG_INVALID_PARAMETER_ERROR);

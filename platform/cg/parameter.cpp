@@ -62,7 +62,8 @@ CGparameter cgGetNextParameter(CGparameter current) {
   const std::size_t index = static_cast<std::size_t>(parameter - program.parameters.data());
   if (!IsTopLevel(*parameter)) {
     // The next leaf of the same struct, if any.
-    const std::string prefix = parameter->info->name.substr(0, parameter->info->name.rfind('.') + 1);
+    const std::string prefix =
+        parameter->info->name.substr(0, parameter->info->name.rfind('.') + 1);
     if (index + 1 < program.parameters.size() &&
         program.parameters[index + 1].info->name.starts_with(prefix))
       return HandleOf(program.parameters[index + 1]);

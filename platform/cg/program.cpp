@@ -48,7 +48,7 @@ struct Request {
 struct Attempt {
   cgc::SourceFile read;
   std::shared_ptr<const cgc::CompileResult> result;  // null when the file could not be read
-  std::string readFailure;                            // then the listing that says why
+  std::string readFailure;                           // then the listing that says why
   bool ok() const { return result && result->ok; }
   const std::string& listing() const { return result ? result->listing : readFailure; }
   const std::string& source() const {
@@ -89,8 +89,8 @@ Settled Settle(const Request& request, Attempt current) {
   auto since = clock.Now();
   for (;;) {
     const auto now = clock.Now();
-    const bool looksAtRest = !IsTorn(current.read) &&
-                             (OldEnough(current.read, now) || now - since >= kAtRestAfter);
+    const bool looksAtRest =
+        !IsTorn(current.read) && (OldEnough(current.read, now) || now - since >= kAtRestAfter);
     if (!looksAtRest) {
       if (now >= deadline) break;
       clock.Sleep(kRereadEvery);
@@ -166,7 +166,7 @@ CGprogram Create(Context& context, cgc::SourceFile source, const std::string& fi
   std::optional<cgc::Profile> compilerProfile = CompilerProfile(profile);
   if (!compilerProfile) {
     SetError(cgGetProfileString(profile) == std::string("unknown") ? CG_UNKNOWN_PROFILE_ERROR
-                                                                     : CG_INVALID_PROFILE_ERROR);
+                                                                   : CG_INVALID_PROFILE_ERROR);
     return nullptr;
   }
   const Request request{fileName, profile, *compilerProfile, entry ? entry : "main",

@@ -44,7 +44,7 @@ struct Program {
   // inputs in every frame copies no GLSL.
   std::shared_ptr<const cgc::CompileResult> compiled;
   const CompiledShader& shader() const { return compiled->shader; }
-  std::vector<Parameter> parameters;  // in the compiler's order
+  std::vector<Parameter> parameters;                            // in the compiler's order
   std::unique_ptr<DeviceProgram, DeviceProgramDeleter> device;  // set by cgD3D9LoadProgram
 };
 

@@ -15,7 +15,7 @@ struct NumericBlock {
   const char* name;
   int scalar;
   int vector1;
-  int vector2;  // vector2..vector4 are consecutive
+  int vector2;    // vector2..vector4 are consecutive
   int matrix1x1;  // then 1x2, 1x3, 1x4, 2x1, ... 4x4
 };
 
@@ -33,11 +33,10 @@ struct NamedType {
 };
 
 constexpr NamedType kOtherTypes[] = {
-    {CG_STRUCT, "struct"},           {CG_ARRAY, "array"},
-    {CG_SAMPLER1D, "sampler1D"},     {CG_SAMPLER2D, "sampler2D"},
-    {CG_SAMPLER3D, "sampler3D"},     {CG_SAMPLERRECT, "samplerRECT"},
-    {CG_SAMPLERCUBE, "samplerCUBE"}, {CG_STRING, "string"},
-    {CG_PROGRAM_TYPE, "program"},    {CG_TEXTURE, "texture"},
+    {CG_STRUCT, "struct"},           {CG_ARRAY, "array"},         {CG_SAMPLER1D, "sampler1D"},
+    {CG_SAMPLER2D, "sampler2D"},     {CG_SAMPLER3D, "sampler3D"}, {CG_SAMPLERRECT, "samplerRECT"},
+    {CG_SAMPLERCUBE, "samplerCUBE"}, {CG_STRING, "string"},       {CG_PROGRAM_TYPE, "program"},
+    {CG_TEXTURE, "texture"},
 };
 
 struct NamedProfile {
@@ -82,7 +81,8 @@ const std::string& NumericName(CGtype type) {
       const std::string base = block.name;
       all.emplace_back(block.scalar, base);
       all.emplace_back(block.vector1, base + "1");
-      for (int n = 2; n <= 4; ++n) all.emplace_back(block.vector2 + n - 2, base + std::to_string(n));
+      for (int n = 2; n <= 4; ++n)
+        all.emplace_back(block.vector2 + n - 2, base + std::to_string(n));
       for (int r = 1; r <= 4; ++r)
         for (int c = 1; c <= 4; ++c)
           all.emplace_back(block.matrix1x1 + (r - 1) * 4 + (c - 1),

@@ -4,15 +4,15 @@
 #include <cstring>
 #include <new>
 
+#include "buffer.h"
 #include "direct3d.h"
+#include "gl/renderer.h"
 #include "quenvail/d3d9_format.h"
 #include "quenvail/platform_messages.h"
-#include "gl/renderer.h"
 #include "quenvail/win32_sdl.h"
 #include "shader.h"
 #include "surface.h"
 #include "texture.h"
-#include "buffer.h"
 #include "vertex_declaration.h"
 
 namespace quenvail::d3d9 {
@@ -63,8 +63,8 @@ HRESULT MakeTexture(Device* device, gl::Extent size, UINT maxExtent, UINT faces,
   if (!IsSupportedTextureFormat(format) || pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   const UINT full = FullChainLength(longest, 1);
   if (levels > full) return D3DERR_INVALIDCALL;
-  const std::uint64_t firstLevels = std::uint64_t(size.width) * size.height * size.depth *
-                                    BytesPerPixel(format) * faces;
+  const std::uint64_t firstLevels =
+      std::uint64_t(size.width) * size.height * size.depth * BytesPerPixel(format) * faces;
   if (firstLevels > kVideoMemory) return D3DERR_OUTOFVIDEOMEMORY;
   std::vector<TextureImages::Image> images;
   try {
@@ -114,8 +114,10 @@ HRESULT Device::Create(Direct3D* direct3D, UINT adapter, D3DDEVTYPE type, HWND f
   // A size of 0 takes the window's client area at creation.
   RECT client{};
   GetClientRect(window, &client);
-  if (p.BackBufferWidth == 0) p.BackBufferWidth = static_cast<UINT>(std::max<LONG>(client.right, 1));
-  if (p.BackBufferHeight == 0) p.BackBufferHeight = static_cast<UINT>(std::max<LONG>(client.bottom, 1));
+  if (p.BackBufferWidth == 0)
+    p.BackBufferWidth = static_cast<UINT>(std::max<LONG>(client.right, 1));
+  if (p.BackBufferHeight == 0)
+    p.BackBufferHeight = static_cast<UINT>(std::max<LONG>(client.bottom, 1));
   if (p.BackBufferWidth > 16384 || p.BackBufferHeight > 16384) return D3DERR_INVALIDCALL;
   if (p.BackBufferCount == 0) p.BackBufferCount = 1;
 
@@ -141,11 +143,11 @@ HRESULT Device::Create(Direct3D* direct3D, UINT adapter, D3DDEVTYPE type, HWND f
   created->creation_ = {adapter, type, focusWindow, behaviorFlags};
   created->parameters_ = p;
   ResetToDefaults(created->state_, p.BackBufferWidth, p.BackBufferHeight, desc.depth);
-  Surface* backBuffer = Surface::BackBuffer(created, p.BackBufferWidth, p.BackBufferHeight,
-                                            p.BackBufferFormat);
+  Surface* backBuffer =
+      Surface::BackBuffer(created, p.BackBufferWidth, p.BackBufferHeight, p.BackBufferFormat);
   created->backBuffer_.Reset(backBuffer);
   backBuffer->Release();  // the device's binding keeps it
-  *parameters = p;  // the runtime reports the sizes and format it chose
+  *parameters = p;        // the runtime reports the sizes and format it chose
   *device = created;
   return D3D_OK;
 }
@@ -209,9 +211,8 @@ HRESULT Device::GetRenderTarget(DWORD renderTargetIndex, IDirect3DSurface9** ren
   return HandOut(backBuffer_.get(), renderTarget);
 }
 
-HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
-                              D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
-                              HANDLE* sharedHandle) {
+HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                              D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* sharedHandle) {
   ReportCall(Call::CreateTexture);
   return MakeTexture<Texture>(this, {width, height, 1}, kMaxTextureSize, 1, levels, usage, format,
                               pool, texture, sharedHandle);
@@ -219,8 +220,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
 
 HRESULT Device::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
                                     D3DFORMAT format, D3DPOOL pool,
-                                    IDirect3DVolumeTexture9** volumeTexture,
-                                    HANDLE* sharedHandle) {
+                                    IDirect3DVolumeTexture9** volumeTexture, HANDLE* sharedHandle) {
   ReportCall(Call::CreateVolumeTexture);
   return MakeTexture<VolumeTexture>(this, {width, height, depth}, kMaxVolumeExtent, 1, levels,
                                     usage, format, pool, volumeTexture, sharedHandle);
@@ -242,8 +242,8 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
     return D3DERR_INVALIDCALL;
   }
   if (length > kVideoMemory) return D3DERR_OUTOFVIDEOMEMORY;
-  const D3DVERTEXBUFFER_DESC desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool,
-                                     length, fvf};
+  const D3DVERTEXBUFFER_DESC desc = {
+      D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf};
   try {
     *vertexBuffer = new VertexBuffer(this, desc, renderer_->AcquireBuffer(length));
   } catch (const std::bad_alloc&) {
@@ -269,9 +269,8 @@ HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3
   return D3D_OK;
 }
 
-HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format,
-                                            D3DPOOL pool, IDirect3DSurface9** surface,
-                                            HANDLE* sharedHandle) {
+HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                            IDirect3DSurface9** surface, HANDLE* sharedHandle) {
   ReportCall(Call::CreateOffscreenPlainSurface);
   if (!surface || sharedHandle || width == 0 || height == 0 || width > 16384 || height > 16384 ||
       pool == D3DPOOL_MANAGED || pool > D3DPOOL_SCRATCH) {
@@ -433,7 +432,8 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
 
 HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
   ReportCall(Call::GetTextureStageState);
-  if (stage >= kTextureStageCount || static_cast<DWORD>(type) >= kTextureStageStateCount || !value) {
+  if (stage >= kTextureStageCount || static_cast<DWORD>(type) >= kTextureStageStateCount ||
+      !value) {
     return D3DERR_INVALIDCALL;
   }
   *value = state_.stage[stage][type];
@@ -520,9 +520,8 @@ HRESULT Device::Draw(const DrawRange& range) {
     if (s.buffer) call.SetStream(i, s.buffer->glBuffer().name, s.offset, s.stride);
   }
   if (userStream) {
-    const std::size_t vertices =
-        range.indexed ? std::size_t(range.minVertex) + range.numVertices
-                      : std::size_t(range.first) + range.count;
+    const std::size_t vertices = range.indexed ? std::size_t(range.minVertex) + range.numVertices
+                                               : std::size_t(range.first) + range.count;
     renderer_->UploadUserVertices(call, range.userVertices, vertices * range.userStride,
                                   range.userStride);
   }
@@ -595,9 +594,8 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVer
 }
 
 HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minVertexIndex,
-                                       UINT numVertices, UINT primitiveCount,
-                                       const void* indexData, D3DFORMAT indexDataFormat,
-                                       const void* vertexStreamZeroData,
+                                       UINT numVertices, UINT primitiveCount, const void* indexData,
+                                       D3DFORMAT indexDataFormat, const void* vertexStreamZeroData,
                                        UINT vertexStreamZeroStride) {
   ReportCall(Call::DrawIndexedPrimitiveUP);
   DrawRange range;

@@ -21,8 +21,8 @@ class Renderer;
 class Direct3D;
 template <class Interface, ObjectKind Kind, D3DRESOURCETYPE Type, class Desc>
 class Buffer;
-using VertexBuffer = Buffer<IDirect3DVertexBuffer9, ObjectKind::VertexBuffer,
-                            D3DRTYPE_VERTEXBUFFER, D3DVERTEXBUFFER_DESC>;
+using VertexBuffer = Buffer<IDirect3DVertexBuffer9, ObjectKind::VertexBuffer, D3DRTYPE_VERTEXBUFFER,
+                            D3DVERTEXBUFFER_DESC>;
 using IndexBuffer = Buffer<IDirect3DIndexBuffer9, ObjectKind::IndexBuffer, D3DRTYPE_INDEXBUFFER,
                            D3DINDEXBUFFER_DESC>;
 class VertexDeclaration;
@@ -53,11 +53,11 @@ class Device final : public Object<IDirect3DDevice9, ObjectKind::Device> {
                          const RGNDATA* dirtyRegion) override;
   HRESULT WINAPI GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
                                IDirect3DSurface9** backBufferSurface) override;
-  HRESULT WINAPI CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
-                               D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
+  HRESULT WINAPI CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                               D3DPOOL pool, IDirect3DTexture9** texture,
                                HANDLE* sharedHandle) override;
-  HRESULT WINAPI CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels,
-                                     DWORD usage, D3DFORMAT format, D3DPOOL pool,
+  HRESULT WINAPI CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
+                                     D3DFORMAT format, D3DPOOL pool,
                                      IDirect3DVolumeTexture9** volumeTexture,
                                      HANDLE* sharedHandle) override;
   HRESULT WINAPI CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format,
@@ -116,7 +116,8 @@ class Device final : public Object<IDirect3DDevice9, ObjectKind::Device> {
   HRESULT WINAPI GetVertexDeclaration(IDirect3DVertexDeclaration9** decl) override;
   HRESULT WINAPI SetFVF(DWORD fvf) override;
   HRESULT WINAPI GetFVF(DWORD* fvf) override;
-  HRESULT WINAPI CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) override;
+  HRESULT WINAPI CreateVertexShader(const DWORD* function,
+                                    IDirect3DVertexShader9** shader) override;
   HRESULT WINAPI SetVertexShader(IDirect3DVertexShader9* shader) override;
   HRESULT WINAPI GetVertexShader(IDirect3DVertexShader9** shader) override;
   HRESULT WINAPI SetVertexShaderConstantF(UINT startRegister, const float* constantData,
@@ -162,15 +163,15 @@ class Device final : public Object<IDirect3DDevice9, ObjectKind::Device> {
   // What a draw reads besides the bound state.
   struct DrawRange {
     D3DPRIMITIVETYPE primitive = D3DPT_TRIANGLELIST;
-    UINT first = 0;        // first vertex, or first index when indexed
-    UINT count = 0;        // vertices, or indices when indexed
+    UINT first = 0;  // first vertex, or first index when indexed
+    UINT count = 0;  // vertices, or indices when indexed
     bool indexed = false;
-    INT baseVertex = 0;    // added to every index
-    UINT minVertex = 0;    // the vertices the indices reach, relative to baseVertex
+    INT baseVertex = 0;  // added to every index
+    UINT minVertex = 0;  // the vertices the indices reach, relative to baseVertex
     UINT numVertices = 0;
     const void* userVertices = nullptr;  // stream 0 from caller memory (the UP draws)
     UINT userStride = 0;
-    const void* userIndices = nullptr;   // the indices from caller memory
+    const void* userIndices = nullptr;  // the indices from caller memory
     bool userIndices32 = false;
   };
   // Whether every vertex in [first, first + count) that the draw reads from a bound buffer

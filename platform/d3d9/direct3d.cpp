@@ -72,12 +72,12 @@ HRESULT Direct3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORM
                : D3DERR_NOTAVAILABLE;
   }
   if (usage & D3DUSAGE_RENDERTARGET) {
-    return IsBackBufferFormat(checkFormat) && resourceType == D3DRTYPE_SURFACE ? D3D_OK
-                                                                              : D3DERR_NOTAVAILABLE;
+    return IsBackBufferFormat(checkFormat) && resourceType == D3DRTYPE_SURFACE
+               ? D3D_OK
+               : D3DERR_NOTAVAILABLE;
   }
   const bool texture = resourceType == D3DRTYPE_TEXTURE || resourceType == D3DRTYPE_SURFACE;
-  return texture && IsSupportedTextureFormat(checkFormat) ? D3D_OK
-                                                                         : D3DERR_NOTAVAILABLE;
+  return texture && IsSupportedTextureFormat(checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
 HRESULT Direct3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS9* caps) {
@@ -99,7 +99,7 @@ void FillCaps(D3DCAPS9& caps) {
   caps.DeviceType = D3DDEVTYPE_HAL;
   caps.AdapterOrdinal = D3DADAPTER_DEFAULT;
   caps.PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE;
-  caps.ZCmpCaps = 0xFF;      // every D3DCMPFUNC
+  caps.ZCmpCaps = 0xFF;  // every D3DCMPFUNC
   caps.AlphaCmpCaps = 0xFF;
   caps.SrcBlendCaps = 0x7FFF;  // every D3DBLEND
   caps.DestBlendCaps = 0x7FFF;
@@ -156,8 +156,7 @@ bool DepthFormat(D3DFORMAT format, int& bits, bool& stencil) {
       bits = 24;
       stencil = true;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -127,7 +127,8 @@ int TransformIndex(D3DTRANSFORMSTATETYPE state) {
 
 int SamplerSlot(DWORD stage) {
   if (stage < kPixelSamplerRegisters) return static_cast<int>(stage);
-  if (stage >= D3DVERTEXTEXTURESAMPLER0 && stage < D3DVERTEXTEXTURESAMPLER0 + kVertexSamplerRegisters)
+  if (stage >= D3DVERTEXTEXTURESAMPLER0 &&
+      stage < D3DVERTEXTEXTURESAMPLER0 + kVertexSamplerRegisters)
     return static_cast<int>(kPixelSamplerRegisters + (stage - D3DVERTEXTEXTURESAMPLER0));
   return -1;
 }

@@ -46,8 +46,9 @@ Surface::~Surface() {
 
 Surface* Surface::Plain(Device* device, UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                         int bytesPerPixel, std::vector<BYTE> pixels) {
-  auto* surface = new Surface(device, Kind::Plain,
-                              {format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height});
+  auto* surface =
+      new Surface(device, Kind::Plain,
+                  {format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height});
   surface->bytesPerPixel_ = bytesPerPixel;
   surface->pixels_ = std::move(pixels);
   return surface;
@@ -79,12 +80,9 @@ HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc) {
 HRESULT Surface::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) {
   if (!lockedRect) return D3DERR_INVALIDCALL;
   switch (kind_) {
-    case Kind::BackBuffer:
-      return D3DERR_INVALIDCALL;  // read it with GetRenderTargetData
-    case Kind::TextureLevel:
-      return texture_->images().Lock(face_, level_, lockedRect, rect, flags);
-    case Kind::Plain:
-      break;
+    case Kind::BackBuffer: return D3DERR_INVALIDCALL;  // read it with GetRenderTargetData
+    case Kind::TextureLevel: return texture_->images().Lock(face_, level_, lockedRect, rect, flags);
+    case Kind::Plain: break;
   }
   const HRESULT result =
       LockPixels(pixels_, desc_.Width, desc_.Height, bytesPerPixel_, rect, *lockedRect);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "quenvail/d3d9_format.h"
 #include "gl/renderer.h"
+#include "quenvail/d3d9_format.h"
 #include "surface.h"
 
 namespace quenvail::d3d9 {
@@ -169,8 +169,8 @@ HRESULT CubeTexture::AddDirtyRect(D3DCUBEMAP_FACES faceType, const RECT*) {
   return UINT(faceType) < kFaces ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-VolumeTexture::VolumeTexture(Device* device, std::vector<TextureImages::Image> images,
-                             DWORD usage, D3DFORMAT format, D3DPOOL pool)
+VolumeTexture::VolumeTexture(Device* device, std::vector<TextureImages::Image> images, DWORD usage,
+                             D3DFORMAT format, D3DPOOL pool)
     : TextureOf(device, gl::TextureKind::Volume, std::move(images), usage, format, pool) {}
 
 HRESULT VolumeTexture::GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) {

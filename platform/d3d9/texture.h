@@ -131,8 +131,8 @@ class CubeTexture final
   HRESULT WINAPI AddDirtyRect(D3DCUBEMAP_FACES faceType, const RECT* dirtyRect) override;
 };
 
-class VolumeTexture final : public TextureOf<IDirect3DVolumeTexture9, ObjectKind::VolumeTexture,
-                                             D3DRTYPE_VOLUMETEXTURE> {
+class VolumeTexture final
+    : public TextureOf<IDirect3DVolumeTexture9, ObjectKind::VolumeTexture, D3DRTYPE_VOLUMETEXTURE> {
  public:
   VolumeTexture(Device* device, std::vector<TextureImages::Image> images, DWORD usage,
                 D3DFORMAT format, D3DPOOL pool);

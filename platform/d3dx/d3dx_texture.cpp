@@ -12,10 +12,10 @@
 
 #include <d3dx9tex.h>
 
-#include "quenvail/d3d9_format.h"
-#include "quenvail/platform_messages.h"
 #include "image_decode.h"
 #include "image_file.h"
+#include "quenvail/d3d9_format.h"
+#include "quenvail/platform_messages.h"
 
 using quenvail::d3d9::BytesPerPixel;
 using quenvail::d3d9::FullChainLength;
@@ -112,7 +112,9 @@ void StorePixel(std::uint32_t p, D3DFORMAT format, std::uint8_t* out) {
     case D3DFMT_X8B8G8R8: v = 0xFF000000u | b << 16 | g << 8 | r; break;
     case D3DFMT_R5G6B5: v = (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3); break;
     case D3DFMT_X1R5G5B5: v = 0x8000u | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3); break;
-    case D3DFMT_A1R5G5B5: v = (a >= 128 ? 0x8000u : 0u) | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3); break;
+    case D3DFMT_A1R5G5B5:
+      v = (a >= 128 ? 0x8000u : 0u) | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
+      break;
     case D3DFMT_A4R4G4B4: v = (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4); break;
     case D3DFMT_L8: v = (r * 299 + g * 587 + b * 114 + 500) / 1000; break;
     case D3DFMT_A8: v = a; break;
@@ -129,7 +131,8 @@ bool FillLevel(IDirect3DTexture9* texture, UINT level, const Pixels& image, D3DF
   for (UINT y = 0; y < image.height; ++y) {
     auto* row = static_cast<std::uint8_t*>(locked.pBits) + std::size_t(y) * locked.Pitch;
     for (UINT x = 0; x < image.width; ++x) {
-      StorePixel(image.argb[std::size_t(y) * image.width + x], format, row + std::size_t(x) * bytes);
+      StorePixel(image.argb[std::size_t(y) * image.width + x], format,
+                 row + std::size_t(x) * bytes);
     }
   }
   texture->UnlockRect(level);
@@ -137,7 +140,8 @@ bool FillLevel(IDirect3DTexture9* texture, UINT level, const Pixels& image, D3DF
 }
 
 bool KeepsFileSize(UINT size) {
-  return size == 0 || size == D3DX_DEFAULT || size == D3DX_DEFAULT_NONPOW2 || size == D3DX_FROM_FILE;
+  return size == 0 || size == D3DX_DEFAULT || size == D3DX_DEFAULT_NONPOW2 ||
+         size == D3DX_FROM_FILE;
 }
 
 // A texture of the image's size and format with `levels` levels, each filled from the one
@@ -221,10 +225,10 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 device, LPCSTR src
   const UINT levels = mipLevels == 0 || mipLevels == D3DX_DEFAULT ? full
                       : mipLevels == D3DX_FROM_FILE               ? 1
                                                                   : std::min(mipLevels, full);
-  const HRESULT result = !IsSupportedTextureFormat(format)
-                             ? D3DERR_INVALIDCALL
-                             : MakeTexture(device, std::move(image), levels, usage, format, pool,
-                                           texture);
+  const HRESULT result =
+      !IsSupportedTextureFormat(format)
+          ? D3DERR_INVALIDCALL
+          : MakeTexture(device, std::move(image), levels, usage, format, pool, texture);
   if (FAILED(result)) {
     char reason[96];
     std::snprintf(reason, sizeof reason, "the device made no texture of format %d (error 0x%08X)",

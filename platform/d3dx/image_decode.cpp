@@ -18,7 +18,9 @@ std::uint32_t ReadLe32(const std::uint8_t* p) {
 }
 std::uint16_t ReadLe16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 std::uint16_t ReadBe16(const std::uint8_t* p) { return std::uint16_t(p[0] << 8 | p[1]); }
-std::uint32_t ReadBe32(const std::uint8_t* p) { return std::uint32_t(ReadBe16(p)) << 16 | ReadBe16(p + 2); }
+std::uint32_t ReadBe32(const std::uint8_t* p) {
+  return std::uint32_t(ReadBe16(p)) << 16 | ReadBe16(p + 2);
+}
 
 std::string SizeText(std::int64_t width, std::int64_t height) {
   return std::to_string(width) + "x" + std::to_string(height);
@@ -69,7 +71,8 @@ std::string InspectBmp(const std::uint8_t* h, std::size_t n, SizeLimit limit, De
   out.info.ImageFileFormat = D3DXIFF_BMP;
   if (n < 18) return Truncated("BMP header", 18, n);
   const std::uint32_t headerSize = ReadLe32(h + 14);
-  if (!KnownBmpHeaderSize(headerSize)) return "unknown BMP header size " + std::to_string(headerSize);
+  if (!KnownBmpHeaderSize(headerSize))
+    return "unknown BMP header size " + std::to_string(headerSize);
   if (n < 14 + headerSize) return Truncated("BMP header", 14 + headerSize, n);
   std::int64_t width, height;
   int bits;
@@ -129,8 +132,8 @@ std::string InspectJpeg(const std::uint8_t* h, std::size_t n, SizeLimit limit, D
       continue;
     }
     const std::size_t length = ReadBe16(h + at + 2);
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                       marker != 0xCC;
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {
       if (at + 9 > n) break;
       return CheckSize(ReadBe16(h + at + 7), ReadBe16(h + at + 5), limit);
@@ -159,8 +162,8 @@ bool TgaHeaderConsistent(const std::uint8_t* h, std::size_t n) {
                                     mapEntryBits != 24 && mapEntryBits != 32)
                : mapLength != 0 || mapEntryBits != 0)
     return false;
-  const bool depthFits = type == 2 ? bits == 15 || bits == 16 || bits == 24 || bits == 32
-                                   : bits == 8 || bits == 16;
+  const bool depthFits =
+      type == 2 ? bits == 15 || bits == 16 || bits == 24 || bits == 32 : bits == 8 || bits == 16;
   if (!depthFits || (descriptor & 0xC0) != 0 || (descriptor & 0x0F) > 8) return false;
   if (ReadLe16(h + 12) == 0 || ReadLe16(h + 14) == 0) return false;
   return 18u + h[0] + std::size_t(mapLength) * ((mapEntryBits + 7) / 8) <= n;
@@ -174,7 +177,8 @@ std::string InspectTga(const std::uint8_t* h, std::size_t n, SizeLimit limit, De
   const int type = h[2], bits = h[16];
   if (type == 1 || type == 2 || type == 3) {  // uncompressed: all the pixels must be there
     const bool hasPalette = h[1] != 0;
-    const std::uint64_t paletteBytes = hasPalette ? std::uint64_t(ReadLe16(h + 5)) * ((h[7] + 7) / 8) : 0;
+    const std::uint64_t paletteBytes =
+        hasPalette ? std::uint64_t(ReadLe16(h + 5)) * ((h[7] + 7) / 8) : 0;
     const std::uint64_t needed =
         18 + h[0] + paletteBytes + std::uint64_t(width) * height * ((bits + 7) / 8);
     if (needed > n) return Truncated("TGA pixel data", needed, n);
@@ -262,7 +266,8 @@ std::string DecodePng(const std::uint8_t* data, std::size_t size, SizeLimit limi
   // The size from the IHDR chunk, which comes first: libpng reads on to the image data before
   // it tells the size.
   if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
-    if (std::string error = CheckSize(ReadBe32(data + 16), ReadBe32(data + 20), limit); !error.empty()) {
+    if (std::string error = CheckSize(ReadBe32(data + 16), ReadBe32(data + 20), limit);
+        !error.empty()) {
       return error;
     }
   }

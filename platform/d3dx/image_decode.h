@@ -41,8 +41,8 @@ struct SizeLimit {
 
 // Decodes the bytes of an image file named with `extension` (upper case, without the dot; it
 // only tells a TGA, which has no signature: under another name a TGA is known by a header whose
-// fields agree, when no other format's signature matches). Empty on success; otherwise one line saying why
-// there is no image, and `out` holds nothing of use.
+// fields agree, when no other format's signature matches). Empty on success; otherwise one line
+// saying why there is no image, and `out` holds nothing of use.
 std::string DecodeImage(const std::uint8_t* data, std::size_t size, const std::string& extension,
                         SizeLimit limit, DecodedImage& out);
 

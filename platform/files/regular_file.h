@@ -30,9 +30,9 @@ enum class FileType { Regular, Directory, Fifo, CharacterDevice, BlockDevice, So
 
 struct RegularFile {
   ReadOutcome outcome = ReadOutcome::Unreadable;
-  std::string bytes;                 // the whole file when read, else empty
-  std::string problem;               // the system's words when unreadable: "Permission denied"...
-  FileType type = FileType::Other;   // once opened
+  std::string bytes;                // the whole file when read, else empty
+  std::string problem;              // the system's words when unreadable: "Permission denied"...
+  FileType type = FileType::Other;  // once opened
   // When the file was last modified; known whenever it could be examined, refused or not.
   std::optional<std::chrono::system_clock::time_point> modified;
   // The read ended at another size than the file had when it was opened: it was being

@@ -94,8 +94,7 @@ struct IDirect3D9 : IUnknown {
                                          BOOL windowed) = 0;
   virtual HRESULT WINAPI CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType,
                                            D3DFORMAT adapterFormat, DWORD usage,
-                                           D3DRESOURCETYPE resourceType,
-                                           D3DFORMAT checkFormat) = 0;
+                                           D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) = 0;
   virtual HRESULT WINAPI GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS9* caps) = 0;
   virtual HRESULT WINAPI CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow,
                                       DWORD behaviorFlags,
@@ -136,8 +135,8 @@ struct IDirect3DCubeTexture9 : IDirect3DBaseTexture9 {
   virtual HRESULT WINAPI GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) = 0;
   virtual HRESULT WINAPI GetCubeMapSurface(D3DCUBEMAP_FACES faceType, UINT level,
                                            IDirect3DSurface9** cubeMapSurface) = 0;
-  virtual HRESULT WINAPI LockRect(D3DCUBEMAP_FACES faceType, UINT level,
-                                  D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) = 0;
+  virtual HRESULT WINAPI LockRect(D3DCUBEMAP_FACES faceType, UINT level, D3DLOCKED_RECT* lockedRect,
+                                  const RECT* rect, DWORD flags) = 0;
   virtual HRESULT WINAPI UnlockRect(D3DCUBEMAP_FACES faceType, UINT level) = 0;
   virtual HRESULT WINAPI AddDirtyRect(D3DCUBEMAP_FACES faceType, const RECT* dirtyRect) = 0;
 };
@@ -201,8 +200,8 @@ struct IDirect3DDevice9 : IUnknown {
   virtual HRESULT WINAPI GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
                                        IDirect3DSurface9** backBufferSurface) = 0;
   virtual HRESULT WINAPI CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
-                                       D3DFORMAT format, D3DPOOL pool,
-                                       IDirect3DTexture9** texture, HANDLE* sharedHandle) = 0;
+                                       D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
+                                       HANDLE* sharedHandle) = 0;
   virtual HRESULT WINAPI CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels,
                                              DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                              IDirect3DVolumeTexture9** volumeTexture,
@@ -215,8 +214,8 @@ struct IDirect3DDevice9 : IUnknown {
                                             IDirect3DVertexBuffer9** vertexBuffer,
                                             HANDLE* sharedHandle) = 0;
   // format: D3DFMT_INDEX16 or D3DFMT_INDEX32.
-  virtual HRESULT WINAPI CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format,
-                                           D3DPOOL pool, IDirect3DIndexBuffer9** indexBuffer,
+  virtual HRESULT WINAPI CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                           IDirect3DIndexBuffer9** indexBuffer,
                                            HANDLE* sharedHandle) = 0;
   virtual HRESULT WINAPI CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format,
                                                      D3DPOOL pool, IDirect3DSurface9** surface,
@@ -248,28 +247,24 @@ struct IDirect3DDevice9 : IUnknown {
                                               DWORD* value) = 0;
   virtual HRESULT WINAPI SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
                                               DWORD value) = 0;
-  virtual HRESULT WINAPI GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type,
-                                         DWORD* value) = 0;
-  virtual HRESULT WINAPI SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type,
-                                         DWORD value) = 0;
+  virtual HRESULT WINAPI GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) = 0;
+  virtual HRESULT WINAPI SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) = 0;
   virtual HRESULT WINAPI DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex,
                                        UINT primitiveCount) = 0;
   // Vertex baseVertexIndex + index for each index from startIndex on; minVertexIndex and
   // numVertices give the range of vertices the indices reach (relative to the base).
-  virtual HRESULT WINAPI DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType,
-                                              INT baseVertexIndex, UINT minVertexIndex,
-                                              UINT numVertices, UINT startIndex,
-                                              UINT primitiveCount) = 0;
+  virtual HRESULT WINAPI DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseVertexIndex,
+                                              UINT minVertexIndex, UINT numVertices,
+                                              UINT startIndex, UINT primitiveCount) = 0;
   // Draws from caller memory; afterwards stream 0 is unbound, as on the real runtime.
   virtual HRESULT WINAPI DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount,
                                          const void* vertexStreamZeroData,
                                          UINT vertexStreamZeroStride) = 0;
   // Draws indices and vertices from caller memory; afterwards stream 0 and the indices are
   // unbound, as on the real runtime.
-  virtual HRESULT WINAPI DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType,
-                                                UINT minVertexIndex, UINT numVertices,
-                                                UINT primitiveCount, const void* indexData,
-                                                D3DFORMAT indexDataFormat,
+  virtual HRESULT WINAPI DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minVertexIndex,
+                                                UINT numVertices, UINT primitiveCount,
+                                                const void* indexData, D3DFORMAT indexDataFormat,
                                                 const void* vertexStreamZeroData,
                                                 UINT vertexStreamZeroStride) = 0;
   virtual HRESULT WINAPI CreateVertexDeclaration(const D3DVERTEXELEMENT9* vertexElements,

@@ -40,8 +40,12 @@ struct D3DXVECTOR3 : public D3DVECTOR {
   }
 
   D3DXVECTOR3 operator-() const { return D3DXVECTOR3(-x, -y, -z); }
-  D3DXVECTOR3 operator+(const D3DXVECTOR3& v) const { return D3DXVECTOR3(x + v.x, y + v.y, z + v.z); }
-  D3DXVECTOR3 operator-(const D3DXVECTOR3& v) const { return D3DXVECTOR3(x - v.x, y - v.y, z - v.z); }
+  D3DXVECTOR3 operator+(const D3DXVECTOR3& v) const {
+    return D3DXVECTOR3(x + v.x, y + v.y, z + v.z);
+  }
+  D3DXVECTOR3 operator-(const D3DXVECTOR3& v) const {
+    return D3DXVECTOR3(x - v.x, y - v.y, z - v.z);
+  }
   D3DXVECTOR3 operator*(FLOAT f) const { return D3DXVECTOR3(x * f, y * f, z * f); }
   friend D3DXVECTOR3 operator*(FLOAT f, const D3DXVECTOR3& v) { return v * f; }
 
@@ -60,7 +64,8 @@ struct D3DXMATRIX : public D3DMATRIX {
     for (int i = 0; i < 16; ++i) m[i / 4][i % 4] = values[i];
   }
   D3DXMATRIX(FLOAT f11, FLOAT f12, FLOAT f13, FLOAT f14, FLOAT f21, FLOAT f22, FLOAT f23, FLOAT f24,
-             FLOAT f31, FLOAT f32, FLOAT f33, FLOAT f34, FLOAT f41, FLOAT f42, FLOAT f43, FLOAT f44) {
+             FLOAT f31, FLOAT f32, FLOAT f33, FLOAT f34, FLOAT f41, FLOAT f42, FLOAT f43,
+             FLOAT f44) {
     _11 = f11, _12 = f12, _13 = f13, _14 = f14;
     _21 = f21, _22 = f22, _23 = f23, _24 = f24;
     _31 = f31, _32 = f32, _33 = f33, _34 = f34;

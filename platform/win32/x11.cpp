@@ -11,10 +11,10 @@
 namespace {
 
 struct Watch {
-  std::set<unsigned long> windows;  // X ids of the watched windows
-  std::set<unsigned long> gone;     // those destroyed by another client
-  XErrorHandler fallback = nullptr; // Xlib's own handler: prints the error and exits
-  int glxErrorBase = -1;            // the GLX extension's first error code; -1 without GLX
+  std::set<unsigned long> windows;   // X ids of the watched windows
+  std::set<unsigned long> gone;      // those destroyed by another client
+  XErrorHandler fallback = nullptr;  // Xlib's own handler: prints the error and exits
+  int glxErrorBase = -1;             // the GLX extension's first error code; -1 without GLX
 };
 
 // The GLX errors, as offsets from the extension's first error code, that a request on a
@@ -29,8 +29,7 @@ Watch& TheWatch() {
 
 bool X11Of(SDL_Window* window, SDL_SysWMinfo& info) {
   SDL_VERSION(&info.version);
-  return window != nullptr && SDL_GetWindowWMInfo(window, &info) &&
-         info.subsystem == SDL_SYSWM_X11;
+  return window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
 }
 
 // Whether the error is one a window destroyed by another client causes: a request on it fails

@@ -40,8 +40,8 @@ struct ScreenVertex {
 }  // namespace
 
 Device::Device()
-    : made_(qvtest::MakeTestDevice({.backBufferWidth = kSize, .backBufferHeight = kSize,
-                                    .depth = false})) {
+    : made_(qvtest::MakeTestDevice(
+          {.backBufferWidth = kSize, .backBufferHeight = kSize, .depth = false})) {
   if (!made_.device) return;
   const D3DVERTEXELEMENT9 elements[] = {
       {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
@@ -105,7 +105,8 @@ std::uint32_t Device::DrawPixel(const quenvail::CompiledShader& vertex,
   made_.device->SetVertexDeclaration(declaration);
   made_.device->SetVertexShader(static_cast<IDirect3DVertexShader9*>(vs));
   made_.device->SetPixelShader(static_cast<IDirect3DPixelShader9*>(ps));
-  HRESULT drawn = made_.device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(ScreenVertex));
+  HRESULT drawn =
+      made_.device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(ScreenVertex));
   made_.device->EndScene();
   if (attribute && declaration) declaration->Release();
   made_.device->Present(nullptr, nullptr, nullptr, nullptr);

@@ -608,7 +608,8 @@ TEST_P(GoodProgram, FollowsTheShaderContract) {
                           std::to_string(std::max(1u, shader.constantRegisterCount)) + "];\n";
   EXPECT_NE(glsl.find(registers), std::string::npos) << glsl;
   for (size_t i = 0; i < shader.inputs.size(); ++i)
-    EXPECT_NE(glsl.find("layout(location = " + std::to_string(i) + ") in vec4 "), std::string::npos);
+    EXPECT_NE(glsl.find("layout(location = " + std::to_string(i) + ") in vec4 "),
+              std::string::npos);
   EXPECT_EQ(glsl.find("layout(location = " + std::to_string(shader.inputs.size()) + ") in "),
             std::string::npos);
   for (const std::string& v : shader.varyings) {
@@ -642,7 +643,6 @@ TEST_P(GoodProgram, FollowsTheShaderContract) {
   }
 }
 
-
 // Helper functions appear only for the library functions a program calls.
 TEST(CgGeneration, EmitsOnlyTheHelpersItUses) {
   cgtest::CompileResult result = cgtest::Compile(
@@ -659,10 +659,10 @@ TEST_P(GoodProgram, RealDriverCompilesAndLinksIt) {
   cgtest::CompileResult result = cgtest::Compile(p.source, p.profile);
   ASSERT_TRUE(result.ok) << result.listing;
   bool vertex = p.profile == Profile::VS_3_0;
-  cgtest::CompileResult partner = cgtest::Compile(
-      vertex ? "float4 main() : COLOR { return 1; }"
-             : "float4 main(float4 p : POSITION) : POSITION { return p; }",
-      vertex ? Profile::PS_3_0 : Profile::VS_3_0);
+  cgtest::CompileResult partner =
+      cgtest::Compile(vertex ? "float4 main() : COLOR { return 1; }"
+                             : "float4 main(float4 p : POSITION) : POSITION { return p; }",
+                      vertex ? Profile::PS_3_0 : Profile::VS_3_0);
   ASSERT_TRUE(partner.ok) << partner.listing;
   cgtest::Device device;
   ASSERT_TRUE(device.ok());
@@ -687,43 +687,52 @@ struct Broken {
 const Broken kBrokenPrograms[] = {
     {"UndefinedVariable", PS, "float4 main() : COLOR {\n  return foo;\n}",
      "test.cg(2,10) : error: undefined variable 'foo'"},
-    {"NoOverload", VS, "uniform float4x4 m;\nfloat4 main(float3 p : POSITION) : POSITION {\n"
-                       "  return dot(p, m);\n}",
+    {"NoOverload", VS,
+     "uniform float4x4 m;\nfloat4 main(float3 p : POSITION) : POSITION {\n"
+     "  return dot(p, m);\n}",
      "test.cg(3,10) : error: no overload of 'dot' takes (float3, float4x4)"},
-    {"EntryNotFound", PS, "float4 other() : COLOR { return 0; }", "test.cg(1) : error: 'main' not found"},
+    {"EntryNotFound", PS, "float4 other() : COLOR { return 0; }",
+     "test.cg(1) : error: 'main' not found"},
     {"UndefinedFunction", PS, "float4 main() : COLOR {\n\n  return shade(1);\n}",
      "test.cg(3,10) : error: undefined function 'shade'"},
     {"BadSwizzle", PS, "float4 main(float3 c : COLOR0) : COLOR {\n  return c.xyzw;\n}",
      "test.cg(2,11) : error: invalid swizzle '.xyzw' on 'float3'"},
     {"MixedSwizzleSets", PS, "float4 main(float4 c : COLOR0) : COLOR {\n  return c.xgba;\n}",
      "test.cg(2,11) : error: invalid swizzle '.xgba' on 'float4'"},
-    {"NotAMember", PS, "struct S { float a; };\nfloat4 main() : COLOR {\n  S s;\n  s.a = 1;\n"
-                       "  return s.b;\n}",
+    {"NotAMember", PS,
+     "struct S { float a; };\nfloat4 main() : COLOR {\n  S s;\n  s.a = 1;\n"
+     "  return s.b;\n}",
      "test.cg(5,11) : error: 'b' is not a member of 'S'"},
-    {"MatrixToVector", VS, "uniform float4x4 m;\nfloat4 main() : POSITION {\n  float3 v = m;\n"
-                           "  return v.xyzz;\n}",
+    {"MatrixToVector", VS,
+     "uniform float4x4 m;\nfloat4 main() : POSITION {\n  float3 v = m;\n"
+     "  return v.xyzz;\n}",
      "test.cg(3,14) : error: cannot convert from 'float4x4' to 'float3'"},
-    {"VectorTimesMatrixOperator", VS, "uniform float4x4 m;\nfloat4 main(float4 p : POSITION) : POSITION {\n"
-                                      "  return p * m;\n}",
+    {"VectorTimesMatrixOperator", VS,
+     "uniform float4x4 m;\nfloat4 main(float4 p : POSITION) : POSITION {\n"
+     "  return p * m;\n}",
      "test.cg(3,12) : error: invalid operands to '*': 'float4' and 'float4x4'"},
-    {"MulShapes", VS, "uniform float3x4 m;\nfloat4 main(float3 p : POSITION) : POSITION {\n"
-                      "  return mul(m, p).xyzz;\n}",
+    {"MulShapes", VS,
+     "uniform float3x4 m;\nfloat4 main(float3 p : POSITION) : POSITION {\n"
+     "  return mul(m, p).xyzz;\n}",
      "test.cg(3,10) : error: no overload of 'mul' takes (float3x4, float3)"},
     {"ConstructorComponents", PS, "float4 main() : COLOR {\n  return float4(1, 2, 3);\n}",
      "test.cg(2,10) : error: constructor 'float4' takes 4 components, not 3"},
     {"AssignToConst", PS, "float4 main() : COLOR {\n  const float k = 1;\n  k = 2;\n  return k;\n}",
      "test.cg(3,3) : error: cannot assign to const 'k'"},
-    {"WriteMaskWithRepeats", PS, "float4 main() : COLOR {\n  float4 v = 0;\n  v.xx = 1;\n  return v;\n}",
+    {"WriteMaskWithRepeats", PS,
+     "float4 main() : COLOR {\n  float4 v = 0;\n  v.xx = 1;\n  return v;\n}",
      "test.cg(3,4) : error: cannot assign to this expression"},
     {"BreakOutsideLoop", PS, "float4 main() : COLOR {\n  break;\n  return 0;\n}",
      "test.cg(2,3) : error: 'break' outside of a loop"},
     {"DiscardInVertexProgram", VS, "float4 main() : POSITION {\n  discard;\n  return 0;\n}",
      "test.cg(2,3) : error: 'discard' is not allowed in vertex programs"},
-    {"DerivativeInVertexProgram", VS, "float4 main(float4 p : POSITION) : POSITION {\n"
-                                      "  return ddx(p);\n}",
+    {"DerivativeInVertexProgram", VS,
+     "float4 main(float4 p : POSITION) : POSITION {\n"
+     "  return ddx(p);\n}",
      "test.cg(2,10) : error: 'ddx' is not available in vertex programs"},
-    {"ReturnTypeMismatch", PS, "struct S { float a; };\nfloat4 main() : COLOR {\n  S s;\n  s.a = 0;\n"
-                               "  return s;\n}",
+    {"ReturnTypeMismatch", PS,
+     "struct S { float a; };\nfloat4 main() : COLOR {\n  S s;\n  s.a = 0;\n"
+     "  return s;\n}",
      "test.cg(5,10) : error: cannot convert from 'S' to 'float4'"},
     {"VoidReturnsValue", PS, "void f() {\n  return 1;\n}\nfloat4 main() : COLOR { f(); return 0; }",
      "test.cg(2,3) : error: a void function cannot return a value"},
@@ -733,36 +742,46 @@ const Broken kBrokenPrograms[] = {
      "test.cg(1,20) : error: semantic 'SHINY' of 'p' is not a vertex input"},
     {"NotAPixelOutput", PS, "float4 main() : TEXCOORD0 {\n  return 0;\n}",
      "test.cg(1,8) : error: semantic 'TEXCOORD0' of 'main()' is not a pixel output"},
-    {"UseBeforeDeclaration", PS, "float f(float x) {\n  return g(x);\n}\n"
-                                 "float g(float x) { return x; }\nfloat4 main() : COLOR { return f(3); }",
+    {"UseBeforeDeclaration", PS,
+     "float f(float x) {\n  return g(x);\n}\n"
+     "float g(float x) { return x; }\nfloat4 main() : COLOR { return f(3); }",
      "test.cg(2,10) : error: undefined function 'g'"},
-    {"Recursion", PS, "float f(float x);\nfloat g(float x) { return f(x); }\n"
-                      "float f(float x) {\n  return g(x);\n}\nfloat4 main() : COLOR { return f(3); }",
+    {"Recursion", PS,
+     "float f(float x);\nfloat g(float x) { return f(x); }\n"
+     "float f(float x) {\n  return g(x);\n}\nfloat4 main() : COLOR { return f(3); }",
      "test.cg(3,7) : error: recursive call of 'f'"},
-    {"FunctionRedefined", PS, "float f(float x);\nfloat f(float x) { return x; }\n"
-                              "float f(float x) { return 2 * x; }\nfloat4 main() : COLOR { return f(1); }",
+    {"FunctionRedefined", PS,
+     "float f(float x);\nfloat f(float x) { return x; }\n"
+     "float f(float x) { return 2 * x; }\nfloat4 main() : COLOR { return f(1); }",
      "test.cg(3,7) : error: function 'f' redefined"},
-    {"PrototypeOfAnOverloadWithoutBody", PS, "float f(float x);\nfloat f(int x) { return x; }\n"
-                                             "float4 main() : COLOR {\n  return f(1.5);\n}",
+    {"PrototypeOfAnOverloadWithoutBody", PS,
+     "float f(float x);\nfloat f(int x) { return x; }\n"
+     "float4 main() : COLOR {\n  return f(1.5);\n}",
      "test.cg(4,10) : error: function 'f' has no body"},
-    {"AmbiguousCall", PS, "float f(half x) { return x; }\nfloat f(fixed x) { return x; }\n"
-                          "float4 main() : COLOR {\n  return f(1);\n}",
+    {"AmbiguousCall", PS,
+     "float f(half x) { return x; }\nfloat f(fixed x) { return x; }\n"
+     "float4 main() : COLOR {\n  return f(1);\n}",
      "test.cg(4,10) : error: ambiguous call to 'f'"},
-    {"OutArgumentNotLvalue", PS, "void f(out float x) { x = 1; }\nfloat4 main() : COLOR {\n"
-                                 "  float y = 0;\n  f(y + 1);\n  return y;\n}",
+    {"OutArgumentNotLvalue", PS,
+     "void f(out float x) { x = 1; }\nfloat4 main() : COLOR {\n"
+     "  float y = 0;\n  f(y + 1);\n  return y;\n}",
      "test.cg(4,7) : error: cannot assign to this expression"},
     {"IndexOutOfRange", PS, "float4 main() : COLOR {\n  float4 v = 0;\n  return v[4];\n}",
      "test.cg(3,12) : error: index 4 out of range for 'float4'"},
-    {"NonScalarCondition", PS, "float4 main(float4 c : COLOR0) : COLOR {\n  if (c) return 1;\n"
-                               "  return 0;\n}",
+    {"NonScalarCondition", PS,
+     "float4 main(float4 c : COLOR0) : COLOR {\n  if (c) return 1;\n"
+     "  return 0;\n}",
      "test.cg(2,7) : error: condition must be a scalar, not 'float4'"},
-    {"RegisterOverlap", PS, "uniform float4x4 a : register(c0);\nuniform float4 b : register(c2);\n"
-                            "float4 main() : COLOR { return a[0] + b; }",
+    {"RegisterOverlap", PS,
+     "uniform float4x4 a : register(c0);\nuniform float4 b : register(c2);\n"
+     "float4 main() : COLOR { return a[0] + b; }",
      "test.cg(2,16) : error: register of 'b' overlaps another parameter"},
-    {"TooManyConstantRegisters", PS, "struct A { float4 x[4096]; };\nstruct B { A a[4096]; };\n"
-                                     "uniform B huge;\nfloat4 main() : COLOR { return huge.a[1].x[2]; }",
+    {"TooManyConstantRegisters", PS,
+     "struct A { float4 x[4096]; };\nstruct B { A a[4096]; };\n"
+     "uniform B huge;\nfloat4 main() : COLOR { return huge.a[1].x[2]; }",
      "test.cg(3,11) : error: too many constant registers for 'huge'"},
-    {"SyntaxError", PS, "float4 main() : COLOR {\n  return 1 +;\n}", "test.cg(2,13) : error: expected an expression before ';'"},
+    {"SyntaxError", PS, "float4 main() : COLOR {\n  return 1 +;\n}",
+     "test.cg(2,13) : error: expected an expression before ';'"},
     {"GlobalSamplerGivenUnderACondition", PS,
      "sampler2D g;\nfloat4 main(float2 uv : TEXCOORD0, uniform sampler2D a, uniform sampler2D b) : COLOR {\n"
      "  g = a;\n  if (uv.x > 0.5)\n    g = b;\n  return tex2D(g, uv);\n}",
@@ -816,13 +835,15 @@ const Broken kBrokenPrograms[] = {
     {"GlslVectorConstructor", PS,
      "float4 main(float4 uv : TEXCOORD0) : COLOR {\n  return vec4(uv.xyz, 1);\n}",
      "test.cg(2,10) : error: undefined function 'vec4' (GLSL's; Cg's is float4)"},
-    {"GlslMatrixUniform", PS, "uniform mat4 m;\nfloat4 main(float4 uv : TEXCOORD0) : COLOR {\n"
-                              "  return mul(m, uv);\n}",
+    {"GlslMatrixUniform", PS,
+     "uniform mat4 m;\nfloat4 main(float4 uv : TEXCOORD0) : COLOR {\n"
+     "  return mul(m, uv);\n}",
      "test.cg(1,9) : error: unknown type 'mat4' (GLSL's; Cg's is float4x4)"},
     {"GlslNonSquareMatrix", PS, "uniform mat2x3 m;\nfloat4 main() : COLOR { return 0; }",
      "test.cg(1,9) : error: unknown type 'mat2x3' (GLSL's; Cg's is float3x2)"},
-    {"GlslTexture2D", PS, "float4 main(float4 uv : TEXCOORD0, uniform sampler2D s) : COLOR {\n"
-                          "  return texture2D(s, uv.xy);\n}",
+    {"GlslTexture2D", PS,
+     "float4 main(float4 uv : TEXCOORD0, uniform sampler2D s) : COLOR {\n"
+     "  return texture2D(s, uv.xy);\n}",
      "test.cg(2,10) : error: undefined function 'texture2D' (GLSL's; Cg has tex2D)"},
     {"GlslFract", PS, "float4 main(float4 uv : TEXCOORD0) : COLOR {\n  return fract(uv);\n}",
      "test.cg(2,10) : error: undefined function 'fract' (GLSL's; Cg has frac)"},
@@ -857,7 +878,8 @@ TEST_P(BrokenProgram, FailsWithItsDiagnostic) {
   EXPECT_TRUE(result.shader.glsl.empty());
   EXPECT_TRUE(result.parameters.empty());
   EXPECT_NE(result.listing.find(b.diagnostic), std::string::npos)
-      << "expected: " << b.diagnostic << "\nlisting:\n" << result.listing;
+      << "expected: " << b.diagnostic << "\nlisting:\n"
+      << result.listing;
 }
 
 void PrintTo(const Broken& c, std::ostream* os) { *os << c.name; }
@@ -866,11 +888,14 @@ INSTANTIATE_TEST_SUITE_P(Cg, BrokenProgram, ::testing::ValuesIn(kBrokenPrograms)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CgDiagnostics, ReportsSeveralErrorsInOneCompile) {
-  cgtest::CompileResult result = cgtest::Compile(
-      "float4 main() : COLOR {\n  float a = b;\n  float c = d;\n  return a + c;\n}", Profile::PS_3_0);
+  cgtest::CompileResult result =
+      cgtest::Compile("float4 main() : COLOR {\n  float a = b;\n  float c = d;\n  return a + c;\n}",
+                      Profile::PS_3_0);
   EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.listing.find("test.cg(2,13) : error: undefined variable 'b'"), std::string::npos);
-  EXPECT_NE(result.listing.find("test.cg(3,13) : error: undefined variable 'd'"), std::string::npos);
+  EXPECT_NE(result.listing.find("test.cg(2,13) : error: undefined variable 'b'"),
+            std::string::npos);
+  EXPECT_NE(result.listing.find("test.cg(3,13) : error: undefined variable 'd'"),
+            std::string::npos);
 }
 
 // Members of a struct far larger than the usual handful are found by name as in a small one:
@@ -881,15 +906,17 @@ TEST(CgCompile, MembersOfAWideStructAreFoundByName) {
     members += (k == 35 ? "  float3 m" : "  float m") + std::to_string(k) + ";\n";
   const std::string wide = "struct Wide {\n" + members;
   cgtest::CompileResult good = cgtest::Compile(
-      wide + "};\nfloat4 main(float4 c : COLOR0) : COLOR {\n  Wide w;\n  w.m35 = c.xyz;\n"
-             "  w.m39 = c.w;\n  w.m0 = 1;\n  return float4(w.m35, w.m39) * w.m0;\n}\n",
+      wide +
+          "};\nfloat4 main(float4 c : COLOR0) : COLOR {\n  Wide w;\n  w.m35 = c.xyz;\n"
+          "  w.m39 = c.w;\n  w.m0 = 1;\n  return float4(w.m35, w.m39) * w.m0;\n}\n",
       Profile::PS_3_0);
   EXPECT_TRUE(good.ok) << good.listing;
 
   // Lines: 1 struct, 2-41 the members, 42 the second m2, 46 the reads.
   cgtest::CompileResult twice = cgtest::Compile(
-      wide + "  float3 m2;\n};\nfloat4 main(float4 c : COLOR0) : COLOR {\n  Wide w = (Wide)0;\n"
-             "  return w.m2.xyzx + w.m40;\n}\n",
+      wide +
+          "  float3 m2;\n};\nfloat4 main(float4 c : COLOR0) : COLOR {\n  Wide w = (Wide)0;\n"
+          "  return w.m2.xyzx + w.m40;\n}\n",
       Profile::PS_3_0);
   EXPECT_FALSE(twice.ok);
   EXPECT_NE(twice.listing.find("test.cg(42,10) : error: duplicate field 'm2'"), std::string::npos)
@@ -920,8 +947,9 @@ TEST(CgDiagnostics, TruncationIsAWarningAndStillCompiles) {
       "float4 main(float4 c : COLOR0) : COLOR {\n  float3 t = c;\n  return t.xyzz;\n}",
       Profile::PS_3_0);
   EXPECT_TRUE(result.ok) << result.listing;
-  EXPECT_NE(result.listing.find("test.cg(2,14) : warning: implicit truncation of 'float4' to 'float3'"),
-            std::string::npos)
+  EXPECT_NE(
+      result.listing.find("test.cg(2,14) : warning: implicit truncation of 'float4' to 'float3'"),
+      std::string::npos)
       << result.listing;
 }
 
@@ -943,7 +971,8 @@ TEST(CgDiagnostics, WarningsComeOnlyFromCodeTheEntryReaches) {
   EXPECT_FALSE(broken.ok);
   EXPECT_EQ(broken.listing.find("7,44) : warning"), std::string::npos) << broken.listing;
   EXPECT_NE(broken.listing.find("test.cg(7,"), std::string::npos) << broken.listing;
-  EXPECT_NE(broken.listing.find("error: invalid swizzle '.z'"), std::string::npos) << broken.listing;
+  EXPECT_NE(broken.listing.find("error: invalid swizzle '.z'"), std::string::npos)
+      << broken.listing;
 }
 
 }  // namespace
@@ -977,8 +1006,8 @@ namespace {
 // A diagnostic of the listing at test.cg's `line`, with or without a column after it.
 bool ListsAt(const std::string& listing, int line, const std::string& severity,
              const std::string& message) {
-  std::string pattern = "test\\.cg\\(" + std::to_string(line) + "(,[0-9]+)?\\) : " + severity +
-                        ": ";
+  std::string pattern =
+      "test\\.cg\\(" + std::to_string(line) + "(,[0-9]+)?\\) : " + severity + ": ";
   for (char c : message) {
     if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
     pattern += c;
@@ -995,10 +1024,12 @@ struct Refused {
 };
 
 const Refused kRefusedPrograms[] = {
-    {"ConstGlobalWithoutInitializer", PS, "float4 a;\nconst float k;\nfloat4 main() : COLOR { return k; }",
-     2, "const 'k' has no initializer"},
-    {"ConstLocalWithoutInitializer", PS, "float4 main() : COLOR {\n  const float4 k;\n  return k;\n}",
-     2, "const 'k' has no initializer"},
+    {"ConstGlobalWithoutInitializer", PS,
+     "float4 a;\nconst float k;\nfloat4 main() : COLOR { return k; }", 2,
+     "const 'k' has no initializer"},
+    {"ConstLocalWithoutInitializer", PS,
+     "float4 main() : COLOR {\n  const float4 k;\n  return k;\n}", 2,
+     "const 'k' has no initializer"},
     {"ConstInitialisedWithTruncation", PS,
      "float4 main(float4 v : COLOR0) : COLOR {\n  const half r = v.rg;\n  return r;\n}", 2,
      "implicit truncation of 'float2' to 'half' in the initializer of a const"},
@@ -1079,7 +1110,8 @@ const Refused kRefusedPrograms[] = {
     {"LocalSamplerGivenTwoSamplers", PS,
      "float4 main(float2 uv : TEXCOORD0, uniform sampler2D a, uniform sampler2D b) : COLOR {\n"
      "  sampler2D s = a;\n  if (uv.x > 0)\n    s = b;\n  return tex2D(s, uv);\n}",
-     4, "which sampler 's' holds cannot be known at compile time: it is given one under a condition"},
+     4,
+     "which sampler 's' holds cannot be known at compile time: it is given one under a condition"},
     {"LocalSamplerUsedBeforeItHoldsOne", PS,
      "float4 main(float2 uv : TEXCOORD0) : COLOR {\n  sampler2D s;\n  return tex2D(s, uv);\n}", 3,
      "sampler 's' holds no sampler yet"},
@@ -1098,18 +1130,20 @@ const Refused kRefusedPrograms[] = {
      "float4 main() : COLOR {\n  float2 k[2] = { 1, float2(2, 3), 4 };\n  return k[0].xyxy;\n}", 2,
      "initializer element of type 'float2' does not fit 'float2'"},
     {"ArithmeticOnIntMatrices", PS,
-     "float4 main() : COLOR {\n  int2x2 a = 1, b = 2;\n  int2x2 c = a + b;\n  return c[0].xyxy;\n}", 3,
-     "'+' does not take 'int2x2'; convert it to a float matrix first"},
+     "float4 main() : COLOR {\n  int2x2 a = 1, b = 2;\n  int2x2 c = a + b;\n  return c[0].xyxy;\n}",
+     3, "'+' does not take 'int2x2'; convert it to a float matrix first"},
     {"ArraysOfIntMatrices", PS, "float4 main() : COLOR {\n  bool2x2 a[2];\n  return 0;\n}", 2,
      "arrays of arrays are not supported ('bool2x2' is an array of its rows)"},
     {"LibraryCallOnIntMatrix", PS,
      "float4 main() : COLOR {\n  int2x2 a = 1;\n  return transpose(a)[0].xyxy;\n}", 3,
      "'transpose' does not take int or bool matrices; convert them to float matrices first"},
-    {"FunctionWithoutReturn", PS, "float helper(float x) {\n  x += 1;\n}\n"
+    {"FunctionWithoutReturn", PS,
+     "float helper(float x) {\n  x += 1;\n}\n"
      "float4 main() : COLOR { return helper(1); }",
      1, "function 'helper' does not return a value"},
-    {"IntegerConstantTooLarge", PS, "float4 main() : COLOR {\n  int big = 4294967296;\n  return big;\n}",
-     2, "integer constant '4294967296' is too large"},
+    {"IntegerConstantTooLarge", PS,
+     "float4 main() : COLOR {\n  int big = 4294967296;\n  return big;\n}", 2,
+     "integer constant '4294967296' is too large"},
     {"FlatInitialiserComponentCount", PS,
      "float4 main() : COLOR {\n  float2 k[2] = { 1, 2, 3 };\n  return k[0].xyxy;\n}", 2,
      "initializer of 'float2[2]' needs 4 components"},
@@ -1185,7 +1219,8 @@ TEST_P(RefusedProgram, FailsAtItsLineWithItsMessage) {
   EXPECT_FALSE(result.ok);
   EXPECT_TRUE(result.shader.glsl.empty());
   EXPECT_TRUE(ListsAt(result.listing, r.line, "error", r.message))
-      << "expected at line " << r.line << ": " << r.message << "\nlisting:\n" << result.listing;
+      << "expected at line " << r.line << ": " << r.message << "\nlisting:\n"
+      << result.listing;
 }
 
 void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
@@ -1207,8 +1242,8 @@ TEST(CgSignature, ArraySemanticFaultIsReportedOnce) {
     Profile profile = std::string_view(source).find("POSITION") != std::string_view::npos ? VS : PS;
     cgtest::CompileResult result = cgtest::Compile(source, profile);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(std::count(result.listing.begin(), result.listing.end(), '\n'), 1)
-        << source << "\n" << result.listing;
+    EXPECT_EQ(std::count(result.listing.begin(), result.listing.end(), '\n'), 1) << source << "\n"
+                                                                                 << result.listing;
   }
 }
 
@@ -1297,7 +1332,8 @@ float4 main_fragment(float2 uv : TEXCOORD0, uniform sampler2D image : TEXUNIT1) 
   EXPECT_EQ(vertex.listing, "");
   cgtest::CompileResult pixel = cgtest::Compile(kSource, Profile::PS_3_0, "main_fragment");
   ASSERT_TRUE(pixel.ok) << pixel.listing;
-  EXPECT_NE(pixel.shader.glsl.find("texture(qv_s1, qv_nonan(uv))"), std::string::npos) << pixel.shader.glsl;
+  EXPECT_NE(pixel.shader.glsl.find("texture(qv_s1, qv_nonan(uv))"), std::string::npos)
+      << pixel.shader.glsl;
   EXPECT_EQ(pixel.shader.samplers[0], quenvail::SamplerKind::None);
 }
 
@@ -1307,12 +1343,13 @@ TEST(CgSignature, SemanticlessMembersTakeTheFreeTexcoordsInOrder) {
   constexpr const char* kStruct =
       "struct v2f { float4 pos : POSITION; float4 t1; float2 uv : TEXCOORD1; float4 t2;\n"
       "             float4 c : COLOR0; bool dummy; };\n";
-  cgtest::CompileResult vertex = cgtest::Compile(
-      std::string(kStruct) + "v2f main(float4 p : POSITION) { v2f o = (v2f)0; o.pos = p; return o; }",
-      Profile::VS_3_0);
+  cgtest::CompileResult vertex =
+      cgtest::Compile(std::string(kStruct) +
+                          "v2f main(float4 p : POSITION) { v2f o = (v2f)0; o.pos = p; return o; }",
+                      Profile::VS_3_0);
   ASSERT_TRUE(vertex.ok) << vertex.listing;
-  EXPECT_EQ(vertex.shader.varyings,
-            (std::vector<std::string>{"TEXCOORD0", "TEXCOORD1", "TEXCOORD2", "COLOR0", "TEXCOORD3"}));
+  EXPECT_EQ(vertex.shader.varyings, (std::vector<std::string>{"TEXCOORD0", "TEXCOORD1", "TEXCOORD2",
+                                                              "COLOR0", "TEXCOORD3"}));
   cgtest::CompileResult pixel = cgtest::Compile(
       std::string(kStruct) + "float4 main(v2f IN) : COLOR { return IN.t2; }", Profile::PS_3_0);
   ASSERT_TRUE(pixel.ok) << pixel.listing;
@@ -1326,14 +1363,15 @@ TEST(CgSignature, MatrixRowsTakeOneRegisterEach) {
   constexpr const char* kStruct =
       "struct v2f { float4 pos : POSITION; float2x3 m; float3x3 tbn : TEXCOORD1;\n"
       "             float2 uv : TEXCOORD0; float4x2 k; };\n";
-  cgtest::CompileResult vertex = cgtest::Compile(
-      std::string(kStruct) + "v2f main(float4 p : POSITION) { v2f o = (v2f)0; o.pos = p; return o; }",
-      Profile::VS_3_0);
+  cgtest::CompileResult vertex =
+      cgtest::Compile(std::string(kStruct) +
+                          "v2f main(float4 p : POSITION) { v2f o = (v2f)0; o.pos = p; return o; }",
+                      Profile::VS_3_0);
   ASSERT_TRUE(vertex.ok) << vertex.listing;
-  EXPECT_EQ(vertex.shader.varyings,
-            (std::vector<std::string>{"TEXCOORD4", "TEXCOORD5", "TEXCOORD1", "TEXCOORD2",
-                                      "TEXCOORD3", "TEXCOORD0", "TEXCOORD6", "TEXCOORD7",
-                                      "TEXCOORD8", "TEXCOORD9"}));
+  EXPECT_EQ(
+      vertex.shader.varyings,
+      (std::vector<std::string>{"TEXCOORD4", "TEXCOORD5", "TEXCOORD1", "TEXCOORD2", "TEXCOORD3",
+                                "TEXCOORD0", "TEXCOORD6", "TEXCOORD7", "TEXCOORD8", "TEXCOORD9"}));
   cgtest::CompileResult pixel = cgtest::Compile(
       std::string(kStruct) + "float4 main(v2f IN) : COLOR { return IN.k[3].xyxy + IN.tbn[2].x; }",
       Profile::PS_3_0);
@@ -1384,7 +1422,8 @@ void main(float4 p : POSITION, float2 tex : TEXCOORD1, prev PREV, prev PREV1, fl
           out float4 op : POSITION, out float2 uv : TEXCOORD0) {
   op = p * weight;
   uv = PREV.tex_coord + tex;
-})", Profile::VS_3_0);
+})",
+                                                 Profile::VS_3_0);
   ASSERT_TRUE(result.ok) << result.listing;
   const std::vector<quenvail::VertexInput> inputs = {{0, 0}, {5, 1}, {5, 0}, {5, 2}};
   EXPECT_EQ(result.shader.inputs, inputs);
@@ -1413,7 +1452,8 @@ struct S { float4 a, b, c, d, e, f; };
 float4 main(S X, S Y) : COLOR {
   float4 t = X.a + X.b + X.c;
   return t + Y.d + Y.e + Y.f;
-})", Profile::PS_3_0);
+})",
+                                                Profile::PS_3_0);
   ASSERT_TRUE(pixel.ok) << pixel.listing;
   EXPECT_EQ(pixel.shader.varyings,
             (std::vector<std::string>{"TEXCOORD0", "TEXCOORD1", "TEXCOORD2", "TEXCOORD9",

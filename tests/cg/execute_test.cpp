@@ -513,9 +513,10 @@ TEST(CgExecution, IntegerDivisionHasAResultForEveryOperandInAVertexProgram) {
 void main(float4 p : POSITION, out float4 o : POSITION, out float4 c : COLOR0) {
   o = p;
   c = test(p.xy) ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);
-})", Profile::VS_3_0);
-  cgtest::CompileResult pixel = cgtest::Compile(
-      "float4 main(float4 c : COLOR0) : COLOR { return c; }", Profile::PS_3_0);
+})",
+                                                 Profile::VS_3_0);
+  cgtest::CompileResult pixel =
+      cgtest::Compile("float4 main(float4 c : COLOR0) : COLOR { return c; }", Profile::PS_3_0);
   ExpectPairPaintsGreen(vertex, pixel);
 }
 
@@ -532,14 +533,16 @@ VOut main(float3 p : POSITION, out float2 u : TEXCOORD1) {
   o.color = float4(0.5, 0.25, 0, 1);
   u = mul(float4(0, 1, 0, 0), m).yz / 16;
   return o;
-})", Profile::VS_3_0);
+})",
+                                                 Profile::VS_3_0);
   cgtest::CompileResult pixel = cgtest::Compile(std::string(kCheckHelpers) + R"(
 float4 main(float4 t : TEXCOORD0, float2 u : TEXCOORD1, float4 color : COLOR0,
             float4 unwritten : TEXCOORD5) : COLOR {
   bool ok = near(t, float4(1, 5, 9, 13) / 16) && near(u, float2(6, 7) / 16) &&
             near(color, float4(0.5, 0.25, 0, 1)) && near(unwritten, float4(0, 0, 0, 0));
   return ok ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);
-})", Profile::PS_3_0);
+})",
+                                                Profile::PS_3_0);
   ExpectPairPaintsGreen(vertex, pixel, kCountingMatrix);
 }
 
@@ -580,10 +583,10 @@ float4 main_fragment(v2f IN) : COLOR {
 
 TEST(CgExecution, SemanticlessVaryingsReachThePixelProgram) {
   cgtest::CompileResult vertex = cgtest::Compile(kSemanticlessPair, Profile::VS_3_0, "main_vertex");
-  cgtest::CompileResult pixel = cgtest::Compile(kSemanticlessPair, Profile::PS_3_0, "main_fragment");
+  cgtest::CompileResult pixel =
+      cgtest::Compile(kSemanticlessPair, Profile::PS_3_0, "main_fragment");
   ExpectPairPaintsGreen(vertex, pixel);
 }
-
 
 // Plain entry parameters without a semantic on both sides: each takes the next free TEXCOORD
 // in parameter order, after the one `named` names, so the pixel program reads what the vertex
@@ -621,11 +624,13 @@ void main(float3 p : POSITION, float2 tex : TEXCOORD0, prev PREV, out float4 op 
           out float2 uv : TEXCOORD0) {
   op = float4(p, 1);
   uv = PREV.tex_coord * 2 + tex;
-})", Profile::VS_3_0);
+})",
+                                                 Profile::VS_3_0);
   cgtest::CompileResult pixel = cgtest::Compile(std::string(kCheckHelpers) + R"(
 float4 main(float2 uv : TEXCOORD0) : COLOR {
   return near(uv, float2(0.5, 0.25)) ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);
-})", Profile::PS_3_0);
+})",
+                                                Profile::PS_3_0);
   ASSERT_TRUE(vertex.ok) << vertex.listing;
   ASSERT_TRUE(pixel.ok) << pixel.listing;
   std::string semantic;
@@ -690,7 +695,8 @@ struct vin { float4 pos : POSITION; uniform float4 offset; sampler2D heights : T
 void main(vin IN, out float4 o : POSITION, out float4 fetched : TEXCOORD0) {
   o = IN.pos;
   fetched = tex2Dlod(IN.heights, float4(0.75, 0.25, 0, 0)) + IN.offset;
-})", Profile::VS_3_0);
+})",
+                                                 Profile::VS_3_0);
   cgtest::CompileResult pixel = cgtest::Compile(std::string(kCheckHelpers) + R"(
 struct layer { float2 size; sampler2D image; float2 texel; };
 struct input { float2 video_size; sampler2D texture : TEXUNIT3; };
@@ -706,7 +712,8 @@ float4 main(float4 fetched : TEXCOORD0, uniform layer BASE, uniform input ORIG,
             near(ORIG.video_size, float2(3, 4)) && near(T.texture, float4(0.25, 0.5, 0.75, 1)) &&
             near(both(P, float2(0.5, 0.5)), float4(2, 0, 1, 3));
   return ok ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);
-})", Profile::PS_3_0);
+})",
+                                                Profile::PS_3_0);
   ASSERT_TRUE(vertex.ok) << vertex.listing;
   ASSERT_TRUE(pixel.ok) << pixel.listing;
   EXPECT_NE(pixel.shader.glsl.find("cg_texture"), std::string::npos) << pixel.shader.glsl;
@@ -715,14 +722,14 @@ float4 main(float4 fetched : TEXCOORD0, uniform layer BASE, uniform input ORIG,
   ASSERT_TRUE(device.ok());
   IDirect3DTexture9* texture = FourTexelTexture(device);
   ASSERT_NE(texture, nullptr);
-  const float vertexConstants[4] = {0, 0, 0.5f, 0};                    // IN.offset
+  const float vertexConstants[4] = {0, 0, 0.5f, 0};  // IN.offset
   // P.a.image in s1 is red, P.extra in s2 blue: the helper must pass each on as itself.
   IDirect3DTexture9* red = cgtest::SolidTexture(device, 0xFFFF0000);
   IDirect3DTexture9* blue = cgtest::SolidTexture(device, 0xFF0000FF);
   ASSERT_TRUE(red && blue);
-  const float pixelConstants[24] = {1, 1, 0, 0,   0, 0.5f, 0, 0,           // BASE.size, .texel
-                                    3, 4, 0, 0,   0.25f, 0.5f, 0.75f, 1,   // ORIG, T.texture
-                                    1, 1, 0, 0,   0, 0, 0, 0};             // P.a.size, .texel
+  const float pixelConstants[24] = {1, 1, 0, 0, 0,     0.5f, 0,     0,   // BASE.size, .texel
+                                    3, 4, 0, 0, 0.25f, 0.5f, 0.75f, 1,   // ORIG, T.texture
+                                    1, 1, 0, 0, 0,     0,    0,     0};  // P.a.size, .texel
   device.get()->SetVertexShaderConstantF(0, vertexConstants, 1);
   device.get()->SetPixelShaderConstantF(0, pixelConstants, 6);
   const std::pair<DWORD, IDirect3DTexture9*> bound[] = {
@@ -759,7 +766,8 @@ out_vertex main(float4 p : POSITION) {
   o.c.extra = p * 2;
   o.s.color = 1;
   return o;
-})", Profile::VS_3_0);
+})",
+                                                 Profile::VS_3_0);
   cgtest::CompileResult pixel = cgtest::Compile(
       "float4 main(float4 uv : TEXCOORD0) : COLOR { return float4(0, 1, 0, 1); }", Profile::PS_3_0);
   ASSERT_TRUE(vertex.ok) << vertex.listing;
@@ -806,7 +814,8 @@ float4 main(uniform sampler2D s0 : TEXUNIT1,      // green
             near(swapped(l, n), float4(0, 0, 1, 1)) && near(m.scale, float2(1, 1)) &&
             near(n.scale, float2(0.5, 0.25));
   return ok ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);
-})", Profile::PS_3_0);
+})",
+                                                Profile::PS_3_0);
   ASSERT_TRUE(vertex.ok) << vertex.listing;
   ASSERT_TRUE(pixel.ok) << pixel.listing;
   // g_src keeps its place in the parameter table, unread; s0 takes its reads.

@@ -35,7 +35,8 @@ TEST(CgReachability, TenThousandChainedCallsCompile) {
   cgtest::CompileResult result = cgtest::Compile(source + entry, Profile::PS_3_0);
   ASSERT_TRUE(result.ok) << result.listing.substr(0, 500);
   EXPECT_NE(result.shader.glsl.find("float f0(float x)"), std::string::npos);
-  EXPECT_LT(result.shader.glsl.find("float f0(float x)"), result.shader.glsl.find("float f1(float x)"));
+  EXPECT_LT(result.shader.glsl.find("float f0(float x)"),
+            result.shader.glsl.find("float f1(float x)"));
 
   std::string recursive = "float f0(float x);\n" + source.substr(source.find('\n') + 1) +
                           "float f0(float x) { return f" + std::to_string(kLength - 1) + "(x); }\n";
@@ -58,8 +59,9 @@ TEST(CgLimits, AFileUnderTheSizeLimitIsNeverRefusedForItsTokens) {
 
   // One byte more than a file may hold: one error, for the whole file.
   result = cgtest::Compile(std::string(PreprocessLimits::kMaxFileBytes + 1, ' '), Profile::PS_3_0);
-  EXPECT_EQ(result.listing, "test.cg(1) : error: source file 'test.cg' is too large: a file holds "
-                            "at most 1048576 bytes\n");
+  EXPECT_EQ(result.listing,
+            "test.cg(1) : error: source file 'test.cg' is too large: a file holds "
+            "at most 1048576 bytes\n");
 }
 
 // Included files can bring more tokens than one file holds: one error, which says why.
@@ -97,8 +99,9 @@ TEST(CgLimits, ParenthesesNestUpToTheirBound) {
     // At the 129th '(': after "  return " and 128 openings, the last character of the next.
     std::size_t width = std::string(open).size();
     std::string column = std::to_string(10 + 128 * width + width - 1);
-    EXPECT_EQ(result.listing, "test.cg(2," + column + ") : error: expression nested too deeply: "
-                              "more than 128 levels of parentheses\n");
+    EXPECT_EQ(result.listing, "test.cg(2," + column +
+                                  ") : error: expression nested too deeply: "
+                                  "more than 128 levels of parentheses\n");
   }
 }
 

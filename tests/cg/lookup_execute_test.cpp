@@ -351,8 +351,8 @@ class LookupTextures : public ::testing::Test {
 
   void TearDown() override {
     for (DWORD stage : bound_) device_.get()->SetTexture(stage, nullptr);
-    for (IDirect3DBaseTexture9* t : std::initializer_list<IDirect3DBaseTexture9*>{
-             texture2D_, texture1D_, texture3D_, cube_}) {
+    for (IDirect3DBaseTexture9* t :
+         std::initializer_list<IDirect3DBaseTexture9*>{texture2D_, texture1D_, texture3D_, cube_}) {
       if (t) t->Release();
     }
   }
@@ -390,8 +390,10 @@ TEST_P(LookupForms, FindTheTexelsWorkedOutByHand) {
     case Stage::Vertex:
       vertex = cgtest::Compile(kVertexSamplers + helpers + c.source + kVertexMain, Profile::VS_3_0);
       pixel = cgtest::Compile(kColourPixel, Profile::PS_3_0);
-      Bind({{kVertexStage, texture2D_}, {kVertexStage + 1, texture1D_},
-            {kVertexStage + 2, texture3D_}, {kVertexStage + 3, texture2D_}});
+      Bind({{kVertexStage, texture2D_},
+            {kVertexStage + 1, texture1D_},
+            {kVertexStage + 2, texture3D_},
+            {kVertexStage + 3, texture2D_}});
       break;
     case Stage::VertexCube:
       vertex = cgtest::Compile(kVertexCube + helpers + c.source + kVertexMain, Profile::VS_3_0);
@@ -438,8 +440,9 @@ bool test(float2 vpos) {
     std::string error;
     std::uint32_t value = device_.DrawPixel(vertex.shader, pixel.shader, error);
     ASSERT_EQ(error, "");
-    EXPECT_EQ(value & 0xFFFFFF, kGreen) << (otherKinds ? "other kinds" : "no textures") << " "
-                                        << std::hex << value << "\n" << pixel.shader.glsl;
+    EXPECT_EQ(value & 0xFFFFFF, kGreen)
+        << (otherKinds ? "other kinds" : "no textures") << " " << std::hex << value << "\n"
+        << pixel.shader.glsl;
   }
 }
 

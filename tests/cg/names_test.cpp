@@ -78,12 +78,12 @@ constexpr std::string_view kBuiltinFunctions[] = {
 // Cg's own keywords, which cannot be names at all, and Cg's type names, which can be names of
 // variables but not of functions (a call is a constructor) or structs.
 const std::set<std::string_view> kCgKeywords = {
-    "break", "const", "continue", "discard", "do", "else", "extern", "false", "for", "if", "in",
-    "inline", "inout", "out", "return", "shared", "static", "struct", "true", "typedef",
-    "uniform", "volatile", "while"};
+    "break",  "const",  "continue", "discard", "do",      "else",     "extern", "false",
+    "for",    "if",     "in",       "inline",  "inout",   "out",      "return", "shared",
+    "static", "struct", "true",     "typedef", "uniform", "volatile", "while"};
 const std::set<std::string_view> kCgTypeNames = {
-    "bool", "double", "fixed", "float", "half", "int", "sampler1D", "sampler2D", "sampler3D",
-    "texture", "texture1D", "texture2D", "texture3D", "void"};
+    "bool",      "double",    "fixed",   "float",     "half",      "int",       "sampler1D",
+    "sampler2D", "sampler3D", "texture", "texture1D", "texture2D", "texture3D", "void"};
 
 const std::span<const std::string_view> kWordLists[] = {kGlsl330Words, kLaterWords,
                                                         kBuiltinFunctions};
@@ -146,8 +146,8 @@ std::string ProgramUsing(Use use) {
 }
 
 std::string UseName(Use use) {
-  constexpr const char* kNames[] = {"Variable", "Function", "Struct", "Member", "Parameter",
-                                    "Global"};
+  constexpr const char* kNames[] = {"Variable", "Function",  "Struct",
+                                    "Member",   "Parameter", "Global"};
   return kNames[static_cast<int>(use)];
 }
 
@@ -184,7 +184,6 @@ INSTANTIATE_TEST_SUITE_P(Cg, ReservedWord,
                          ::testing::Values(Use::Variable, Use::Function, Use::Struct, Use::Member,
                                            Use::Parameter, Use::Global),
                          [](const auto& info) { return UseName(info.param); });
-
 
 struct Program {
   const char* name;
@@ -288,7 +287,8 @@ float4 main(float4 c : COLOR0) : COLOR {
   for (int c = 0; c < 2; c++) sum += c;
   float color = 2;
   return sum * color;
-})", Profile::PS_3_0);
+})",
+                 Profile::PS_3_0);
 }
 
 }  // namespace

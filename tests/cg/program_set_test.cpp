@@ -39,9 +39,9 @@ const ProgramCase kPrograms[] = {
     {"edge_detect", kClearColour},  // no edge in a flat picture: every pixel clipped
     {"color_grade", kAnyColour},
     {"vignette", kAnyColour},
-    {"chroma_shift", 0x8040C0},   // each channel from the same colour
-    {"pixelate", 0x8040C0},       // the cell's colour, off the grid lines
-    {"ghosting", 0x8040C0},       // the brighter of the frame and 0.6 of the same frame
+    {"chroma_shift", 0x8040C0},  // each channel from the same colour
+    {"pixelate", 0x8040C0},      // the cell's colour, off the grid lines
+    {"ghosting", 0x8040C0},      // the brighter of the frame and 0.6 of the same frame
     {"emboss", kAnyColour},
     {"dither", 0x5500AA},         // 4 levels, Bayer threshold of the first cell
     {"heat_warp", 0x8060A0},      // half the texel, half the height the vertex program read

@@ -166,7 +166,8 @@ TEST(CgReflection, StructSamplersAndUniformMembersTakeTheirOwnRegisters) {
   ASSERT_TRUE(result.ok) << result.listing;
   ExpectParameters(result.parameters, kStructSamplerExpected);
   EXPECT_EQ(result.shader.constantRegisterCount, 12u);
-  for (int s = 0; s < 5; ++s) EXPECT_EQ(result.shader.samplers[s], quenvail::SamplerKind::Sampler2D);
+  for (int s = 0; s < 5; ++s)
+    EXPECT_EQ(result.shader.samplers[s], quenvail::SamplerKind::Sampler2D);
   EXPECT_EQ(result.shader.samplers[5], quenvail::SamplerKind::None);
   // The numeric members stay in the GLSL struct, the sampler goes out of it.
   EXPECT_NE(result.shader.glsl.find("struct qv_t_layer {\n  vec2 size;\n  vec2 texel;\n};"),
@@ -180,7 +181,8 @@ TEST(CgReflection, TwoDimensionalArraysGiveBothSizes) {
   cgtest::CompileResult result = cgtest::Compile(R"(
 uniform float2 c[4][3];
 uniform float2x2 m[2][2];
-float4 main() : COLOR { return c[3][2].xyxy + m[1][1][0].xyxy; })", cgtest::Profile::PS_3_0);
+float4 main() : COLOR { return c[3][2].xyxy + m[1][1][0].xyxy; })",
+                                                 cgtest::Profile::PS_3_0);
   ASSERT_TRUE(result.ok) << result.listing;
   const Expected expected[] = {
       {"c", "float2", B::Float, 1, 2, false, true, 12, U, In, "", 0, 12, true},
@@ -199,14 +201,15 @@ TEST(CgReflection, VertexSamplersAreRegistersZeroToThree) {
 float4 main(float4 p : POSITION, uniform sampler2D h : TEXUNIT2, uniform sampler3D v,
             uniform samplerCUBE c) : POSITION {
   return p + tex2Dlod(h, p) + tex3Dlod(v, p) + texCUBElod(c, p);
-})", cgtest::Profile::VS_3_0);
+})",
+                                                 cgtest::Profile::VS_3_0);
   ASSERT_TRUE(result.ok) << result.listing;
   using quenvail::SamplerKind;
   const std::array<SamplerKind, 4> expected = {SamplerKind::Sampler3D, SamplerKind::SamplerCube,
                                                SamplerKind::Sampler2D, SamplerKind::None};
   for (int s = 0; s < 4; ++s) EXPECT_EQ(result.shader.samplers[s], expected[s]) << s;
-  for (const char* name : {"uniform sampler2D qv_vs2;", "uniform sampler3D qv_vs0;",
-                           "uniform samplerCube qv_vs1;"})
+  for (const char* name :
+       {"uniform sampler2D qv_vs2;", "uniform sampler3D qv_vs0;", "uniform samplerCube qv_vs1;"})
     EXPECT_NE(result.shader.glsl.find(name), std::string::npos) << name;
   EXPECT_EQ(result.shader.glsl.find("qv_s"), std::string::npos);
   EXPECT_EQ(cgtest::GlslangErrors(result.shader), "");
@@ -215,7 +218,8 @@ float4 main(float4 p : POSITION, uniform sampler2D h : TEXUNIT2, uniform sampler
 float4 main(float4 p : POSITION, uniform sampler2D a, uniform sampler2D b, uniform sampler2D c,
             uniform sampler2D d, uniform sampler2D e) : POSITION {
   return tex2Dlod(a, p) + tex2Dlod(b, p) + tex2Dlod(c, p) + tex2Dlod(d, p) + tex2Dlod(e, p);
-})", cgtest::Profile::VS_3_0);
+})",
+                                               cgtest::Profile::VS_3_0);
   EXPECT_FALSE(five.ok);
   EXPECT_NE(five.listing.find("too many sampler registers for 'e'"), std::string::npos)
       << five.listing;
@@ -263,8 +267,9 @@ TEST(CgReflection, RegistersAreCountedOverWhatTheEntryReads) {
       {"heights", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", 0, 1, true},
       {"unread", "sampler2D", S2, 1, 1, false, false, 0, U, In, "", -1, 0, false},
   };
-  ExpectParameters(std::vector<Parameter>(vertex.parameters.begin() + 21,
-                                          vertex.parameters.begin() + 23), kVertexSamplers);
+  ExpectParameters(
+      std::vector<Parameter>(vertex.parameters.begin() + 21, vertex.parameters.begin() + 23),
+      kVertexSamplers);
   EXPECT_EQ(vertex.shader.samplers[0], quenvail::SamplerKind::Sampler2D);
   EXPECT_EQ(vertex.shader.samplers[1], quenvail::SamplerKind::None);
   EXPECT_EQ(vertex.shader.inputs.size(), 6u);
@@ -299,7 +304,8 @@ TEST(CgReflection, ReadsAreFoundInLongLists) {
          << "struct Many {";
   for (int i = 0; i < kMembers; ++i) source << " Inner p" << i << ";";
   source << " };\n";
-  for (int i = 0; i < kGlobals; ++i) source << "uniform float4 g" << i << ";\nuniform Inner u" << i << ";\n";
+  for (int i = 0; i < kGlobals; ++i)
+    source << "uniform float4 g" << i << ";\nuniform Inner u" << i << ";\n";
   for (int i = 0; i < kGlobals; i += 2)
     source << "float4 h" << i << "(float4 x) { return x + g" << i << " + u" << i << ".a; }\n";
   source << "float4 main(Many IN, float4 c : COLOR0) : COLOR {\n  float4 r = c;\n";
@@ -340,7 +346,8 @@ void main(float3 position : POSITION, float3 normal : NORMAL, float4 color : COL
   oColor = color * normal.x;
   oUv = uv;
   fog = 1;
-})", cgtest::Profile::VS_3_0);
+})",
+                                                 cgtest::Profile::VS_3_0);
   ASSERT_TRUE(result.ok) << result.listing;
   const std::vector<quenvail::VertexInput> inputs = {{0, 0}, {3, 0}, {10, 0}, {5, 2}};
   EXPECT_EQ(result.shader.inputs, inputs);

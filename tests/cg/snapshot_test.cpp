@@ -26,7 +26,8 @@ struct Snapshot {
 
 std::vector<Snapshot> Snapshots() {
   std::vector<Snapshot> found;
-  for (const fs::directory_entry& entry : fs::directory_iterator(qvtest::SourceDir() / "tests/cg/snapshots")) {
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(qvtest::SourceDir() / "tests/cg/snapshots")) {
     const fs::path& path = entry.path();
     std::string stem = path.stem().string();
     if (path.extension() == ".cg") found.push_back({stem, path});

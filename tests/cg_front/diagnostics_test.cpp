@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "quenvail/cgc/compiler.h"
 #include "front_support.h"
+#include "quenvail/cgc/compiler.h"
 
 namespace quenvail::cgc {
 namespace {
@@ -66,10 +66,13 @@ TEST(DiagnosticsTest, CompileListsInTheRequestedStyle) {
     const char* listing;
   };
   const char* kUndefined = "float4 main() : COLOR {\n  return nothing;\n}";
-  const char* kTruncation = "float4 main(float4 c : COLOR0) : COLOR {\n  float3 t = c;\n  return t.xyzz;\n}";
+  const char* kTruncation =
+      "float4 main(float4 c : COLOR0) : COLOR {\n  float3 t = c;\n  return t.xyzz;\n}";
   const Case cases[] = {
-      {kUndefined, DiagnosticStyle::Cg, false, "main.cg(2,10) : error: undefined variable 'nothing'\n"},
-      {kUndefined, DiagnosticStyle::Gcc, false, "main.cg:2:10: error: undefined variable 'nothing'\n"},
+      {kUndefined, DiagnosticStyle::Cg, false,
+       "main.cg(2,10) : error: undefined variable 'nothing'\n"},
+      {kUndefined, DiagnosticStyle::Gcc, false,
+       "main.cg:2:10: error: undefined variable 'nothing'\n"},
       {kTruncation, DiagnosticStyle::Gcc, true,
        "main.cg:2:14: warning: implicit truncation of 'float4' to 'float3'\n"},
       {"float4 other() : COLOR { return 0; }", DiagnosticStyle::Gcc, false,
@@ -110,9 +113,9 @@ TEST(DiagnosticsTest, CapsFileIdsAndColumns) {
   EXPECT_EQ(diagnostics.AddFile("f7"), 7u);  // known names keep their ids
   diagnostics.Error({overflow, 4, 2}, "bad");
   diagnostics.Error({7, 5, 100000}, "bad");
-  EXPECT_EQ(diagnostics.Listing(),
-            std::string(Diagnostics::kOverflowFileName) + "(4,2) : error: bad\n"
-            "f7(5,65535) : error: bad\n");
+  EXPECT_EQ(diagnostics.Listing(), std::string(Diagnostics::kOverflowFileName) +
+                                       "(4,2) : error: bad\n"
+                                       "f7(5,65535) : error: bad\n");
 }
 
 // The same caps as a user meets them: #line names past the table's capacity and an error far
@@ -134,7 +137,8 @@ TEST(DiagnosticsTest, CompileListsCappedLocations) {
   };
   const Case cases[] = {
       {manyNames + "float4 main() : COLOR { return nothing; }",
-       std::string(Diagnostics::kOverflowFileName) + "(1,32) : error: undefined variable 'nothing'\n"},
+       std::string(Diagnostics::kOverflowFileName) +
+           "(1,32) : error: undefined variable 'nothing'\n"},
       {"float4 main() : COLOR {" + padding + "return nothing; }",
        "main.cg(1,65535) : error: undefined variable 'nothing'\n"},
       {"float4 main() : COLOR {\n  return nothing;" + padding + "\n}",

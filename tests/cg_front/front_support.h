@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "quenvail/cgc/compiler.h"
-#include "quenvail/cgc/diagnostics.h"
 #include "parser.h"
 #include "preprocess.h"
+#include "quenvail/cgc/compiler.h"
+#include "quenvail/cgc/diagnostics.h"
 
 namespace quenvail::cgc::testing {
 
@@ -39,7 +39,8 @@ inline std::string RenderTokens(const std::vector<Token>& tokens, const Diagnost
     if (token.location.file != current.file || token.location.line != current.line) {
       if (!out.empty()) out += '\n';
       current = token.location;
-      out += std::string(diagnostics.FileName(current.file)) + ":" + std::to_string(current.line) + ":";
+      out += std::string(diagnostics.FileName(current.file)) + ":" + std::to_string(current.line) +
+             ":";
     }
     out += ' ';
     out += token.text;

@@ -135,7 +135,8 @@ TEST(LexerTest, KnowsEveryKeyword) {
   };
   // clang-format on
   for (const auto& [text, keyword] : keywords) EXPECT_EQ(KeywordOf(text), keyword) << text;
-  for (const char* name : {"i", "iff", "If", "Struct", "inouts", "sampler_stat", "float4", "main", "x"}) {
+  for (const char* name :
+       {"i", "iff", "If", "Struct", "inouts", "sampler_stat", "float4", "main", "x"}) {
     EXPECT_EQ(KeywordOf(name), Keyword::None) << name;
   }
 }
@@ -163,11 +164,11 @@ TEST(LexerTest, ParsesNumbers) {
     double value;
   };
   const Case cases[] = {
-      {"0", false, 0, 0},       {"42", false, 0, 42},       {"0x1F", false, 0, 31},
-      {"0XfF", false, 0, 255},  {"017", false, 0, 15},      {"12u", false, 0, 12},
-      {"1.5", true, 0, 1.5},    {"1.5f", true, 'f', 1.5},   {"2.0h", true, 'h', 2.0},
-      {"0.25x", true, 'x', 0.25}, {".5", true, 0, 0.5},     {"1.", true, 0, 1.0},
-      {"1e3", true, 0, 1000},   {"2.5E-1F", true, 'f', 0.25}, {"3f", true, 'f', 3},
+      {"0", false, 0, 0},         {"42", false, 0, 42},         {"0x1F", false, 0, 31},
+      {"0XfF", false, 0, 255},    {"017", false, 0, 15},        {"12u", false, 0, 12},
+      {"1.5", true, 0, 1.5},      {"1.5f", true, 'f', 1.5},     {"2.0h", true, 'h', 2.0},
+      {"0.25x", true, 'x', 0.25}, {".5", true, 0, 0.5},         {"1.", true, 0, 1.0},
+      {"1e3", true, 0, 1000},     {"2.5E-1F", true, 'f', 0.25}, {"3f", true, 'f', 3},
       {"4h", true, 'h', 4},
   };
   for (const Case& c : cases) {

@@ -34,7 +34,8 @@ TEST(ParserTest, ParsesGlobalDeclarations) {
       {"static const float k = 2.0, j[3] = {1, 2, 3};",
        "(var static const float k = 2.0)\n(var static const float j[3] = {1 2 3})\n"},
       {"float4 a, b[2][4], c[];", "(var float4 a)\n(var float4 b[2][4])\n(var float4 c[])\n"},
-      {"uniform float4 lights[8] : register(c4);", "(var uniform float4 lights[8] : register(c4))\n"},
+      {"uniform float4 lights[8] : register(c4);",
+       "(var uniform float4 lights[8] : register(c4))\n"},
       {"uniform sampler2D t0 : register(ps_3_0, s0); sampler2D t1 : TEXUNIT1; float4 k : C4;",
        "(var uniform sampler2D t0 : register(ps_3_0, s0))\n(var sampler2D t1 : TEXUNIT1)\n"
        "(var float4 k : C4)\n"},
@@ -223,7 +224,8 @@ TEST(ParserTest, GivesOperatorsCPrecedence) {
 }
 
 TEST(ParserTest, KeepsLiteralValues) {
-  auto parsed = RunParser(Request("float f() { return 0x10 + 1.5h + 2.0f + 3 + 0.5x + 1e2 + true; }"));
+  auto parsed =
+      RunParser(Request("float f() { return 0x10 + 1.5h + 2.0f + 3 + 0.5x + 1e2 + true; }"));
   ASSERT_EQ(parsed.listing, "");
   std::vector<const ast::LiteralExpr*> literals;
   auto* ret = ast::As<ast::ReturnStmt>(
@@ -261,7 +263,8 @@ TEST(ParserTest, ParsesStatements) {
       {"if (a) b = 1; else if (c) { d(); } else e();",
        "(if a (= b 1) (if c (block (call d)) (call e)))"},
       {"if (a) if (b) x; else y;", "(if a (if b x y))"},  // else binds to the nearest if
-      {"for (int i = 0; i < 4; i++) s += i;", "(for (decl (var int i = 0)) (< i 4) (post++ i) (+= s i))"},
+      {"for (int i = 0; i < 4; i++) s += i;",
+       "(for (decl (var int i = 0)) (< i 4) (post++ i) (+= s i))"},
       {"for (;;) break;", "(for _ _ _ (break))"},
       {"for (i = 0, j = 1; ; ) continue;", "(for (, (= i 0) (= j 1)) _ _ (continue))"},
       {"while (x > 0) x--;", "(while (> x 0) (post-- x))"},
@@ -270,8 +273,7 @@ TEST(ParserTest, ParsesStatements) {
       {"{ ; }", "(block (empty))"},
       {"struct L { float v; }; L l; l.v = 1;",
        "(decl (struct L (float v))) (decl (var L l)) (= (. l v) 1)"},
-      {"typedef float2 P; P p = P(1, 2);",
-       "(decl (typedef float2 P)) (decl (var P p = (P 1 2)))"},
+      {"typedef float2 P; P p = P(1, 2);", "(decl (typedef float2 P)) (decl (var P p = (P 1 2)))"},
       {"float4(1, 2, 3, 4);", "(float4 1 2 3 4)"},
       {"float k[2] = {1, 2};", "(decl (var float k[2] = {1 2}))"},
   };
@@ -293,13 +295,15 @@ struct ErrorCase {
 TEST(ParserTest, ReportsSyntaxErrorsWithFileLineAndColumn) {
   const std::map<std::string, std::string> files = {{"a.h", "float ok;\nfloat x = ;\n"}};
   const ErrorCase cases[] = {
-      {"float4 main() { return 1 }", "main.cg(1,26) : error: expected ';' after return statement\n"},
+      {"float4 main() { return 1 }",
+       "main.cg(1,26) : error: expected ';' after return statement\n"},
       {"float x = ;", "main.cg(1,11) : error: expected an expression before ';'\n"},
       {"float4 main() {", "main.cg(1,16) : error: expected '}' at end of file\n"},
       {"\n\nfloat x = 1 @ 2;", "main.cg(3,13) : error: unexpected character '@'\n"},
       {"float f() { int x = 09; return x; }", "main.cg(1,21) : error: invalid number '09'\n"},
       // A token from a macro is located at the macro's use.
-      {"#define BAD )\n\nfloat x = BAD;", "main.cg(3,11) : error: expected an expression before ')'\n"},
+      {"#define BAD )\n\nfloat x = BAD;",
+       "main.cg(3,11) : error: expected an expression before ')'\n"},
       {"#include \"a.h\"\nfloat y;", "a.h(2,11) : error: expected an expression before ';'\n"},
       {"float4 main() : COLOR { else return 1; }",
        "main.cg(1,25) : error: expected an expression before 'else'\n"},
@@ -334,7 +338,8 @@ TEST(ParserTest, ReportsAMissingTokenAtTheEndOfTheLineItBelongsTo) {
       {"float4 main() : COLOR {\n  float4 c = 1\n  return c;\n}",
        "main.cg(2,15) : error: expected ';' after declaration\n"},
       {"void f() {\n  x = 1\n}", "main.cg(2,8) : error: expected ';' after expression\n"},
-      {"void f() {\n  while (a\n  b();\n}", "main.cg(2,11) : error: expected ')' after condition\n"},
+      {"void f() {\n  while (a\n  b();\n}",
+       "main.cg(2,11) : error: expected ')' after condition\n"},
       {"void f() {\n  return\n}", "main.cg(2,9) : error: expected an expression before '}'\n"},
       {"float x = 1", "main.cg(1,12) : error: expected ';' after declaration\n"},
       {"float x = 1\n\n\n", "main.cg(1,12) : error: expected ';' after declaration\n"},
@@ -348,15 +353,15 @@ TEST(ParserTest, ReportsAMissingTokenAtTheEndOfTheLineItBelongsTo) {
 }
 
 TEST(ParserTest, RecoversToReportSeveralErrors) {
-  auto parsed = RunParser(Request(
-      "float a = ;\n"
-      "float b = );\n"
-      "float4 main(float4 p : POSITION) : COLOR {\n"
-      "  float c = p.x +;\n"
-      "  if (c > ) c = 1;\n"
-      "  return p;\n"
-      "}\n"
-      "float d;\n"));
+  auto parsed =
+      RunParser(Request("float a = ;\n"
+                        "float b = );\n"
+                        "float4 main(float4 p : POSITION) : COLOR {\n"
+                        "  float c = p.x +;\n"
+                        "  if (c > ) c = 1;\n"
+                        "  return p;\n"
+                        "}\n"
+                        "float d;\n"));
   EXPECT_EQ(parsed.listing,
             "main.cg(1,11) : error: expected an expression before ';'\n"
             "main.cg(2,11) : error: expected an expression before ')'\n"
@@ -395,12 +400,13 @@ TEST(ParserTest, StopsAtNestingTooDeep) {
   for (const std::string& source :
        {blocks, unary, ifs, dos, structs, lists, sizes, sum, members, commas, nestedSums}) {
     auto parsed = RunParser(Request(source));
-    EXPECT_THAT(parsed.listing,
-                ::testing::MatchesRegex("main\\.cg\\(1,[0-9]+\\) : error: program nested too deeply\n"))
+    EXPECT_THAT(parsed.listing, ::testing::MatchesRegex(
+                                    "main\\.cg\\(1,[0-9]+\\) : error: program nested too deeply\n"))
         << source.substr(0, 40);
   }
-  EXPECT_EQ(RunParser(Request(parens)).listing,
-            "main.cg(1,148) : error: expression nested too deeply: more than 128 levels of parentheses\n");
+  EXPECT_EQ(
+      RunParser(Request(parens)).listing,
+      "main.cg(1,148) : error: expression nested too deeply: more than 128 levels of parentheses\n");
 }
 
 TEST(ParserTest, AcceptsLongChainsWithinTheDepthLimit) {
@@ -412,7 +418,8 @@ TEST(ParserTest, LooksUpManyTypeNamesQuickly) {
   std::string source;
   for (int i = 0; i < 20000; ++i) source += "typedef float t" + std::to_string(i) + ";\n";
   source += "float f() {\n";
-  for (int i = 0; i < 20000; ++i) source += " t" + std::to_string(i) + " v" + std::to_string(i) + " = 1;\n";
+  for (int i = 0; i < 20000; ++i)
+    source += " t" + std::to_string(i) + " v" + std::to_string(i) + " = 1;\n";
   source += " return v19999; }\n";
   auto parsed = RunParser(Request(source));
   EXPECT_EQ(parsed.listing, "");

@@ -35,8 +35,8 @@ TEST(PreprocessTest, ExpandsMacros) {
        "main.cg:2: TEXCOORD0 x y 1.5f"},
       {"#define f(x) x + f(x)\nf(1)", "main.cg:2: 1 + f ( 1 )"},
       {"#define a a b\n#define b a\na b", "main.cg:3: a a a b"},
-      {"#define F(x) x\nF", "main.cg:2: F"},                  // no '(': not an invocation
-      {"#define F(x) [x]\nF\n(1)", "main.cg:2: [ 1 ]"},        // '(' on the next line
+      {"#define F(x) x\nF", "main.cg:2: F"},             // no '(': not an invocation
+      {"#define F(x) [x]\nF\n(1)", "main.cg:2: [ 1 ]"},  // '(' on the next line
       {"#define E()  e\nE()", "main.cg:2: e"},
       {"#define V(a, ...) a(__VA_ARGS__)\nV(f, 1, (2, 3))", "main.cg:2: f ( 1 , ( 2 , 3 ) )"},
       {"#define V(...) [__VA_ARGS__]\nV()", "main.cg:2: [ ]"},
@@ -47,7 +47,8 @@ TEST(PreprocessTest, ExpandsMacros) {
       {"#pragma pack(1)\n#\nx", "main.cg:3: x"},
       {"#define X 1\n#define X 1\nX", "main.cg:3: 1"},  // the same definition again is fine
       // A lone CR ends a directive as a newline does; lines count the same.
-      {"#define A 1\rA\r#ifdef A\rb\r#else\rc\r#endif\r__LINE__", "main.cg:2: 1\nmain.cg:4: b\nmain.cg:8: 8"},
+      {"#define A 1\rA\r#ifdef A\rb\r#else\rc\r#endif\r__LINE__",
+       "main.cg:2: 1\nmain.cg:4: b\nmain.cg:8: 8"},
       {"#define A 1\r\nA\r\n\r\n__LINE__ A", "main.cg:2: 1\nmain.cg:4: 4 1"},
   };
   ExpectOutputs(cases, std::size(cases));
@@ -79,7 +80,8 @@ TEST(PreprocessTest, ChoosesConditionalGroups) {
       {"#ifdef X\nno\n#endif\n#ifndef X\nyes\n#endif", "main.cg:5: yes"},
       {"#define N 3\n#if N * 2 == 6\nyes\n#endif", "main.cg:3: yes"},
       {"#if UNDEFINED_NAME\nno\n#else\nyes\n#endif", "main.cg:4: yes"},
-      {"#if 0\n#if 1\nno\n#else\nno\n#endif\n#bogus directive\n#else\nyes\n#endif", "main.cg:9: yes"},
+      {"#if 0\n#if 1\nno\n#else\nno\n#endif\n#bogus directive\n#else\nyes\n#endif",
+       "main.cg:9: yes"},
       {"#if 1\na\n#elif 1/0\nb\n#else\nc\n#endif", "main.cg:2: a"},  // later groups not evaluated
       {"#if 0x10 == 16 && 010 == 8\nyes\n#endif", "main.cg:2: yes"},
       {"#if 0\nthis doesn't compile, \"really\n#endif\nyes", "main.cg:4: yes"},
@@ -152,9 +154,12 @@ TEST(PreprocessTest, ReportsErrorsWhereTheyAre) {
       {"#include \"loop.h\"", "loop.h(1,10) : error: #include of 'main.cg' includes itself\n"},
       {"\n#include \"bad.h\"", "bad.h(2,1) : error: #error in header\n"},
       {"#line 20 \"other.cg\"\n  #error here", "other.cg(20,3) : error: #error here\n"},
-      {"#define F(a) a\n  F(1, 2)", "main.cg(2,3) : error: macro 'F' expects 1 arguments, given 2\n"},
-      {"#define F(a) a\n\nF(1", "main.cg(3,1) : error: unterminated argument list invoking macro 'F'\n"},
-      {"#define F(a, a) a", "main.cg(1,1) : error: invalid parameter list in the definition of macro 'F'\n"},
+      {"#define F(a) a\n  F(1, 2)",
+       "main.cg(2,3) : error: macro 'F' expects 1 arguments, given 2\n"},
+      {"#define F(a) a\n\nF(1",
+       "main.cg(3,1) : error: unterminated argument list invoking macro 'F'\n"},
+      {"#define F(a, a) a",
+       "main.cg(1,1) : error: invalid parameter list in the definition of macro 'F'\n"},
       {"#define S(a) #b", "main.cg(1,1) : error: '#' is not followed by a macro parameter\n"},
       {"#define P ## x", "main.cg(1,1) : error: '##' cannot be at either end of a macro body\n"},
       {"#define\n", "main.cg(1,1) : error: macro name missing after #define\n"},
@@ -177,19 +182,25 @@ TEST(PreprocessTest, RefusesMalformedDirectivesAndDefinitions) {
       {"#ifdef A\n#elif 1\n#else A\n#endif",
        "main.cg(3,7) : error: unexpected 'A' after #else; only a comment may follow it\n"},
       // #ifdef and #ifndef take one name.
-      {"\n#ifdef A B\n#endif", "main.cg(2,10) : error: #ifdef takes one macro name, 'B' follows it\n"},
-      {"#ifndef A 1\n#endif", "main.cg(1,11) : error: #ifndef takes one macro name, '1' follows it\n"},
+      {"\n#ifdef A B\n#endif",
+       "main.cg(2,10) : error: #ifdef takes one macro name, 'B' follows it\n"},
+      {"#ifndef A 1\n#endif",
+       "main.cg(1,11) : error: #ifndef takes one macro name, '1' follows it\n"},
       {"#ifdef USE_LUT;\n#endif",
        "main.cg(1,15) : error: #ifdef takes one macro name, a stray ';' follows 'USE_LUT'\n"},
       // A redefinition must repeat the body, white space between the same tokens included.
-      {"#define X 1\n#define X 2", "main.cg(2,9) : error: macro 'X' redefined with a different body\n"},
+      {"#define X 1\n#define X 2",
+       "main.cg(2,9) : error: macro 'X' redefined with a different body\n"},
       {"#define X a+b\n#define X a + b",
        "main.cg(2,9) : error: macro 'X' redefined with a different body\n"},
       {"#define X a + b\n#define X a+b",
        "main.cg(2,9) : error: macro 'X' redefined with a different body\n"},
-      {"#define F(a) a\n#define F(b) b", "main.cg(2,9) : error: macro 'F' redefined with a different body\n"},
-      {"#define F(a) a\n#define F a", "main.cg(2,9) : error: macro 'F' redefined with a different body\n"},
-      {"#define X 1\n#define X", "main.cg(2,9) : error: macro 'X' redefined with a different body\n"},
+      {"#define F(a) a\n#define F(b) b",
+       "main.cg(2,9) : error: macro 'F' redefined with a different body\n"},
+      {"#define F(a) a\n#define F a",
+       "main.cg(2,9) : error: macro 'F' redefined with a different body\n"},
+      {"#define X 1\n#define X",
+       "main.cg(2,9) : error: macro 'X' redefined with a different body\n"},
       // The preprocessor's own names.
       {"#define __LINE__ 3", "main.cg(1,9) : error: '__LINE__' cannot be a macro name\n"},
       {"\n#define __FILE__(x) x", "main.cg(2,9) : error: '__FILE__' cannot be a macro name\n"},
@@ -200,7 +211,8 @@ TEST(PreprocessTest, RefusesMalformedDirectivesAndDefinitions) {
        "main.cg(3,7) : error: pasting '+' and '/' does not give a valid token\n"},
       {"#define C(a, b) a ## b\n#define D C(., ;)\nfloat y = D;",
        "main.cg(3,11) : error: pasting '.' and ';' does not give a valid token\n"},
-      {"#define J(a) a ## /\nJ(/)", "main.cg(2,1) : error: pasting '/' and '/' does not give a valid token\n"},
+      {"#define J(a) a ## /\nJ(/)",
+       "main.cg(2,1) : error: pasting '/' and '/' does not give a valid token\n"},
       {"#define Q(a) a ## 1\n\n\nQ(\"s\")",
        "main.cg(4,1) : error: pasting '\"s\"' and '1' does not give a valid token\n"},
   };
@@ -262,7 +274,8 @@ TEST(PreprocessTest, StopsAtItsLimits) {
 
   // A chain of macros each naming the next: every step checks a longer hide set.
   std::string chain;
-  for (int i = 0; i < 30000; ++i) chain += "#define A" + std::to_string(i) + " A" + std::to_string(i + 1) + "\n";
+  for (int i = 0; i < 30000; ++i)
+    chain += "#define A" + std::to_string(i) + " A" + std::to_string(i + 1) + "\n";
   chain += "A0\n";
 
   std::string stringizing = "#define S(x)";
@@ -295,7 +308,8 @@ TEST(PreprocessTest, StopsAtItsLimits) {
 }
 
 TEST(PreprocessTest, FindsCyclesWhateverThePathSpelling) {
-  CompileRequest request = Request("#include \"sub/../self.cg\"", {{"self.cg", "#include \"./self.cg\""}});
+  CompileRequest request =
+      Request("#include \"sub/../self.cg\"", {{"self.cg", "#include \"./self.cg\""}});
   request.fileName = "./self.cg";
   EXPECT_EQ(RunPreprocessor(request).listing,
             "./self.cg(1,10) : error: #include of 'sub/../self.cg' includes itself\n");
@@ -318,8 +332,7 @@ TEST(PreprocessTest, StopsIncludesThatNeverEnd) {
     return "#include \"a" + name + "\"\n#include \"b" + name + "\"\n";
   };
   auto wide = RunPreprocessor(request);
-  EXPECT_NE(wide.listing.find("error: too many #include files"), std::string::npos)
-      << wide.listing;
+  EXPECT_NE(wide.listing.find("error: too many #include files"), std::string::npos) << wide.listing;
 }
 
 }  // namespace

@@ -138,8 +138,8 @@ TEST_F(CgBindingTest, ShadowedValuesReachTheDeviceWhenBound) {
   const int rowsReg = RegisterOf(vertex, "rows");
   const int tintReg = RegisterOf(vertex, "tint");
   for (int r = 0; r < 4; ++r)
-    EXPECT_EQ(VertexRegister(wvpReg + r),
-              (std::array<float, 4>{matrix.m[r][0], matrix.m[r][1], matrix.m[r][2], matrix.m[r][3]}))
+    EXPECT_EQ(VertexRegister(wvpReg + r), (std::array<float, 4>{matrix.m[r][0], matrix.m[r][1],
+                                                                matrix.m[r][2], matrix.m[r][3]}))
         << "row " << r;
   for (int r = 0; r < 3; ++r)
     EXPECT_EQ(VertexRegister(rowsReg + r),
@@ -223,14 +223,14 @@ TEST_F(CgBindingTest, CubeAndVolumeTexturesGoToTheirSamplers) {
   ASSERT_EQ(cgD3D9LoadProgram(pixel, CG_TRUE, 0), D3D_OK);
   IDirect3DCubeTexture9* cube = nullptr;
   IDirect3DVolumeTexture9* volume = nullptr;
-  ASSERT_EQ(my_D3Ddevice->CreateCubeTexture(2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube,
-                                            nullptr),
-            D3D_OK);
+  ASSERT_EQ(
+      my_D3Ddevice->CreateCubeTexture(2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr),
+      D3D_OK);
   ASSERT_EQ(my_D3Ddevice->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                               &volume, nullptr),
             D3D_OK);
   const std::pair<const char*, IDirect3DBaseTexture9*> samplers[] = {{"env", cube},
-                                                                      {"vol", volume}};
+                                                                     {"vol", volume}};
   for (auto [name, texture] : samplers) {
     EXPECT_EQ(cgD3D9SetTexture(cgGetNamedParameter(pixel, name), texture), D3D_OK) << name;
   }
@@ -417,9 +417,9 @@ int g_callbackErrors = 0;
 // it and the runtime's error (and callback) say what failed.
 TEST_F(CgBindingTest, FailingDeviceCallsAreReported) {
   IDirect3DTexture9* scratch = nullptr;  // the device refuses to bind scratch textures
-  ASSERT_EQ(my_D3Ddevice->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, &scratch,
-                                        nullptr),
-            D3D_OK);
+  ASSERT_EQ(
+      my_D3Ddevice->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, &scratch, nullptr),
+      D3D_OK);
   CGprogram pixel = Compile(kPixelProgram, CG_PROFILE_PS_3_0);
   CGparameter image = cgGetNamedParameter(pixel, "image");
   g_callbackErrors = 0;

@@ -171,8 +171,9 @@ TEST_F(CgRuntimeTest, ErrorsAreKeptUntilAskedAndReachTheCallback) {
 TEST_F(CgRuntimeTest, CompiledProgramGivesGlslAndItsParameters) {
   CGprogram program = Compile(kVertexProgram);
   ASSERT_NE(program, nullptr) << cgGetLastListing(context_);
-  EXPECT_EQ(std::string(cgGetProgramString(program, CG_COMPILED_PROGRAM)).rfind("#version 330 core", 0),
-            0u);
+  EXPECT_EQ(
+      std::string(cgGetProgramString(program, CG_COMPILED_PROGRAM)).rfind("#version 330 core", 0),
+      0u);
   EXPECT_STREQ(cgGetProgramString(program, CG_PROGRAM_PROFILE), "vs_3_0");
   EXPECT_STREQ(cgGetProgramString(program, CG_PROGRAM_ENTRY), "main");
   EXPECT_STREQ(cgGetProgramString(program, CG_PROGRAM_SOURCE), kVertexProgram);
@@ -212,7 +213,9 @@ TEST_F(CgRuntimeTest, FailedCompileReturnsNullWithItsListing) {
   EXPECT_EQ(Compile(kBrokenProgram, CG_PROFILE_PS_3_0), nullptr);
   EXPECT_EQ(cgGetError(), CG_COMPILER_ERROR);
   ASSERT_NE(cgGetLastListing(context_), nullptr);
-  EXPECT_NE(std::string(cgGetLastListing(context_)).find("(3,12) : error: undefined variable 'missing'"), std::string::npos)
+  EXPECT_NE(
+      std::string(cgGetLastListing(context_)).find("(3,12) : error: undefined variable 'missing'"),
+      std::string::npos)
       << cgGetLastListing(context_);
   EXPECT_EQ(Compile(kPixelProgram, CG_PROFILE_VS_1_1), nullptr);
   EXPECT_EQ(cgGetError(), CG_INVALID_PROFILE_ERROR);
@@ -266,7 +269,8 @@ class TypeToSizeTest : public ::testing::TestWithParam<SizeCase> {};
 // The type's Cg name ("float4x4"), or its number when it has none.
 std::string TypeName(const SizeCase& c) {
   const std::string name = cgGetTypeString(c.type);
-  return name.empty() || name == "unknown" ? "Type" + std::to_string(static_cast<int>(c.type)) : name;
+  return name.empty() || name == "unknown" ? "Type" + std::to_string(static_cast<int>(c.type))
+                                           : name;
 }
 
 void PrintTo(const SizeCase& c, std::ostream* os) { *os << TypeName(c); }
@@ -280,12 +284,12 @@ INSTANTIATE_TEST_SUITE_P(
     Types, TypeToSizeTest,
     ::testing::Values(SizeCase{CG_FLOAT4x4, 16}, SizeCase{CG_FLOAT4, 4}, SizeCase{CG_FLOAT3, 3},
                       SizeCase{CG_FLOAT2, 2}, SizeCase{CG_FLOAT, 1}, SizeCase{CG_FLOAT1, 1},
-                      SizeCase{CG_FLOAT3x3, 9}, SizeCase{CG_FLOAT4x3, 12},
-                      SizeCase{CG_FLOAT2x4, 8}, SizeCase{CG_FLOAT1x1, 1}, SizeCase{CG_HALF4, 4},
-                      SizeCase{CG_HALF4x4, 16}, SizeCase{CG_FIXED3, 3}, SizeCase{CG_INT2, 2},
-                      SizeCase{CG_INT4x4, 16}, SizeCase{CG_BOOL, 1}, SizeCase{CG_BOOL3x2, 6},
-                      SizeCase{CG_SAMPLER2D, 0}, SizeCase{CG_SAMPLERCUBE, 0},
-                      SizeCase{CG_STRUCT, 0}, SizeCase{CG_ARRAY, 0}, SizeCase{CG_STRING, 0},
+                      SizeCase{CG_FLOAT3x3, 9}, SizeCase{CG_FLOAT4x3, 12}, SizeCase{CG_FLOAT2x4, 8},
+                      SizeCase{CG_FLOAT1x1, 1}, SizeCase{CG_HALF4, 4}, SizeCase{CG_HALF4x4, 16},
+                      SizeCase{CG_FIXED3, 3}, SizeCase{CG_INT2, 2}, SizeCase{CG_INT4x4, 16},
+                      SizeCase{CG_BOOL, 1}, SizeCase{CG_BOOL3x2, 6}, SizeCase{CG_SAMPLER2D, 0},
+                      SizeCase{CG_SAMPLERCUBE, 0}, SizeCase{CG_STRUCT, 0}, SizeCase{CG_ARRAY, 0},
+                      SizeCase{CG_STRING, 0},
                       // 2000: no type has it, and it is still a value the enumeration can hold.
                       SizeCase{CG_UNKNOWN_TYPE, 0}, SizeCase{static_cast<CGtype>(2000), 0}),
     [](const auto& info) { return TypeName(info.param); });

@@ -44,7 +44,8 @@ TEST_F(ContextRenewalTest, PictureDepthAndEveryStateSurviveARenewal) {
 
   // Half alpha from a constant, blended over the clear colour.
   UseColourPipeline();
-  const std::string sampled = "vec4(texture(qv_s0, vec2(1.25, 0.5)).rgb * qv_pc[0].rgb, qv_pc[0].a)";
+  const std::string sampled =
+      "vec4(texture(qv_s0, vec2(1.25, 0.5)).rgb * qv_pc[0].rgb, qv_pc[0].a)";
   IDirect3DPixelShader9* shaded =
       MakePixelShader(PixelShader(sampled + " + qv_v_COLOR0 * 0.0", {"COLOR0"}, 1, 1));
   device_->SetPixelShader(shaded);
@@ -87,8 +88,8 @@ TEST_F(ContextRenewalTest, PictureDepthAndEveryStateSurviveARenewal) {
   // device renews its context.
   const auto renewals = quenvail::d3d9::Counters().contextRenewals;
   for (int i = 0; i < 4096 && quenvail::d3d9::Counters().contextRenewals == renewals; ++i) {
-    const std::vector<std::uint32_t> tokens = quenvail::EncodeShader(
-        PixelShader("qv_v_COLOR0 * " + std::to_string(i) + ".0"));
+    const std::vector<std::uint32_t> tokens =
+        quenvail::EncodeShader(PixelShader("qv_v_COLOR0 * " + std::to_string(i) + ".0"));
     IDirect3DPixelShader9* ps = nullptr;
     ASSERT_EQ(device_->CreatePixelShader(tokens.data(), &ps), D3D_OK);
     device_->SetPixelShader(ps);

@@ -43,7 +43,8 @@ TEST(Direct3DTest, CreateDeviceRefusesAMissingWindow) {
   pp.Windowed = TRUE;
   pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
   IDirect3DDevice9* device = reinterpret_cast<IDirect3DDevice9*>(1);
-  EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),
+  EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
+                              &device),
             D3DERR_INVALIDCALL);
   EXPECT_EQ(device, nullptr);
   d3d->Release();
@@ -200,8 +201,9 @@ class FixedFunctionTest : public DeviceTest {
   }
   IDirect3DTexture9* SolidTexture(D3DCOLOR colour) {
     IDirect3DTexture9* texture = nullptr;
-    EXPECT_EQ(device_->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
-              D3D_OK);
+    EXPECT_EQ(
+        device_->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+        D3D_OK);
     D3DLOCKED_RECT locked{};
     texture->LockRect(0, &locked, nullptr, 0);
     *static_cast<D3DCOLOR*>(locked.pBits) = colour;
@@ -371,7 +373,8 @@ TEST_P(StageOpTest, StageZeroCombinesTextureAndDiffuse) {
   DrawQuad(-1, -1, 1, 1, 0x8080FF80);
   const std::uint32_t p = Read().At(32, 24);
   for (int shift : {16, 8, 0}) {
-    EXPECT_NEAR(static_cast<int>((p >> shift) & 0xFF), static_cast<int>((c.expected >> shift) & 0xFF), 1)
+    EXPECT_NEAR(static_cast<int>((p >> shift) & 0xFF),
+                static_cast<int>((c.expected >> shift) & 0xFF), 1)
         << std::hex << p << " channel " << shift;
   }
 }

@@ -5,9 +5,9 @@
 
 #include <d3d9.h>
 
-#include "quenvail/d3d9_format.h"
 #include "gl/gl_texture.h"
 #include "gl/vertex_array.h"
+#include "quenvail/d3d9_format.h"
 
 namespace {
 

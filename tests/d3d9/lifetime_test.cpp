@@ -42,8 +42,9 @@ class LifetimeTest : public DeviceTest {
     device_->SetVertexDeclaration(decl);
     const auto quad = Quad(-1, -1, 1, 1, 0.5f, 0xFF0000FF);
     const UINT size = 86016;
-    ASSERT_EQ(device_->CreateVertexBuffer(size, D3DUSAGE_WRITEONLY, 0x52, D3DPOOL_DEFAULT, &vb, nullptr),
-              D3D_OK);
+    ASSERT_EQ(
+        device_->CreateVertexBuffer(size, D3DUSAGE_WRITEONLY, 0x52, D3DPOOL_DEFAULT, &vb, nullptr),
+        D3D_OK);
     void* data = nullptr;
     ASSERT_EQ(vb->Lock(0, size, &data, 0), D3D_OK);
     std::memcpy(data, quad.data(), quad.size() * sizeof(ColourVertex));
@@ -253,7 +254,8 @@ TEST_F(LifetimeTest, VertexBufferLocksAreChecked) {
   EXPECT_EQ(desc.Size, 100u);
   EXPECT_EQ(desc.Type, D3DRTYPE_VERTEXBUFFER);
   vb->Release();
-  EXPECT_EQ(device_->CreateVertexBuffer(0, 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device_->CreateVertexBuffer(0, 0, 0, D3DPOOL_MANAGED, &vb, nullptr),
+            D3DERR_INVALIDCALL);
   EXPECT_EQ(device_->CreateVertexBuffer(0xFFFFFFF0u, 0, 0, D3DPOOL_MANAGED, &vb, nullptr),
             D3DERR_OUTOFVIDEOMEMORY);
 }
@@ -293,7 +295,9 @@ TEST_F(LifetimeTest, FlexibleFormatsBecomeTheirDeclarations) {
     decl->GetDeclaration(back.data(), &count);
     decl->Release();
     ASSERT_EQ(count, c.elements.size() + 1) << std::hex << c.fvf;
-    EXPECT_EQ(std::memcmp(back.data(), c.elements.data(), c.elements.size() * sizeof(D3DVERTEXELEMENT9)), 0)
+    EXPECT_EQ(
+        std::memcmp(back.data(), c.elements.data(), c.elements.size() * sizeof(D3DVERTEXELEMENT9)),
+        0)
         << std::hex << c.fvf;
   }
   device_->SetVertexDeclaration(nullptr);
@@ -305,7 +309,8 @@ struct DeclarationCase {
   bool valid;
 };
 
-class DeclarationTest : public LifetimeTest, public ::testing::WithParamInterface<DeclarationCase> {};
+class DeclarationTest : public LifetimeTest,
+                        public ::testing::WithParamInterface<DeclarationCase> {};
 
 TEST_P(DeclarationTest, ValidatesElements) {
   const DeclarationCase& c = GetParam();
@@ -374,8 +379,8 @@ TEST_F(LifetimeTest, ADeviceWhoseWindowIsGoneIsLostAndReleasesCleanly) {
   EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
   EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
   DrawColourTriangles(Quad(-1, -1, 1, 1, 0.5f, 0xFF0000FF));
-  const std::vector<ColourVertex> triangle = {{-1, -1, 0, 0xFFFFFFFF}, {0, 1, 0, 0xFFFFFFFF},
-                                              {1, -1, 0, 0xFFFFFFFF}};
+  const std::vector<ColourVertex> triangle = {
+      {-1, -1, 0, 0xFFFFFFFF}, {0, 1, 0, 0xFFFFFFFF}, {1, -1, 0, 0xFFFFFFFF}};
   ASSERT_EQ(device_->BeginScene(), D3D_OK);
   EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle.data(), sizeof(ColourVertex)),
             D3D_OK);
@@ -403,10 +408,10 @@ TEST_F(LifetimeTest, ADeviceWhoseWindowIsGoneIsLostAndReleasesCleanly) {
   IDirect3DSurface9* copy = nullptr;
   ASSERT_EQ(device_->GetRenderTarget(0, &target), D3D_OK);
   owned_.push_back(target);
-  ASSERT_EQ(device_->CreateOffscreenPlainSurface(static_cast<UINT>(width_),
-                                                 static_cast<UINT>(height_), D3DFMT_X8R8G8B8,
-                                                 D3DPOOL_SYSTEMMEM, &copy, nullptr),
-            D3D_OK);
+  ASSERT_EQ(
+      device_->CreateOffscreenPlainSurface(static_cast<UINT>(width_), static_cast<UINT>(height_),
+                                           D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+      D3D_OK);
   owned_.push_back(copy);
   EXPECT_EQ(device_->GetRenderTargetData(target, copy), D3DERR_DEVICELOST);
   // The tear-down releases everything and checks that nothing is left.

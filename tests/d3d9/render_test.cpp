@@ -34,8 +34,8 @@ TEST_F(RenderTest, ClearGivesTheExactColourEverywhere) {
 TEST_F(RenderTest, ClearedDepthDecidesWhatDraws) {
   device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.5f, 0);
   UseColourPipeline();
-  DrawColourTriangles(Quad(-1, -1, 0, 1, 0.6f, kRed));    // behind the cleared depth
-  DrawColourTriangles(Quad(0, -1, 1, 1, 0.4f, kGreen));   // in front of it
+  DrawColourTriangles(Quad(-1, -1, 0, 1, 0.6f, kRed));   // behind the cleared depth
+  DrawColourTriangles(Quad(0, -1, 1, 1, 0.4f, kGreen));  // in front of it
   const Image image = Read();
   EXPECT_EQ(image.At(16, 24), kTeal);
   EXPECT_EQ(image.At(48, 24), kGreen);
@@ -82,20 +82,19 @@ TEST_P(CullTest, CullsByTheWindingSeenOnScreen) {
   UseColourPipeline();
   device_->SetRenderState(D3DRS_CULLMODE, c.mode);
   // Bottom-left, top-left, bottom-right runs clockwise on screen.
-  std::vector<ColourVertex> triangle = {{-1, -1, 0.5f, kRed}, {-1, 1, 0.5f, kRed}, {1, -1, 0.5f, kRed}};
+  std::vector<ColourVertex> triangle = {
+      {-1, -1, 0.5f, kRed}, {-1, 1, 0.5f, kRed}, {1, -1, 0.5f, kRed}};
   if (!c.clockwise) std::swap(triangle[1], triangle[2]);
   DrawColourTriangles(triangle);
   EXPECT_EQ(Read().At(8, 40), c.drawn ? kRed : kTeal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, CullTest,
-                         ::testing::Values(CullCase{D3DCULL_CCW, true, true},
-                                           CullCase{D3DCULL_CCW, false, false},
-                                           CullCase{D3DCULL_CW, true, false},
-                                           CullCase{D3DCULL_CW, false, true},
-                                           CullCase{D3DCULL_NONE, true, true},
-                                           CullCase{D3DCULL_NONE, false, true}),
-                         [](const auto& info) { return CullName(info.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CullTest,
+    ::testing::Values(CullCase{D3DCULL_CCW, true, true}, CullCase{D3DCULL_CCW, false, false},
+                      CullCase{D3DCULL_CW, true, false}, CullCase{D3DCULL_CW, false, true},
+                      CullCase{D3DCULL_NONE, true, true}, CullCase{D3DCULL_NONE, false, true}),
+    [](const auto& info) { return CullName(info.param); });
 
 TEST_F(RenderTest, NearerTriangleWinsInEitherDrawOrder) {
   UseColourPipeline();
@@ -224,8 +223,8 @@ TEST_F(RenderTest, NarrowStripsLandOnThePixelsDirect3DFills) {
 // edges and drops those on the bottom and right ones.
 TEST_F(RenderTest, EdgesOnPixelCentresFollowTheTopLeftRule) {
   UseColourPipeline();
-  DrawColourTriangles(Quad(NdcX(10, width_), NdcY(7, height_), NdcX(12, width_), NdcY(5, height_),
-                           0.5f, kRed));
+  DrawColourTriangles(
+      Quad(NdcX(10, width_), NdcY(7, height_), NdcX(12, width_), NdcY(5, height_), 0.5f, kRed));
   const Image image = Read();
   for (UINT y = 0; y < image.height; ++y) {
     for (UINT x = 0; x < image.width; ++x) {
@@ -259,13 +258,14 @@ TEST_F(RenderTest, PretransformedVerticesUsePixelCoordinates) {
 // A texture whose texel (x, y) is 0xFF000000 | x * 0x40 << 16 | y * 0x40 << 8 | 0x11.
 IDirect3DTexture9* MakeGradientTexture(IDirect3DDevice9* device, UINT size) {
   IDirect3DTexture9* texture = nullptr;
-  EXPECT_EQ(device->CreateTexture(size, size, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
-                                  nullptr),
-            D3D_OK);
+  EXPECT_EQ(
+      device->CreateTexture(size, size, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+      D3D_OK);
   D3DLOCKED_RECT locked{};
   EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
   for (UINT y = 0; y < size; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
+    auto* row =
+        reinterpret_cast<std::uint32_t*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
     for (UINT x = 0; x < size; ++x) row[x] = 0xFF000011u | (x * 0x40) << 16 | (y * 0x40) << 8;
   }
   texture->UnlockRect(0);
@@ -279,7 +279,7 @@ struct TexturedVertex {
 
 void DrawTexturedQuad(IDirect3DDevice9* device) {
   // Top-left of the screen takes (u, v) = (0, 0).
-  const TexturedVertex v[] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {1, -1, 0.5f, 1, 1},
+  const TexturedVertex v[] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0},   {1, -1, 0.5f, 1, 1},
                               {1, -1, 0.5f, 1, 1}, {-1, -1, 0.5f, 0, 1}, {-1, 1, 0.5f, 0, 0}};
   device->BeginScene();
   EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(TexturedVertex)), D3D_OK)
@@ -443,7 +443,8 @@ TEST_F(RenderTest, DeclarationTypesExpandAsDocumented) {
       "  qv_v_COLOR0 = vec4(colour.x, texcoord.x / 100.0, blend.y / 255.0, texcoord.w);\n");
   vs.inputs.push_back({D3DDECLUSAGE_TEXCOORD, 0});
   vs.inputs.push_back({D3DDECLUSAGE_BLENDINDICES, 0});
-  const std::string inputs = "layout(location = 2) in vec4 texcoord;\nlayout(location = 3) in vec4 blend;\n";
+  const std::string inputs =
+      "layout(location = 2) in vec4 texcoord;\nlayout(location = 3) in vec4 blend;\n";
   vs.glsl.insert(vs.glsl.find("out vec4"), inputs);
   device_->SetVertexShader(MakeVertexShader(vs));
   device_->SetPixelShader(MakePixelShader(PixelShader("qv_v_COLOR0")));
@@ -452,7 +453,8 @@ TEST_F(RenderTest, DeclarationTypesExpandAsDocumented) {
     vertices.push_back({v.x, v.y, v.z, {51, 0, 0, 0}, {60, -7}, {0, 204, 0, 0}});
   }
   device_->BeginScene();
-  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, vertices.data(), sizeof(Vertex)), D3D_OK);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, vertices.data(), sizeof(Vertex)),
+            D3D_OK);
   device_->EndScene();
   // SHORT2 expands to (x, y, 0, 1): w reads 1.
   EXPECT_EQ(Read().At(32, 24), 0xFF3399CCu);
@@ -465,7 +467,8 @@ TEST_F(RenderTest, ConstantRegistersReachBothStages) {
   const float green[4] = {0, 1, 0, 1};
   ASSERT_EQ(device_->SetVertexShaderConstantF(5, green, 1), D3D_OK);
   DrawColourTriangles(Quad(-1, -1, 0, 1, 0.5f, kRed));
-  device_->SetPixelShader(MakePixelShader(PixelShader("qv_pc[2] + qv_v_COLOR0 * 0.0", {"COLOR0"}, 3)));
+  device_->SetPixelShader(
+      MakePixelShader(PixelShader("qv_pc[2] + qv_v_COLOR0 * 0.0", {"COLOR0"}, 3)));
   const float blue[8] = {0, 0, 0, 0, 0, 0, 1, 1};
   ASSERT_EQ(device_->SetPixelShaderConstantF(1, blue, 2), D3D_OK);
   DrawColourTriangles(Quad(0, -1, 1, 1, 0.5f, kRed));
@@ -486,7 +489,8 @@ TEST_F(RenderTest, ConstantRegistersReachBothStages) {
 
 TEST_F(RenderTest, ShaderInputWithNoElementReadsZeroZeroZeroOne) {
   UseColourPipeline();
-  CompiledShader vs = PassThroughVertexShader("  qv_v_COLOR0 = vec4(missing.x + 0.25, missing.y + 0.5, missing.z + missing.w * 0.75, 1.0);\n");
+  CompiledShader vs = PassThroughVertexShader(
+      "  qv_v_COLOR0 = vec4(missing.x + 0.25, missing.y + 0.5, missing.z + missing.w * 0.75, 1.0);\n");
   vs.inputs.push_back({D3DDECLUSAGE_TEXCOORD, 5});
   vs.glsl.insert(vs.glsl.find("out vec4"), "layout(location = 2) in vec4 missing;\n");
   device_->SetVertexShader(MakeVertexShader(vs));
@@ -499,12 +503,12 @@ TEST_F(RenderTest, ShaderInputWithNoElementReadsZeroZeroZeroOne) {
 
 TEST_F(RenderTest, PixelInputTheVertexShaderDoesNotWriteReadsZero) {
   UseColourPipeline();
-  auto* ps = MakePixelShader(PixelShader("vec4(qv_v_TEXCOORD3.xyz, 1.0) + qv_v_COLOR0 * 0.0",
-                                         {"COLOR0", "TEXCOORD3"}));
+  auto* ps = MakePixelShader(
+      PixelShader("vec4(qv_v_TEXCOORD3.xyz, 1.0) + qv_v_COLOR0 * 0.0", {"COLOR0", "TEXCOORD3"}));
   device_->SetPixelShader(ps);
   DrawColourTriangles(Quad(-1, -1, 0, 1, 0.5f, kRed));
-  device_->SetVertexShader(MakeVertexShader(
-      PassThroughVertexShader("  qv_v_TEXCOORD3 = vec4(0.0, 1.0, 0.0, 1.0);\n", {"COLOR0", "TEXCOORD3"})));
+  device_->SetVertexShader(MakeVertexShader(PassThroughVertexShader(
+      "  qv_v_TEXCOORD3 = vec4(0.0, 1.0, 0.0, 1.0);\n", {"COLOR0", "TEXCOORD3"})));
   DrawColourTriangles(Quad(0, -1, 1, 1, 0.5f, kRed));
   const Image image = Read();
   EXPECT_EQ(image.At(16, 24), 0xFF000000u);
@@ -536,7 +540,9 @@ TEST_F(RenderTest, FaceSignIsPositiveForClockwiseTriangles) {
 
 TEST_F(RenderTest, PrimitiveTypesDrawTheirVertices) {
   UseColourPipeline();
-  auto at = [&](float x, float y) { return ColourVertex{NdcX(x, width_), NdcY(y, height_), 0.5f, kRed}; };
+  auto at = [&](float x, float y) {
+    return ColourVertex{NdcX(x, width_), NdcY(y, height_), 0.5f, kRed};
+  };
   const ColourVertex points[] = {at(3, 4), at(20, 30)};
   const ColourVertex lines[] = {at(0, 10), at(64, 10)};
   const ColourVertex strip[] = {at(40, 0), at(40, 20), at(50, 20)};
@@ -557,8 +563,11 @@ TEST_F(RenderTest, PrimitiveTypesDrawTheirVertices) {
 
 TEST_F(RenderTest, TriangleStripDrawsPrimitiveCountPlusTwoVertices) {
   UseColourPipeline();
-  const ColourVertex strip[] = {{-1, 1, 0.5f, kGreen}, {0, 1, 0.5f, kGreen}, {-1, -1, 0.5f, kGreen},
-                                {0, -1, 0.5f, kGreen}, {1, 1, 0.5f, kGreen}};
+  const ColourVertex strip[] = {{-1, 1, 0.5f, kGreen},
+                                {0, 1, 0.5f, kGreen},
+                                {-1, -1, 0.5f, kGreen},
+                                {0, -1, 0.5f, kGreen},
+                                {1, 1, 0.5f, kGreen}};
   device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   device_->BeginScene();
   EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(ColourVertex)), D3D_OK);
@@ -583,7 +592,7 @@ TEST_F(RenderTest, DrawingOutsideASceneFails) {
 
 // Four corners of the left half (red) and four of the right half (green), top-left first.
 std::vector<ColourVertex> TwoQuadCorners() {
-  return {{-1, 1, 0.5f, kRed},  {0, 1, 0.5f, kRed},  {0, -1, 0.5f, kRed},  {-1, -1, 0.5f, kRed},
+  return {{-1, 1, 0.5f, kRed},  {0, 1, 0.5f, kRed},   {0, -1, 0.5f, kRed},   {-1, -1, 0.5f, kRed},
           {0, 1, 0.5f, kGreen}, {1, 1, 0.5f, kGreen}, {1, -1, 0.5f, kGreen}, {0, -1, 0.5f, kGreen}};
 }
 
@@ -606,8 +615,8 @@ TEST_F(RenderTest, IndexedDrawsUseStartIndexAndBaseVertex) {
   UseColourPipeline();
   const auto corners = TwoQuadCorners();
   IDirect3DVertexBuffer9* vb = nullptr;
-  ASSERT_EQ(device_->CreateVertexBuffer(static_cast<UINT>(corners.size() * sizeof(ColourVertex)), 0, 0,
-                                        D3DPOOL_MANAGED, &vb, nullptr),
+  ASSERT_EQ(device_->CreateVertexBuffer(static_cast<UINT>(corners.size() * sizeof(ColourVertex)), 0,
+                                        0, D3DPOOL_MANAGED, &vb, nullptr),
             D3D_OK);
   void* data = nullptr;
   vb->Lock(0, 0, &data, 0);
@@ -668,8 +677,9 @@ TEST_F(RenderTest, IndexedDrawFromCallerMemoryUnbindsStreamAndIndices) {
 TEST_F(RenderTest, DrawsReadingPastTheBufferFail) {
   UseColourPipeline();
   IDirect3DVertexBuffer9* vb = nullptr;
-  ASSERT_EQ(device_->CreateVertexBuffer(6 * sizeof(ColourVertex), 0, 0, D3DPOOL_MANAGED, &vb, nullptr),
-            D3D_OK);
+  ASSERT_EQ(
+      device_->CreateVertexBuffer(6 * sizeof(ColourVertex), 0, 0, D3DPOOL_MANAGED, &vb, nullptr),
+      D3D_OK);
   const auto quad = Quad(-1, -1, 1, 1, 0.5f, kRed);
   void* data = nullptr;
   vb->Lock(0, 0, &data, 0);
@@ -693,21 +703,23 @@ TEST_F(RenderTest, RenderTargetDataMatchesTheBackBuffer) {
   IDirect3DSurface9* backBuffer = nullptr;
   ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
   IDirect3DSurface9* copy = nullptr;
-  ASSERT_EQ(device_->CreateOffscreenPlainSurface(64, 48, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+  ASSERT_EQ(device_->CreateOffscreenPlainSurface(64, 48, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
+                                                 nullptr),
             D3D_OK);
   ASSERT_EQ(device_->GetRenderTargetData(backBuffer, copy), D3D_OK);
   D3DLOCKED_RECT locked{};
   ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
   const Image image = Read();
   for (UINT y = 0; y < 48; ++y) {
-    ASSERT_EQ(std::memcmp(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch, &image.pixels[y * 64], 64 * 4), 0);
+    ASSERT_EQ(std::memcmp(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch,
+                          &image.pixels[y * 64], 64 * 4),
+              0);
   }
   EXPECT_EQ(*static_cast<std::uint32_t*>(locked.pBits), kRed);  // the top row comes first
   copy->UnlockRect();
   copy->Release();
   backBuffer->Release();
 }
-
 
 // The device finds shaders made before by their tokens: tokens of the same length that differ
 // in one byte are a shader of their own, and tokens of a vertex shader are no pixel shader.

@@ -35,7 +35,8 @@ class SamplerTest : public DeviceTest {
       D3DLOCKED_RECT locked{};
       texture->LockRect(level, &locked, nullptr, 0);
       for (UINT y = 0; y < desc.Height; ++y) {
-        auto* row = reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
+        auto* row =
+            reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
         for (UINT x = 0; x < desc.Width; ++x) {
           const std::size_t i = std::size_t(y) * desc.Width + x;
           row[x] = level == 0 && i < level0.size() ? level0[i] : levels[level];
@@ -49,8 +50,9 @@ class SamplerTest : public DeviceTest {
   }
   // A quad over the clip rectangle, texture coordinates u1..u2 left to right, v top to bottom.
   void Draw(float x1, float y1, float x2, float y2, float u1, float v1, float u2, float v2) {
-    const TexturedVertex q[] = {{x1, y2, 0.5f, u1, v1}, {x2, y2, 0.5f, u2, v1}, {x2, y1, 0.5f, u2, v2},
-                                {x2, y1, 0.5f, u2, v2}, {x1, y1, 0.5f, u1, v2}, {x1, y2, 0.5f, u1, v1}};
+    const TexturedVertex q[] = {{x1, y2, 0.5f, u1, v1}, {x2, y2, 0.5f, u2, v1},
+                                {x2, y1, 0.5f, u2, v2}, {x2, y1, 0.5f, u2, v2},
+                                {x1, y1, 0.5f, u1, v2}, {x1, y2, 0.5f, u1, v1}};
     device_->BeginScene();
     EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, q, sizeof(TexturedVertex)), D3D_OK);
     device_->EndScene();

@@ -106,9 +106,9 @@ TEST_F(TextureKindsTest, LevelsZeroMakesTheFullChainWithItsDescriptions) {
   EXPECT_EQ(surface.Pool, D3DPOOL_MANAGED);
 
   IDirect3DVolumeTexture9* volume = nullptr;
-  ASSERT_EQ(device_->CreateVolumeTexture(16, 4, 2, 0, 0, D3DFMT_L8, D3DPOOL_SYSTEMMEM, &volume,
-                                         nullptr),
-            D3D_OK);
+  ASSERT_EQ(
+      device_->CreateVolumeTexture(16, 4, 2, 0, 0, D3DFMT_L8, D3DPOOL_SYSTEMMEM, &volume, nullptr),
+      D3D_OK);
   owned_.push_back(volume);
   EXPECT_EQ(volume->GetType(), D3DRTYPE_VOLUMETEXTURE);
   ASSERT_EQ(volume->GetLevelCount(), 5u);
@@ -138,8 +138,10 @@ TEST_F(TextureKindsTest, InvalidCreationsAreRefused) {
   };
   for (HRESULT hr : cubes) EXPECT_EQ(hr, D3DERR_INVALIDCALL);
   const HRESULT volumes[] = {
-      device_->CreateVolumeTexture(4, 4, 0, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume, nullptr),
-      device_->CreateVolumeTexture(4, 2, 1, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume, nullptr),
+      device_->CreateVolumeTexture(4, 4, 0, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume,
+                                   nullptr),
+      device_->CreateVolumeTexture(4, 2, 1, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume,
+                                   nullptr),
       device_->CreateVolumeTexture(4096, 1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume,
                                    nullptr),
       device_->CreateVolumeTexture(4, 4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL(7), &volume, nullptr),
@@ -220,9 +222,9 @@ TEST_F(TextureKindsTest, InvalidLocksAreRefused) {
   }
   // Default-pool textures that are not dynamic live on the GPU only.
   IDirect3DVolumeTexture9* gpu = nullptr;
-  ASSERT_EQ(device_->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &gpu,
-                                         nullptr),
-            D3D_OK);
+  ASSERT_EQ(
+      device_->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &gpu, nullptr),
+      D3D_OK);
   owned_.push_back(gpu);
   EXPECT_EQ(gpu->LockBox(0, &box, nullptr, 0), D3DERR_INVALIDCALL);
 }
@@ -277,10 +279,10 @@ struct CubeCase {
 TEST_F(TextureKindsTest, ProgramsSampleCubeFacesInDirect3DsOrientation) {
   device_->SetTexture(0, Cube());
   const CubeCase cases[] = {
-      {D3DCOLOR_XRGB(255, 191, 64), 0, 1, 0},  // (+1, +0.5, -0.5): +X
-      {D3DCOLOR_XRGB(0, 64, 64), 1, 0, 1},     // (-1, -0.5, -0.5): -X
-      {D3DCOLOR_XRGB(191, 255, 191), 2, 1, 1}, // (+0.5, +1, +0.5): +Y
-      {D3DCOLOR_XRGB(191, 64, 0), 5, 0, 1},    // (+0.5, -0.5, -1): -Z
+      {D3DCOLOR_XRGB(255, 191, 64), 0, 1, 0},   // (+1, +0.5, -0.5): +X
+      {D3DCOLOR_XRGB(0, 64, 64), 1, 0, 1},      // (-1, -0.5, -0.5): -X
+      {D3DCOLOR_XRGB(191, 255, 191), 2, 1, 1},  // (+0.5, +1, +0.5): +Y
+      {D3DCOLOR_XRGB(191, 64, 0), 5, 0, 1},     // (+0.5, -0.5, -1): -Z
   };
   for (const CubeCase& c : cases) {
     EXPECT_EQ(DrawLookup("samplerCube", quenvail::SamplerKind::SamplerCube, "c.rgb * 2.0 - 1.0",
@@ -302,19 +304,20 @@ TEST_F(TextureKindsTest, ProgramsSampleVolumeSlices) {
               texel & 0xFFFFFF);
   }
   // W addressing applies: 1.25 wraps to slice 0 by default and clamps to slice 1.
-  EXPECT_EQ(DrawLookup("sampler3D", quenvail::SamplerKind::Sampler3D,
-                       "c.rgb + vec3(0.0, 0.0, 1.0)", D3DCOLOR_XRGB(64, 64, 64)),
+  EXPECT_EQ(DrawLookup("sampler3D", quenvail::SamplerKind::Sampler3D, "c.rgb + vec3(0.0, 0.0, 1.0)",
+                       D3DCOLOR_XRGB(64, 64, 64)),
             VolumeTexel(0, 0, 0) & 0xFFFFFF);
   device_->SetSamplerState(0, D3DSAMP_ADDRESSW, D3DTADDRESS_CLAMP);
-  EXPECT_EQ(DrawLookup("sampler3D", quenvail::SamplerKind::Sampler3D,
-                       "c.rgb + vec3(0.0, 0.0, 1.0)", D3DCOLOR_XRGB(64, 64, 64)),
+  EXPECT_EQ(DrawLookup("sampler3D", quenvail::SamplerKind::Sampler3D, "c.rgb + vec3(0.0, 0.0, 1.0)",
+                       D3DCOLOR_XRGB(64, 64, 64)),
             VolumeTexel(0, 0, 1) & 0xFFFFFF);
 }
 
 TEST_F(TextureKindsTest, UpdateTextureCopiesEveryFace) {
   IDirect3DCubeTexture9* source = nullptr;
-  ASSERT_EQ(device_->CreateCubeTexture(2, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &source, nullptr),
-            D3D_OK);
+  ASSERT_EQ(
+      device_->CreateCubeTexture(2, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &source, nullptr),
+      D3D_OK);
   owned_.push_back(source);
   for (int face = 0; face < 6; ++face) {
     D3DLOCKED_RECT locked{};

@@ -21,13 +21,12 @@ TEST_F(EmptyTextureTest, CubeSizeAndLevelsComeWithinTheDevicesReach) {
     UINT size, levels, madeSize, madeLevels;
   };
   const Case cases[] = {
-      {16, D3DX_DEFAULT, 16, 5}, {16, 0, 16, 5}, {16, 9, 16, 5}, {6, 2, 6, 2},
-      {0, 1, 1, 1},
+      {16, D3DX_DEFAULT, 16, 5}, {16, 0, 16, 5}, {16, 9, 16, 5}, {6, 2, 6, 2}, {0, 1, 1, 1},
   };
   for (const Case& c : cases) {
     IDirect3DCubeTexture9* cube = nullptr;
-    ASSERT_EQ(D3DXCreateCubeTexture(device_, c.size, c.levels, 0, D3DFMT_A8R8G8B8,
-                                    D3DPOOL_MANAGED, &cube),
+    ASSERT_EQ(D3DXCreateCubeTexture(device_, c.size, c.levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                    &cube),
               D3D_OK)
         << c.size;
     D3DSURFACE_DESC desc{};
@@ -66,9 +65,9 @@ TEST_F(EmptyTextureTest, RefusalsLeaveNothingMade) {
             D3DERR_INVALIDCALL);
   EXPECT_EQ(D3DXCreateCubeTexture(device_, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, nullptr),
             D3DERR_INVALIDCALL);
-  EXPECT_EQ(D3DXCreateVolumeTexture(device_, 4, 4, 4, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                    &volume),
-            D3DERR_INVALIDCALL);
+  EXPECT_EQ(
+      D3DXCreateVolumeTexture(device_, 4, 4, 4, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, &volume),
+      D3DERR_INVALIDCALL);
   EXPECT_EQ(cube, nullptr);
   EXPECT_EQ(volume, nullptr);
 }

@@ -19,7 +19,8 @@ D3DXMATRIX Rows(std::initializer_list<float> values) {
 void ExpectMatrixNear(const D3DXMATRIX& actual, const D3DXMATRIX& expected, float tolerance) {
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c)
-      EXPECT_NEAR(actual.m[r][c], expected.m[r][c], tolerance) << "element [" << r << "][" << c << "]";
+      EXPECT_NEAR(actual.m[r][c], expected.m[r][c], tolerance)
+          << "element [" << r << "][" << c << "]";
 }
 
 void ExpectVectorNear(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected, float tolerance) {
@@ -58,16 +59,14 @@ TEST(D3dxMatrix, IdentityHasOnesOnTheDiagonalOnly) {
 TEST(D3dxMatrix, MultiplySumsRowTimesColumn) {
   D3DXMATRIX out;
   EXPECT_EQ(D3DXMatrixMultiply(&out, &kCounting, &kCounting), &out);
-  EXPECT_EQ(out, Rows({90, 100, 110, 120, 202, 228, 254, 280, 314, 356, 398, 440, 426, 484, 542,
-                       600}));
+  EXPECT_EQ(out,
+            Rows({90, 100, 110, 120, 202, 228, 254, 280, 314, 356, 398, 440, 426, 484, 542, 600}));
 }
 
 TEST(D3dxMatrix, ProductAppliesTheLeftFactorFirst) {
   // On the right the swap permutes columns; on the left it permutes rows.
-  EXPECT_EQ(kCounting * kSwap,
-            Rows({2, 1, 4, 3, 6, 5, 8, 7, 10, 9, 12, 11, 14, 13, 16, 15}));
-  EXPECT_EQ(kSwap * kCounting,
-            Rows({5, 6, 7, 8, 1, 2, 3, 4, 13, 14, 15, 16, 9, 10, 11, 12}));
+  EXPECT_EQ(kCounting * kSwap, Rows({2, 1, 4, 3, 6, 5, 8, 7, 10, 9, 12, 11, 14, 13, 16, 15}));
+  EXPECT_EQ(kSwap * kCounting, Rows({5, 6, 7, 8, 1, 2, 3, 4, 13, 14, 15, 16, 9, 10, 11, 12}));
   // A point is moved by the first factor, then by the second.
   D3DXMATRIX scale = Rows({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1}), shift;
   D3DXMatrixTranslation(&shift, 1, 0, 0);
@@ -108,7 +107,9 @@ class D3dxRotation : public testing::TestWithParam<RotationCase> {};
 
 // "Yaw90Pitch0Roll90": the angles in whole degrees.
 std::string RotationName(const RotationCase& c) {
-  const auto degrees = [](float radians) { return std::to_string(std::lround(radians * 180 / 3.14159265358979)); };
+  const auto degrees = [](float radians) {
+    return std::to_string(std::lround(radians * 180 / 3.14159265358979));
+  };
   return "Yaw" + degrees(c.yaw) + "Pitch" + degrees(c.pitch) + "Roll" + degrees(c.roll);
 }
 
@@ -130,15 +131,16 @@ TEST_P(D3dxRotation, YawPitchRollMovesPointsAsWorkedOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, D3dxRotation,
-    testing::Values(
-        RotationCase{0, 0, 0, {1, 2, 3}, {1, 2, 3}},
-        RotationCase{0, 0, kHalfPi, {1, 0, 0}, {0, 1, 0}},          // roll: x to y
-        RotationCase{0, kHalfPi, 0, {0, 1, 0}, {0, 0, 1}},          // pitch: y to z
-        RotationCase{kHalfPi, 0, 0, {0, 0, 1}, {1, 0, 0}},          // yaw: z to x
-        RotationCase{0, kHalfPi, kHalfPi, {1, 0, 0}, {0, 0, 1}},    // roll, then pitch
-        RotationCase{kHalfPi, kHalfPi, kHalfPi, {1, 0, 0}, {1, 0, 0}},
-        RotationCase{kHalfPi, kHalfPi, 0, {1, 0, 0}, {0, 0, -1}}),
-    [](const testing::TestParamInfo<RotationCase>& info) { return RotationName(info.param); });  // pitch leaves x; yaw
+    testing::Values(RotationCase{0, 0, 0, {1, 2, 3}, {1, 2, 3}},
+                    RotationCase{0, 0, kHalfPi, {1, 0, 0}, {0, 1, 0}},        // roll: x to y
+                    RotationCase{0, kHalfPi, 0, {0, 1, 0}, {0, 0, 1}},        // pitch: y to z
+                    RotationCase{kHalfPi, 0, 0, {0, 0, 1}, {1, 0, 0}},        // yaw: z to x
+                    RotationCase{0, kHalfPi, kHalfPi, {1, 0, 0}, {0, 0, 1}},  // roll, then pitch
+                    RotationCase{kHalfPi, kHalfPi, kHalfPi, {1, 0, 0}, {1, 0, 0}},
+                    RotationCase{kHalfPi, kHalfPi, 0, {1, 0, 0}, {0, 0, -1}}),
+    [](const testing::TestParamInfo<RotationCase>& info) {
+      return RotationName(info.param);
+    });  // pitch leaves x; yaw
 
 TEST(D3dxMatrix, YawPitchRollIsTheProductOfTheThreeTurns) {
   const float yaw = 0.3f, pitch = -1.1f, roll = 2.5f;

@@ -56,7 +56,8 @@ class TextureLoaderTest : public DeviceTest {
     EXPECT_EQ(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     std::vector<std::uint32_t> pixels;
     for (UINT y = 0; y < desc.Height; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
+      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<BYTE*>(locked.pBits) +
+                                                               y * locked.Pitch);
       pixels.insert(pixels.end(), row, row + desc.Width);
     }
     texture->UnlockRect(level);
@@ -69,9 +70,9 @@ class TextureLoaderTest : public DeviceTest {
 struct GoodCase {
   const char* name;
   BmpKind kind;
-  bool checker;      // the 1-bit pattern instead of the six colours
-  bool alpha;        // the file carries alpha
-  int tolerance;     // per channel, for depths below 8 bits a channel
+  bool checker;   // the 1-bit pattern instead of the six colours
+  bool alpha;     // the file carries alpha
+  int tolerance;  // per channel, for depths below 8 bits a channel
 };
 
 class GoodBmpTest : public TextureLoaderTest, public ::testing::WithParamInterface<GoodCase> {};
@@ -93,8 +94,8 @@ TEST_P(GoodBmpTest, LoadsSizeFormatAndTexelsTopRowFirst) {
   for (int i = 0; i < image.width * image.height; ++i) {
     const std::uint32_t want = image.pixels[i] | (c.alpha ? 0 : 0xFF000000u);
     for (int shift : {24, 16, 8, 0}) {
-      EXPECT_NEAR(static_cast<int>((texels[i] >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF),
-                  c.tolerance)
+      EXPECT_NEAR(static_cast<int>((texels[i] >> shift) & 0xFF),
+                  static_cast<int>((want >> shift) & 0xFF), c.tolerance)
           << c.name << " texel " << i << std::hex << " got " << texels[i] << " want " << want;
     }
   }
@@ -124,7 +125,8 @@ TestImage Gradient(bool alpha, bool grey) {
   TestImage image{9, 5, {}};
   for (int y = 0; y < 5; ++y) {
     for (int x = 0; x < 9; ++x) {
-      const std::uint32_t a = alpha ? (x * 31 + y * 17) & 0xFF : 0xFF, r = x * 28, g = grey ? r : y * 60;
+      const std::uint32_t a = alpha ? (x * 31 + y * 17) & 0xFF : 0xFF, r = x * 28,
+                          g = grey ? r : y * 60;
       image.pixels.push_back(a << 24 | r << 16 | g << 8 | (grey ? r : 0x40));
     }
   }
@@ -155,21 +157,23 @@ TEST_P(GoodPngTest, LoadsEveryColourTypeDepthAndInterlace) {
   EXPECT_EQ(desc.Format, c.alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
   const std::vector<std::uint32_t> texels = Level(texture, 0);
   for (std::size_t i = 0; i < texels.size(); ++i) {
-    EXPECT_EQ(texels[i], c.image.pixels[i] | (c.alpha ? 0 : 0xFF000000u)) << std::hex << "texel " << i;
+    EXPECT_EQ(texels[i], c.image.pixels[i] | (c.alpha ? 0 : 0xFF000000u))
+        << std::hex << "texel " << i;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, GoodPngTest,
-    ::testing::Values(PngCase{"rgb8", PngKind::Rgb8, Gradient(false, false), false},
-                      PngCase{"rgba8", PngKind::Rgba8, Gradient(true, false), true},
-                      PngCase{"grey8", PngKind::Grey8, Gradient(false, true), false},
-                      PngCase{"grey_alpha8", PngKind::GreyAlpha8, Gradient(true, true), true},
-                      PngCase{"palette8", PngKind::Palette8, SixColours(), false},
-                      PngCase{"palette_alpha8", PngKind::PaletteAlpha8, SixColoursWithAlpha(), true},
-                      PngCase{"rgb16", PngKind::Rgb16, Gradient(false, false), false},
-                      PngCase{"grey1", PngKind::Grey1, Checker(), false},
-                      PngCase{"rgba8_interlaced", PngKind::Rgba8Interlaced, Gradient(true, false), true}),
+    ::testing::Values(
+        PngCase{"rgb8", PngKind::Rgb8, Gradient(false, false), false},
+        PngCase{"rgba8", PngKind::Rgba8, Gradient(true, false), true},
+        PngCase{"grey8", PngKind::Grey8, Gradient(false, true), false},
+        PngCase{"grey_alpha8", PngKind::GreyAlpha8, Gradient(true, true), true},
+        PngCase{"palette8", PngKind::Palette8, SixColours(), false},
+        PngCase{"palette_alpha8", PngKind::PaletteAlpha8, SixColoursWithAlpha(), true},
+        PngCase{"rgb16", PngKind::Rgb16, Gradient(false, false), false},
+        PngCase{"grey1", PngKind::Grey1, Checker(), false},
+        PngCase{"rgba8_interlaced", PngKind::Rgba8Interlaced, Gradient(true, false), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextureLoaderTest, FullBoxFilteredChainForANonSquareImage) {
@@ -224,7 +228,7 @@ TEST_F(TextureLoaderTest, DefaultPoolTexturesAreFilledToo) {
   struct Vertex {
     float x, y, z, u, v;
   };
-  const Vertex quad[] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {1, -1, 0.5f, 1, 1},
+  const Vertex quad[] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0},   {1, -1, 0.5f, 1, 1},
                          {1, -1, 0.5f, 1, 1}, {-1, -1, 0.5f, 0, 1}, {-1, 1, 0.5f, 0, 0}};
   device_->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
   device_->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -269,11 +273,11 @@ TEST_F(TextureLoaderTest, PngTgaAndJpegFiles) {
   for (const Case& c : cases) {
     IDirect3DTexture9* texture = nullptr;
     D3DXIMAGE_INFO info{};
-    ASSERT_EQ(D3DXCreateTextureFromFileExA(device_, (folder_ + "/" + c.file).c_str(), D3DX_DEFAULT,
-                                           D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
-                                           D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info,
-                                           nullptr, &texture),
-              D3D_OK)
+    ASSERT_EQ(
+        D3DXCreateTextureFromFileExA(device_, (folder_ + "/" + c.file).c_str(), D3DX_DEFAULT,
+                                     D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                     D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, nullptr, &texture),
+        D3D_OK)
         << c.file;
     D3DSURFACE_DESC desc{};
     texture->GetLevelDesc(0, &desc);
@@ -373,7 +377,8 @@ Bytes JpegStartThenSvg() {
 // SVG loader (leaking there).
 Bytes FuzzedJpegStartWithSvgTag() {
   Bytes b(44, 0x01);
-  const std::uint8_t start[] = {0xFF, 0xD8, 0xFF, 0xC2, 0x8C, 0x89, 0x01, 0x01, 0x01, 0x01, '<', 's', 'v', 'g'};
+  const std::uint8_t start[] = {0xFF, 0xD8, 0xFF, 0xC2, 0x8C, 0x89, 0x01,
+                                0x01, 0x01, 0x01, '<',  's',  'v',  'g'};
   std::copy(std::begin(start), std::end(start), b.begin());
   b[41] = 0xBE;
   return b;
@@ -390,7 +395,8 @@ Bytes JpegWithoutFrame() {
 // when it did).
 class Watchdog {
  public:
-  explicit Watchdog(std::function<bool()> unblock = {}, std::chrono::seconds limit = std::chrono::seconds(5))
+  explicit Watchdog(std::function<bool()> unblock = {},
+                    std::chrono::seconds limit = std::chrono::seconds(5))
       : thread_([this, unblock, limit] {
           std::unique_lock<std::mutex> lock(mutex_);
           if (done_.wait_for(lock, limit, [this] { return finished_; })) return;
@@ -468,8 +474,10 @@ class DamagedImageTest : public TextureLoaderTest {
   template <typename Check>
   void ForEachTruncation(const Bytes& whole, Check check) {
     for (std::size_t length = 0; length < whole.size(); ++length) {
-      SCOPED_TRACE("truncated to " + std::to_string(length) + " of " + std::to_string(whole.size()));
-      const std::string path = Write("image.bmp", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+      SCOPED_TRACE("truncated to " + std::to_string(length) + " of " +
+                   std::to_string(whole.size()));
+      const std::string path = Write(
+          "image.bmp", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
       check(Load(path), path);
       if (HasFailure()) return;
     }
@@ -481,10 +489,12 @@ class DamagedImageTest : public TextureLoaderTest {
     std::mt19937 random(11);
     for (int y = 0; y < surface->h; ++y) {
       auto* row = static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch;
-      for (int x = 0; x < surface->w * 3; ++x) row[x] = static_cast<std::uint8_t>(random() % 64 + x);
+      for (int x = 0; x < surface->w * 3; ++x)
+        row[x] = static_cast<std::uint8_t>(random() % 64 + x);
     }
     const std::string path = folder_ + "/" + name;
-    const int saved = jpeg ? IMG_SaveJPG(surface, path.c_str(), 90) : IMG_SavePNG(surface, path.c_str());
+    const int saved =
+        jpeg ? IMG_SaveJPG(surface, path.c_str(), 90) : IMG_SavePNG(surface, path.c_str());
     SDL_FreeSurface(surface);
     EXPECT_EQ(saved, 0);
     return path;
@@ -595,7 +605,8 @@ TEST_F(DamagedImageTest, PngCutAtEveryLengthIsRefusedWithOneLine) {
 // returns at once, with either a texture and silence or no texture and the one line.
 TEST_F(DamagedImageTest, JpegAndBmpCutAtEveryLengthGiveATextureOrOneLine) {
   const Bytes inputs[] = {ReadAll(SavedByLibrary("whole.jpg", true)),
-                          MakeBmp(SixColours(), BmpKind::Rle8), MakeBmp(SixColours(), BmpKind::Rgb24),
+                          MakeBmp(SixColours(), BmpKind::Rle8),
+                          MakeBmp(SixColours(), BmpKind::Rgb24),
                           MakeBmp(SixColours(), BmpKind::Palette4), MakeTga(SixColours(), 24)};
   for (const Bytes& whole : inputs) {
     ForEachTruncation(whole, [](const Outcome& outcome, const std::string& path) {
@@ -649,9 +660,9 @@ TEST_F(DamagedImageTest, ATgaUnderTheBmpNameLoadsWhenItsHeaderIsConsistent) {
     std::size_t at;
     std::uint8_t value;
   };
-  for (const Broken b : {Broken{"unknown_type", 2, 4}, Broken{"colour_map_without_palette_type", 1, 1},
-                         Broken{"depth_7", 16, 7}, Broken{"reserved_bits", 17, 0xC0},
-                         Broken{"zero_width", 12, 0}}) {
+  for (const Broken b :
+       {Broken{"unknown_type", 2, 4}, Broken{"colour_map_without_palette_type", 1, 1},
+        Broken{"depth_7", 16, 7}, Broken{"reserved_bits", 17, 0xC0}, Broken{"zero_width", 12, 0}}) {
     Bytes tga = MakeTga(SixColours(), 24);
     tga[b.at] = b.value;
     if (b.at == 12) tga[13] = 0;
@@ -676,10 +687,12 @@ TEST_F(DamagedImageTest, PixelBudgetHoldsForEveryShape) {
   };
   for (const Case c : {Case{4, 3, true}, Case{12, 1, true}, Case{1, 12, true}, Case{13, 1, false},
                        Case{5, 3, false}, Case{4, 4, false}}) {
-    TestImage image{c.width, c.height, std::vector<std::uint32_t>(std::size_t(c.width) * c.height, 0xFF102030)};
+    TestImage image{c.width, c.height,
+                    std::vector<std::uint32_t>(std::size_t(c.width) * c.height, 0xFF102030)};
     const Bytes bmp = MakeBmp(image, BmpKind::Rgb24);
     quenvail::d3dx::DecodedImage decoded;
-    const std::string error = quenvail::d3dx::DecodeImage(bmp.data(), bmp.size(), "BMP", {100, 100, 12}, decoded);
+    const std::string error =
+        quenvail::d3dx::DecodeImage(bmp.data(), bmp.size(), "BMP", {100, 100, 12}, decoded);
     EXPECT_EQ(error.empty(), c.fits) << c.width << "x" << c.height << ": " << error;
     EXPECT_EQ(decoded.image.argb.size(), c.fits ? std::size_t(c.width) * c.height : 0u);
   }
@@ -731,8 +744,8 @@ TEST_F(TextureLoaderTest, DeviceReportsAndHoldsItsTextureLimit) {
     UINT width, height;
     HRESULT result;
   };
-  for (const Case c : {Case{8192, 1, D3D_OK}, Case{1, 8192, D3D_OK}, Case{8193, 1, D3DERR_INVALIDCALL},
-                       Case{1, 8193, D3DERR_INVALIDCALL}}) {
+  for (const Case c : {Case{8192, 1, D3D_OK}, Case{1, 8192, D3D_OK},
+                       Case{8193, 1, D3DERR_INVALIDCALL}, Case{1, 8193, D3DERR_INVALIDCALL}}) {
     IDirect3DTexture9* texture = nullptr;
     EXPECT_EQ(device_->CreateTexture(c.width, c.height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                      &texture, nullptr),
@@ -752,7 +765,8 @@ TEST_F(TextureLoaderTest, LargestSideAccepted) {
 
 TEST_F(TextureLoaderTest, MissingFileAndBadArguments) {
   IDirect3DTexture9* texture = kUntouched;
-  EXPECT_TRUE(FAILED(D3DXCreateTextureFromFileA(device_, (folder_ + "/none.bmp").c_str(), &texture)));
+  EXPECT_TRUE(
+      FAILED(D3DXCreateTextureFromFileA(device_, (folder_ + "/none.bmp").c_str(), &texture)));
   EXPECT_EQ(texture, kUntouched);
   EXPECT_EQ(D3DXCreateTextureFromFileA(nullptr, "x.bmp", &texture), D3DERR_INVALIDCALL);
   EXPECT_EQ(D3DXCreateTextureFromFileA(device_, nullptr, &texture), D3DERR_INVALIDCALL);

@@ -45,9 +45,8 @@ std::string PresentParameters(const D3DPRESENT_PARAMETERS* p) {
          g_active->NameOf(p->hDeviceWindow) + ", Windowed " + Number(p->Windowed) +
          ", EnableAutoDepthStencil " + Number(p->EnableAutoDepthStencil) +
          ", AutoDepthStencilFormat " + Number(p->AutoDepthStencilFormat) + ", Flags " +
-         Hex(p->Flags) + ", FullScreen_RefreshRateInHz " +
-         Number(p->FullScreen_RefreshRateInHz) + ", PresentationInterval " +
-         Hex(p->PresentationInterval) + "}";
+         Hex(p->Flags) + ", FullScreen_RefreshRateInHz " + Number(p->FullScreen_RefreshRateInHz) +
+         ", PresentationInterval " + Hex(p->PresentationInterval) + "}";
 }
 
 }  // namespace
@@ -62,8 +61,8 @@ std::string Elements(const D3DVERTEXELEMENT9* elements) {
   if (!elements) return "null";
   std::string text = "{";
   for (const D3DVERTEXELEMENT9* e = elements;; ++e) {
-    text += CallText("", {Number(e->Stream), Number(e->Offset), Number(e->Type),
-                          Number(e->Method), Number(e->Usage), Number(e->UsageIndex)});
+    text += CallText("", {Number(e->Stream), Number(e->Offset), Number(e->Type), Number(e->Method),
+                          Number(e->Usage), Number(e->UsageIndex)});
     if (e->Stream == 0xFF || e - elements >= MAXD3DDECLLENGTH) break;
   }
   return text + "}";
@@ -83,17 +82,17 @@ std::string CallText(std::string_view name, const std::vector<std::string>& argu
 // makes it) and forwards it unchanged to the real object. Reference counts are the real
 // object's, so the runtime's release trace stays as it is; the recorder owns the wrappers.
 #define QV_FORWARD(Result, Method, Parameters, Arguments) \
-  Result WINAPI Method Parameters override {             \
-    g_active->Record(#Method);                           \
-    return real_->Method Arguments;                      \
+  Result WINAPI Method Parameters override {              \
+    g_active->Record(#Method);                            \
+    return real_->Method Arguments;                       \
   }
-#define QV_FORWARD_UNKNOWN(Interface)                                       \
-  HRESULT WINAPI QueryInterface(REFIID riid, void** object) override {      \
-    HRESULT result = real_->QueryInterface(riid, object);                   \
+#define QV_FORWARD_UNKNOWN(Interface)                                                       \
+  HRESULT WINAPI QueryInterface(REFIID riid, void** object) override {                      \
+    HRESULT result = real_->QueryInterface(riid, object);                                   \
     if (result >= 0 && object && *object == real_) *object = static_cast<Interface*>(this); \
-    return result;                                                          \
-  }                                                                         \
-  ULONG WINAPI AddRef() override { return real_->AddRef(); }                \
+    return result;                                                                          \
+  }                                                                                         \
+  ULONG WINAPI AddRef() override { return real_->AddRef(); }                                \
   ULONG WINAPI Release() override { return real_->Release(); }
 
 class RecordingVertexBuffer : public IDirect3DVertexBuffer9 {
@@ -138,7 +137,8 @@ class RecordingDevice : public IDirect3DDevice9 {
   QV_FORWARD(HRESULT, GetCreationParameters, (D3DDEVICE_CREATION_PARAMETERS * parameters),
              (parameters))
   QV_FORWARD(HRESULT, GetBackBuffer,
-             (UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface),
+             (UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
+              IDirect3DSurface9** surface),
              (swapChain, backBuffer, type, surface))
   QV_FORWARD(HRESULT, CreateTexture,
              (UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -183,8 +183,8 @@ class RecordingDevice : public IDirect3DDevice9 {
   QV_FORWARD(HRESULT, SetSamplerState, (DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value),
              (sampler, type, value))
   QV_FORWARD(HRESULT, DrawIndexedPrimitive,
-             (D3DPRIMITIVETYPE type, INT baseVertex, UINT minVertex, UINT vertices,
-              UINT startIndex, UINT count),
+             (D3DPRIMITIVETYPE type, INT baseVertex, UINT minVertex, UINT vertices, UINT startIndex,
+              UINT count),
              (type, baseVertex, minVertex, vertices, startIndex, count))
   QV_FORWARD(HRESULT, DrawPrimitiveUP,
              (D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride),
@@ -219,9 +219,9 @@ class RecordingDevice : public IDirect3DDevice9 {
   }
   HRESULT WINAPI CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                     IDirect3DVertexBuffer9** buffer, HANDLE* shared) override {
-    g_active->Record(CallText("CreateVertexBuffer", {Number(length), Hex(usage), Hex(fvf),
-                                                     Number(pool), Out(buffer),
-                                                     g_active->NameOf(shared)}));
+    g_active->Record(
+        CallText("CreateVertexBuffer", {Number(length), Hex(usage), Hex(fvf), Number(pool),
+                                        Out(buffer), g_active->NameOf(shared)}));
     HRESULT result = real_->CreateVertexBuffer(length, usage, fvf, pool, buffer, shared);
     if (result >= 0 && buffer && *buffer) *buffer = g_active->Wrap(*buffer);
     return result;
@@ -255,7 +255,8 @@ class RecordingDevice : public IDirect3DDevice9 {
   }
   HRESULT WINAPI SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
                                       DWORD value) override {
-    g_active->Record(CallText("SetTextureStageState", {Number(stage), Number(type), Number(value)}));
+    g_active->Record(
+        CallText("SetTextureStageState", {Number(stage), Number(type), Number(value)}));
     return real_->SetTextureStageState(stage, type, value);
   }
   HRESULT WINAPI DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override {
@@ -275,7 +276,8 @@ class RecordingDevice : public IDirect3DDevice9 {
     g_active->Record(CallText("SetFVF", {Hex(fvf)}));
     return real_->SetFVF(fvf);
   }
-  HRESULT WINAPI CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) override {
+  HRESULT WINAPI CreateVertexShader(const DWORD* function,
+                                    IDirect3DVertexShader9** shader) override {
     g_active->Record(CallText("CreateVertexShader", {In(function), Out(shader)}));
     return Named(real_->CreateVertexShader(function, shader), shader, "vertex shader");
   }
@@ -341,9 +343,9 @@ class RecordingDirect3D : public IDirect3D9 {
   HRESULT WINAPI CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviour,
                               D3DPRESENT_PARAMETERS* parameters,
                               IDirect3DDevice9** device) override {
-    g_active->Record(CallText("CreateDevice", {Number(adapter), Number(type),
-                                               g_active->NameOf(focusWindow), Hex(behaviour),
-                                               PresentParameters(parameters), Out(device)}));
+    g_active->Record(
+        CallText("CreateDevice", {Number(adapter), Number(type), g_active->NameOf(focusWindow),
+                                  Hex(behaviour), PresentParameters(parameters), Out(device)}));
     HRESULT result = real_->CreateDevice(adapter, type, focusWindow, behaviour, parameters, device);
     if (result >= 0 && device && *device) *device = g_active->Wrap(*device);
     return result;
@@ -443,7 +445,8 @@ void RecordedDemoTest::SetUp() {
 extern "C" IDirect3D9* __real_Direct3DCreate9(UINT sdkVersion);
 extern "C" IDirect3D9* __wrap_Direct3DCreate9(UINT sdkVersion) {
   demo_test::CallRecorder* recorder = demo_test::CallRecorder::Active();
-  if (recorder) recorder->Record(demo_test::CallText("Direct3DCreate9", {std::to_string(sdkVersion)}));
+  if (recorder)
+    recorder->Record(demo_test::CallText("Direct3DCreate9", {std::to_string(sdkVersion)}));
   IDirect3D9* real = __real_Direct3DCreate9(sdkVersion);
   return recorder && real ? recorder->Wrap(real) : real;
 }

@@ -71,11 +71,14 @@ const CheckCase kCases[] = {
     {"AllHold", {}, {}},
     {"EyePositionFloat3", With(&VertexProgramTypes::eyePosition, "float3"), {kEyePositionCheck}},
     {"LightVectorFloat3", With(&VertexProgramTypes::lightVector, "float3"), {kLightVectorCheck}},
-    {"WorldViewProjFloat3x3", With(&VertexProgramTypes::worldViewProj, "float3x3"),
+    {"WorldViewProjFloat3x3",
+     With(&VertexProgramTypes::worldViewProj, "float3x3"),
      {kWorldViewProjCheck}},
-    {"WorldViewInvFloat4x3", With(&VertexProgramTypes::worldViewInv, "float4x3"),
+    {"WorldViewInvFloat4x3",
+     With(&VertexProgramTypes::worldViewInv, "float4x3"),
      {kWorldViewInvCheck}},
-    {"InputTheDeclarationLacks", With(&VertexProgramTypes::extraInput, "float2 uv : TEXCOORD0,"),
+    {"InputTheDeclarationLacks",
+     With(&VertexProgramTypes::extraInput, "float2 uv : TEXCOORD0,"),
      {kDeclarationCheck}},
     {"AllFail",
      {"float4 weights : BLENDWEIGHT,", "float3x3", "float4", "float3", "float2"},
@@ -141,7 +144,8 @@ TEST_F(CheckRecoveryTest, ABrokenVertexProgramFailsEveryCheckAfterItsListing) {
                              Report(kLightVectorCheck);
   ASSERT_GE(errors.size(), checks.size()) << errors;
   EXPECT_EQ(errors.substr(errors.size() - checks.size()), checks);
-  EXPECT_EQ(errors.find("vertex_shader.cg(1,12) : error: expected a type before '{'"), 0u) << "the listing comes first: " << errors;
+  EXPECT_EQ(errors.find("vertex_shader.cg(1,12) : error: expected a type before '{'"), 0u)
+      << "the listing comes first: " << errors;
 }
 
 }  // namespace

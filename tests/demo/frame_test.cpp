@@ -10,8 +10,8 @@
 #include "demo_support.h"
 #include "device.h"
 #include "expected_transforms.h"
-#include "quenvail/cg_diagnostics.h"
 #include "frame.h"
+#include "quenvail/cg_diagnostics.h"
 #include "scene.h"
 #include "shaders.h"
 

@@ -62,7 +62,7 @@ std::string HugeRunLengthBmp(const fs::path&) {
   bmp[18] = 0x00, bmp[19] = 0x36, bmp[20] = bmp[21] = 0;  // width 13824
   bmp[22] = 0x00, bmp[23] = 0x40, bmp[24] = bmp[25] = 0;  // height 16384
   bmp[28] = 8, bmp[30] = 1;                               // 8 bits, run-length
-  return bmp + std::string("\x00\x01", 2);               // end of bitmap
+  return bmp + std::string("\x00\x01", 2);                // end of bitmap
 }
 
 // A real PNG's signature and header, then the start of a pHYs chunk: cut there, SDL2_image's
@@ -97,10 +97,11 @@ TEST_P(HostileImageTest, RunsUntexturedAndSaysWhyOnce) {
   }
   const fs::path png = scratch_ / "frame.png";
   const qvtest::ProcessRun run = RenderWithin(scratch_ / "media", png, std::chrono::seconds(20));
-  ASSERT_TRUE(run.finished) << "quenvail-render did not finish; standard error: " << run.err.substr(0, 400);
+  ASSERT_TRUE(run.finished) << "quenvail-render did not finish; standard error: "
+                            << run.err.substr(0, 400);
   EXPECT_EQ(run.status, 0) << run.err.substr(0, 400);
-  const std::string line =
-      "D3DX: cannot load the image '" + (fs::canonical(scratch_ / "media") / "image.bmp").string() + "': ";
+  const std::string line = "D3DX: cannot load the image '" +
+                           (fs::canonical(scratch_ / "media") / "image.bmp").string() + "': ";
   EXPECT_EQ(run.err.substr(0, line.size()), line) << run.err.substr(0, 400);
   EXPECT_EQ(Occurrences(run.err, "\n"), 1) << run.err.substr(0, 400);
   EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err.substr(0, 400);
@@ -120,12 +121,13 @@ TEST_F(HostileImageTest, PngUnderTheBmpNameIsTheTexture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, HostileImageTest,
-    ::testing::Values(HostileImage{"missing", Kind::Missing, "No such file or directory"},
-                      HostileImage{"directory", Kind::Directory, "not a regular file (a directory)"},
-                      HostileImage{"fifo", Kind::Fifo, "not a regular file (a FIFO)"},
-                      HostileImage{"dev_zero", Kind::DevZero, "not a regular file (a character device)"},
-                      HostileImage{"huge_run_length", Kind::Bytes, "13824x16384 is beyond", HugeRunLengthBmp},
-                      HostileImage{"cut_png", Kind::Bytes, "bad PNG", CutPng}),
+    ::testing::Values(
+        HostileImage{"missing", Kind::Missing, "No such file or directory"},
+        HostileImage{"directory", Kind::Directory, "not a regular file (a directory)"},
+        HostileImage{"fifo", Kind::Fifo, "not a regular file (a FIFO)"},
+        HostileImage{"dev_zero", Kind::DevZero, "not a regular file (a character device)"},
+        HostileImage{"huge_run_length", Kind::Bytes, "13824x16384 is beyond", HugeRunLengthBmp},
+        HostileImage{"cut_png", Kind::Bytes, "bad PNG", CutPng}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

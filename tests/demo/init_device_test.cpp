@@ -52,10 +52,11 @@ class InitDeviceTest : public ::testing::Test {
       D3DCOLOR colour;
       float u, v;
     };
-    const Vertex quad[] = {{-1, 1, 0.5f, c, 0, 0}, {1, 1, 0.5f, c, 1, 0}, {1, -1, 0.5f, c, 1, 1},
+    const Vertex quad[] = {{-1, 1, 0.5f, c, 0, 0}, {1, 1, 0.5f, c, 1, 0},   {1, -1, 0.5f, c, 1, 1},
                            {1, -1, 0.5f, c, 1, 1}, {-1, -1, 0.5f, c, 0, 1}, {-1, 1, 0.5f, c, 0, 0}};
-    ASSERT_EQ(my_D3Ddevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF004C4C, 1.0f, 0),
-              D3D_OK);
+    ASSERT_EQ(
+        my_D3Ddevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF004C4C, 1.0f, 0),
+        D3D_OK);
     ASSERT_EQ(my_D3Ddevice->BeginScene(), D3D_OK);
     my_D3Ddevice->SetTexture(0, my_texture);
     my_D3Ddevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);

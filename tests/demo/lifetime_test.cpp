@@ -61,7 +61,8 @@ TEST_F(LifetimeTest, AFrameMakesAndGivesUpItsOwnObjects) {
   RenderFrame();
 
   ASSERT_TRUE(sampled);
-  EXPECT_EQ(Of(during, ObjectKind::VertexDeclaration), Of(before, ObjectKind::VertexDeclaration) + 1);
+  EXPECT_EQ(Of(during, ObjectKind::VertexDeclaration),
+            Of(before, ObjectKind::VertexDeclaration) + 1);
   EXPECT_EQ(Of(during, ObjectKind::VertexShader), Of(before, ObjectKind::VertexShader) + 1);
   EXPECT_EQ(Of(during, ObjectKind::PixelShader), Of(before, ObjectKind::PixelShader) + 1);
   EXPECT_EQ(runtimeDuring.contexts, 1);
@@ -79,9 +80,9 @@ TEST_F(LifetimeTest, AFrameMakesAndGivesUpItsOwnObjects) {
   EXPECT_EQ(s.my_CGcontext, nullptr);
   EXPECT_EQ(s.my_CGprogram_vertex, nullptr);
   EXPECT_EQ(s.my_CGprogram_pixel, nullptr);
-  for (CGparameter parameter : {s.my_CGparam_testTexture, s.my_CGparam_worldViewProj,
-                                s.my_CGparam_worldViewInv, s.my_CGparam_eyePosition,
-                                s.my_CGparam_lightVector})
+  for (CGparameter parameter :
+       {s.my_CGparam_testTexture, s.my_CGparam_worldViewProj, s.my_CGparam_worldViewInv,
+        s.my_CGparam_eyePosition, s.my_CGparam_lightVector})
     EXPECT_EQ(parameter, nullptr);
   EXPECT_EQ(s.my_CGoptions_vertex, nullptr);
   EXPECT_EQ(s.my_CGoptions_pixel, nullptr);

@@ -52,7 +52,8 @@ TEST_F(RenderToolTest, ReferenceLoopDrawsTheSamePicture) {
       RunRender({"--frames", "5", "--dir", media, "--out", (scratch_ / "demo.png").string()});
   ASSERT_EQ(demo.status, 0) << demo.err;
   const qvtest::ProcessRun reference = qvtest::RunProcess(
-      QV_REFERENCE, {{"--frames", "5", "--dir", media, "--out", (scratch_ / "reference.png").string()}});
+      QV_REFERENCE,
+      {{"--frames", "5", "--dir", media, "--out", (scratch_ / "reference.png").string()}});
   ASSERT_EQ(reference.status, 0) << reference.err;
   EXPECT_NE(reference.out.find("5 frames in"), std::string::npos) << reference.out;
   ExpectSamePicture(scratch_ / "demo.png", scratch_ / "reference.png");
@@ -74,14 +75,15 @@ TEST_F(RenderToolTest, ReferenceLoopDrawsTheRealWorldPairFromShadercOutput) {
     ASSERT_EQ(compiled.status, 0) << compiled.err;
     WriteText(pair / (std::string(name) + ".glsl"), compiled.out);
   }
-  const qvtest::ProcessRun demo =
-      RunRender({"--frames", "5", "--dir", pair.string(), "--out", (scratch_ / "demo.png").string()});
+  const qvtest::ProcessRun demo = RunRender(
+      {"--frames", "5", "--dir", pair.string(), "--out", (scratch_ / "demo.png").string()});
   ASSERT_EQ(demo.status, 0) << demo.err;
   EXPECT_EQ(demo.err, "");
   const qvtest::ProcessRun reference = qvtest::RunProcess(
-      QV_REFERENCE, {{"--frames", "5", "--dir", pair.string(), "--vertex-glsl",
-                      (pair / "vertex.glsl").string(), "--pixel-glsl", (pair / "pixel.glsl").string(),
-                      "--out", (scratch_ / "reference.png").string()}});
+      QV_REFERENCE,
+      {{"--frames", "5", "--dir", pair.string(), "--vertex-glsl", (pair / "vertex.glsl").string(),
+        "--pixel-glsl", (pair / "pixel.glsl").string(), "--out",
+        (scratch_ / "reference.png").string()}});
   ASSERT_EQ(reference.status, 0) << reference.err;
   EXPECT_EQ(reference.err, "");
   ExpectSamePicture(scratch_ / "demo.png", scratch_ / "reference.png");

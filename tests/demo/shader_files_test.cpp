@@ -13,14 +13,14 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
+#include "at_rest.h"
 #include "child_process.h"
 #include "compile_cache.h"
 #include "demo_support.h"
 #include "frame.h"
-#include "at_rest.h"
 #include "listing_log.h"
 
 namespace demo_test {
@@ -98,9 +98,10 @@ class ListingTest : public ::testing::Test {
     WriteText(file_, text);
     const auto since = clock_.Now().time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-    const timespec times[2] = {{0, UTIME_OMIT},
-                               {static_cast<time_t>(seconds.count()),
-                                static_cast<long>((since - seconds) / std::chrono::nanoseconds(1))}};
+    const timespec times[2] = {
+        {0, UTIME_OMIT},
+        {static_cast<time_t>(seconds.count()),
+         static_cast<long>((since - seconds) / std::chrono::nanoseconds(1))}};
     ASSERT_EQ(utimensat(AT_FDCWD, name_.c_str(), times, 0), 0);
   }
   void UseTestClock() { quenvail::cg::SetRestClock(&clock_); }
@@ -160,9 +161,13 @@ TEST_F(ListingTest, WarningsAreListedOncePerTextOnceItIsAtRest) {
   clock_.Advance(quenvail::cg::kAtRestAfter);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(Compiles());
   const std::string printed = capture.Text();
-  EXPECT_EQ(Occurrences(printed, name_ + "(2,19) : warning: implicit truncation of 'float4' to 'float2'\n"), 1)
+  EXPECT_EQ(Occurrences(printed,
+                        name_ + "(2,19) : warning: implicit truncation of 'float4' to 'float2'\n"),
+            1)
       << printed;
-  EXPECT_EQ(Occurrences(printed, name_ + "(3,19) : warning: implicit truncation of 'float4' to 'float2'\n"), 1)
+  EXPECT_EQ(Occurrences(printed,
+                        name_ + "(3,19) : warning: implicit truncation of 'float4' to 'float2'\n"),
+            1)
       << printed;
   EXPECT_EQ(Occurrences(printed, "\n"), 2) << printed;
 }
@@ -197,7 +202,8 @@ TEST_P(MidSaveTest, IsNeverListedAndTheLastGoodProgramStays) {
 
 std::vector<std::string> Growing(const std::string& text, std::size_t parts) {
   std::vector<std::string> states{""};
-  for (std::size_t i = 1; i <= parts; ++i) states.push_back(text.substr(0, text.size() * i / parts));
+  for (std::size_t i = 1; i <= parts; ++i)
+    states.push_back(text.substr(0, text.size() * i / parts));
   return states;
 }
 
@@ -327,7 +333,8 @@ TEST(ListingAtExitTest, AJustSavedFailureIsListedOnceInARunOfTwoFrames) {
     fs::copy_file(SourceDir() / "media" / name, dir / name);
   SaveInProgress(dir / "pixel_shader.cg", kBrokenA);
   const qvtest::ProcessRun run = qvtest::RunProcess(
-      QV_RENDER, {{"--frames", "2", "--dir", dir.path().string(), "--out", (dir / "frame.png").string()}});
+      QV_RENDER,
+      {{"--frames", "2", "--dir", dir.path().string(), "--out", (dir / "frame.png").string()}});
   const std::string& errors = run.err;
   EXPECT_EQ(run.status, 0) << errors;
   EXPECT_EQ(ListingsAt(errors, "pixel_shader.cg", 1), 1) << errors;

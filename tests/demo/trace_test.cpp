@@ -33,10 +33,12 @@ TEST_F(TraceTest, InitDeviceMakesTheDeviceOnTheWindowAndSetsItsStates) {
       // Zero-filled but for windowed, discard, the display's format, an automatic D16 depth
       // buffer and immediate presentation; software vertex processing on the focus window.
       "CreateDevice(0, 1, my_hWnd, 0x20, {BackBufferWidth 0, BackBufferHeight 0, "
-      "BackBufferFormat " + std::to_string(mode.Format) + ", BackBufferCount 0, "
-      "MultiSampleType 0, MultiSampleQuality 0, SwapEffect 1, hDeviceWindow null, Windowed 1, "
-      "EnableAutoDepthStencil 1, AutoDepthStencilFormat 80, Flags 0x0, "
-      "FullScreen_RefreshRateInHz 0, PresentationInterval 0x80000000}, out)",
+      "BackBufferFormat " +
+          std::to_string(mode.Format) +
+          ", BackBufferCount 0, "
+          "MultiSampleType 0, MultiSampleQuality 0, SwapEffect 1, hDeviceWindow null, Windowed 1, "
+          "EnableAutoDepthStencil 1, AutoDepthStencilFormat 80, Flags 0x0, "
+          "FullScreen_RefreshRateInHz 0, PresentationInterval 0x80000000}, out)",
       // Lighting off, counter-clockwise culling, alpha from the texture times the diffuse
       // colour, alpha test and source-alpha blending.
       "SetRenderState(137, 0)",

@@ -17,7 +17,8 @@ using quenvail::d3d9::Image;
 using refusal_test::kRefusedMarker;
 using refusal_test::kUnlinkableMarker;
 
-constexpr const char* kRefusedListing = " : internal error: the GL driver refused the generated GLSL: ";
+constexpr const char* kRefusedListing =
+    " : internal error: the GL driver refused the generated GLSL: ";
 constexpr const char* kUnlinkedListing =
     "vertex_shader.cg, pixel_shader.cg : internal error: the GL driver refused to link the "
     "generated GLSL: ";
@@ -42,8 +43,8 @@ class CgRefusalTest : public DemoTest {
 };
 
 TEST_F(CgRefusalTest, LoadFailsWithTheDriversWordsListedOnce) {
-  const std::string source = WithMarker(
-      "float4 main(float4 color : COLOR0) : COLOR { return color; }", kRefusedMarker);
+  const std::string source =
+      WithMarker("float4 main(float4 color : COLOR0) : COLOR { return color; }", kRefusedMarker);
   const std::uint64_t refusalsBefore = quenvail::cg::DriverRefusals();
   StderrCapture capture;
   for (int frame = 0; frame < 3; ++frame) {

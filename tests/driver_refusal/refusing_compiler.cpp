@@ -24,8 +24,8 @@ CompileResult WrappedCompile(const CompileRequest& request) {
   }
   // Stages that declare one uniform with two types do not link.
   if (request.source.find(refusal_test::kUnlinkableMarker) != std::string::npos) {
-    result.shader.glsl += vertex ? "uniform float qv_test_unlinkable;\n"
-                                 : "uniform vec2 qv_test_unlinkable;\n";
+    result.shader.glsl +=
+        vertex ? "uniform float qv_test_unlinkable;\n" : "uniform vec2 qv_test_unlinkable;\n";
   }
   result.tokens = quenvail::EncodeShader(result.shader);  // the device is given these
   return result;

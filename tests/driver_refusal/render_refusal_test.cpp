@@ -18,19 +18,34 @@ struct RefusalCase {
 };
 
 const RefusalCase kRefusalCases[] = {
-    {"RefusedPixelProgram", {"pixel_shader.cg"}, refusal_test::kRefusedMarker, true, 1,
+    {"RefusedPixelProgram",
+     {"pixel_shader.cg"},
+     refusal_test::kRefusedMarker,
+     true,
+     1,
      "^pixel_shader\\.cg : internal error: the GL driver refused the generated GLSL: [^\n]*"
      "QV_TEST_DRIVER_REFUSES\n"
      "quenvail-render: --strict: the GL driver refused a shader 3 times\n$"},
-    {"RefusedPixelProgramNotStrict", {"pixel_shader.cg"}, refusal_test::kRefusedMarker, false, 0,
+    {"RefusedPixelProgramNotStrict",
+     {"pixel_shader.cg"},
+     refusal_test::kRefusedMarker,
+     false,
+     0,
      "^pixel_shader\\.cg : internal error: the GL driver refused the generated GLSL: [^\n]*"
      "QV_TEST_DRIVER_REFUSES\n$"},
-    {"RefusedVertexProgram", {"vertex_shader.cg"}, refusal_test::kRefusedMarker, true, 1,
+    {"RefusedVertexProgram",
+     {"vertex_shader.cg"},
+     refusal_test::kRefusedMarker,
+     true,
+     1,
      "^vertex_shader\\.cg : internal error: the GL driver refused the generated GLSL: [^\n]*"
      "QV_TEST_DRIVER_REFUSES\n"
      "quenvail-render: --strict: the GL driver refused a shader 3 times\n$"},
-    {"PairThatDoesNotLink", {"vertex_shader.cg", "pixel_shader.cg"},
-     refusal_test::kUnlinkableMarker, true, 1,
+    {"PairThatDoesNotLink",
+     {"vertex_shader.cg", "pixel_shader.cg"},
+     refusal_test::kUnlinkableMarker,
+     true,
+     1,
      "^vertex_shader\\.cg, pixel_shader\\.cg : internal error: the GL driver refused to link the "
      "generated GLSL: [^\n]*qv_test_unlinkable[^\n]*\n"
      "quenvail-render: --strict: the GL driver refused a shader 3 times\n$"},

@@ -99,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
              ReadOutcome::TooLarge},
         Case{"empty", [](const fs::path& p) { Write(p, ""); }, ReadOutcome::Read},
         Case{"bytes_kept_as_they_are",
-             [](const fs::path& p) { Write(p, std::string("a\0b\r\n\xff", 6)); },
-             ReadOutcome::Read, FileType::Regular, std::string("a\0b\r\n\xff", 6)},
+             [](const fs::path& p) { Write(p, std::string("a\0b\r\n\xff", 6)); }, ReadOutcome::Read,
+             FileType::Regular, std::string("a\0b\r\n\xff", 6)},
         Case{"no_read_permission",
              [](const fs::path& p) {
                Write(p, "secret");

@@ -115,8 +115,8 @@ TEST(PlatformObserverTest, ResultsComeAfterTheirCallAndAfterTheResultsOfTheCalls
   ResultListener listener(1, heard, results);
   quenvail::AddObserver(&listener);
   int program = 0, parameter = 0;
-  const CallEvent load{.call = Call::cgD3D9LoadProgram, .object = &program, .number = 1,
-                       .flags = 0x20};
+  const CallEvent load{
+      .call = Call::cgD3D9LoadProgram, .object = &program, .number = 1, .flags = 0x20};
   const CallEvent lookup{.call = Call::cgGetNamedParameter, .object = &program, .text = "tint"};
   quenvail::ReportCall(load);
   quenvail::ReportCall(Call::CreatePixelShader);

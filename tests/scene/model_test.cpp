@@ -56,13 +56,13 @@ testing::AssertionResult PatchGrid(UINT patch, std::array<std::array<PointBits, 
   };
   for (UINT q = 0; q < 16; ++q) {
     const UINT s = q / 4, t = q % 4, first = 32 * patch + 2 * q, second = first + 1;
-    const bool consistent =
-        place(s, t, Corner(first, 0)) && place(s + 1, t, Corner(first, 1)) &&
-        place(s + 1, t + 1, Corner(first, 2)) && place(s + 1, t + 1, Corner(second, 0)) &&
-        place(s, t + 1, Corner(second, 1)) && place(s, t, Corner(second, 2));
+    const bool consistent = place(s, t, Corner(first, 0)) && place(s + 1, t, Corner(first, 1)) &&
+                            place(s + 1, t + 1, Corner(first, 2)) &&
+                            place(s + 1, t + 1, Corner(second, 0)) &&
+                            place(s, t + 1, Corner(second, 1)) && place(s, t, Corner(second, 2));
     if (!consistent) {
-      return testing::AssertionFailure() << "patch " << patch << " quad " << q
-                                         << " does not fit its grid";
+      return testing::AssertionFailure()
+             << "patch " << patch << " quad " << q << " does not fit its grid";
     }
   }
   return testing::AssertionSuccess();
@@ -71,8 +71,8 @@ testing::AssertionResult PatchGrid(UINT patch, std::array<std::array<PointBits, 
 testing::AssertionResult Counts() {
   if (sizeof(my_modelData) != 36864 || kModelFloatCount != 9216 || kModelTriangleCount != 1024 ||
       kModelVertexCount != 3072) {
-    return testing::AssertionFailure() << "sizes " << sizeof(my_modelData) << " bytes, "
-                                       << kModelTriangleCount << " triangles";
+    return testing::AssertionFailure()
+           << "sizes " << sizeof(my_modelData) << " bytes, " << kModelTriangleCount << " triangles";
   }
   return testing::AssertionSuccess();
 }
@@ -153,12 +153,18 @@ testing::AssertionResult TellingRows() {
     Quoted corners[3];
   };
   const Row rows[] = {
-      {0, {{13.35727, -1.608816, 16.03997}, {12.16589, -7.631311, 15.67161},
-           {11.96805, -7.596782, 16.48590}}},
-      {1, {{11.96805, -7.596782, 16.48590}, {13.14281, -1.658306, 16.84912},
-           {13.35727, -1.608816, 16.03997}}},
-      {1023, {{12.25923, -1.608816, 16.03997}, {11.15295, 3.983502, 16.38201},
-              {9.696838, 3.305418, 17.32031}}},
+      {0,
+       {{13.35727, -1.608816, 16.03997},
+        {12.16589, -7.631311, 15.67161},
+        {11.96805, -7.596782, 16.48590}}},
+      {1,
+       {{11.96805, -7.596782, 16.48590},
+        {13.14281, -1.658306, 16.84912},
+        {13.35727, -1.608816, 16.03997}}},
+      {1023,
+       {{12.25923, -1.608816, 16.03997},
+        {11.15295, 3.983502, 16.38201},
+        {9.696838, 3.305418, 17.32031}}},
   };
   for (const Row& row : rows) {
     for (UINT corner = 0; corner < 3; ++corner) {
@@ -181,14 +187,14 @@ TEST_P(ModelTable, HasProperty) { EXPECT_TRUE(GetParam().holds()); }
 
 void PrintTo(const Property& c, std::ostream* os) { *os << c.name; }
 
-INSTANTIATE_TEST_SUITE_P(Properties, ModelTable,
-                         testing::Values(Property{"Counts", Counts},
-                                         Property{"PatchLayoutAndQuadOrder", PatchLayoutAndQuadOrder},
-                                         Property{"DistinctPositions", DistinctPositions},
-                                         Property{"DegenerateTriangles", DegenerateTriangles},
-                                         Property{"CollapsedColumns", CollapsedColumns},
-                                         Property{"Extent", Extent},
-                                         Property{"TellingRows", TellingRows}),
-                         [](const testing::TestParamInfo<Property>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Properties, ModelTable,
+    testing::Values(Property{"Counts", Counts},
+                    Property{"PatchLayoutAndQuadOrder", PatchLayoutAndQuadOrder},
+                    Property{"DistinctPositions", DistinctPositions},
+                    Property{"DegenerateTriangles", DegenerateTriangles},
+                    Property{"CollapsedColumns", CollapsedColumns}, Property{"Extent", Extent},
+                    Property{"TellingRows", TellingRows}),
+    [](const testing::TestParamInfo<Property>& info) { return info.param.name; });
 
 }  // namespace

@@ -15,6 +15,6 @@ inline testing::AssertionResult SameToSevenDigits(double actual, double expected
   }
   const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(expected))) - 6);
   if (std::fabs(actual - expected) <= 0.5 * unit * (1 + 1e-9)) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << std::setprecision(9) << actual << " is not " << expected
-                                     << " to 7 digits";
+  return testing::AssertionFailure()
+         << std::setprecision(9) << actual << " is not " << expected << " to 7 digits";
 }

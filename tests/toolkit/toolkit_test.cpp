@@ -25,11 +25,14 @@ TEST(ChildProcessTest, GetsTheCallsArgumentsInputFolderAndEnvironment) {
   setenv("QV_TOOLKIT_REMOVED", "present", 1);
   setenv("QV_TOOLKIT_REPLACED", "old", 1);
   const ProcessRun run = RunProcess(
-      "sh", {.arguments = {"-c", "cat; echo \"$0|$QV_TOOLKIT_REPLACED|${QV_TOOLKIT_REMOVED-unset}\"; pwd >&2; exit 3",
-                           "first argument"},
-             .input = "from standard input\n",
-             .directory = folder.path(),
-             .environment = {"QV_TOOLKIT_REPLACED=new", "QV_TOOLKIT_REMOVED"}});
+      "sh",
+      {.arguments =
+           {"-c",
+            "cat; echo \"$0|$QV_TOOLKIT_REPLACED|${QV_TOOLKIT_REMOVED-unset}\"; pwd >&2; exit 3",
+            "first argument"},
+       .input = "from standard input\n",
+       .directory = folder.path(),
+       .environment = {"QV_TOOLKIT_REPLACED=new", "QV_TOOLKIT_REMOVED"}});
   unsetenv("QV_TOOLKIT_REMOVED");
   unsetenv("QV_TOOLKIT_REPLACED");
   EXPECT_TRUE(run.finished);
@@ -40,8 +43,8 @@ TEST(ChildProcessTest, GetsTheCallsArgumentsInputFolderAndEnvironment) {
 
 TEST(ChildProcessTest, OnePastItsTimeLimitIsKilledAndNotFinished) {
   const auto start = std::chrono::steady_clock::now();
-  const ProcessRun run = RunProcess("sh", {{"-c", "echo started; exec sleep 60"}},
-                                    std::chrono::milliseconds(300));
+  const ProcessRun run =
+      RunProcess("sh", {{"-c", "echo started; exec sleep 60"}}, std::chrono::milliseconds(300));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_FALSE(run.finished);
   EXPECT_EQ(run.status, -1);
@@ -64,9 +67,11 @@ TEST(ChildProcessTest, OneStillRunningIsEndedWithItsObject) {
   const TempFolder folder("qv-toolkit");
   {
     // Writes its mark on SIGTERM, which only a still running process can do.
-    ChildProcess child("sh", {{"-c", "trap 'echo ended > mark; exit 0' TERM; echo > ready; "
-                                     "while :; do sleep 0.05; done"},
-                              "", folder.path()});
+    ChildProcess child("sh", {{"-c",
+                               "trap 'echo ended > mark; exit 0' TERM; echo > ready; "
+                               "while :; do sleep 0.05; done"},
+                              "",
+                              folder.path()});
     ASSERT_TRUE(child.started());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!fs::exists(folder / "ready") && std::chrono::steady_clock::now() < deadline)
@@ -104,8 +109,8 @@ TEST(ReadPngTest, GivesThePixelsAsAarrggbbTopRowFirst) {
   const TempFolder folder("qv-toolkit");
   const fs::path file = folder / "pixels.png";
   // RGBA bytes: red, green over blue, half-transparent white.
-  const unsigned char rgba[] = {0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0xFF,
-                                0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80};
+  const unsigned char rgba[] = {0xFF, 0, 0,    0xFF, 0,    0xFF, 0,    0xFF,
+                                0,    0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80};
   png_image image = {};
   image.version = PNG_IMAGE_VERSION;
   image.width = 2;
@@ -116,7 +121,8 @@ TEST(ReadPngTest, GivesThePixelsAsAarrggbbTopRowFirst) {
   const PngPixels read = ReadPng(file);
   ASSERT_EQ(read.width, 2);
   ASSERT_EQ(read.height, 2);
-  EXPECT_EQ(read.pixels, (std::vector<std::uint32_t>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF}));
+  EXPECT_EQ(read.pixels,
+            (std::vector<std::uint32_t>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF}));
   EXPECT_EQ(read.At(1, 0), 0xFF00FF00u);
 }
 

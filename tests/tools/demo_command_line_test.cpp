@@ -15,7 +15,10 @@ struct DemoCase {
 };
 
 const DemoCase kDemoCases[] = {
-    {"Help", {"--help"}, 0, "^usage: quenvail-demo \\[-h \\| --help \\| --version\\]\n[\\s\\S]*vertex_shader\\.cg"},
+    {"Help",
+     {"--help"},
+     0,
+     "^usage: quenvail-demo \\[-h \\| --help \\| --version\\]\n[\\s\\S]*vertex_shader\\.cg"},
     {"ShortHelp", {"-h"}, 0, "^usage: quenvail-demo [\\s\\S]*-h, --help +prints this help"},
     {"Version", {"--version"}, 0, std::string("^quenvail-demo ") + QV_VERSION + "\n$"},
     {"VersionAfterOthers", {"--fullscreen", "--version"}, 0, "^quenvail-demo "},
@@ -58,8 +61,9 @@ TEST_P(DemoDisplay, NamesTheDisplayThatCannotBeReached) {
   // None of the three set, apart from what the case sets.
   for (const char* unset : {"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="}) {
     const std::string name = std::string(unset).substr(0, std::string(unset).find('=') + 1);
-    const bool setByCase = std::any_of(GetParam().environment.begin(), GetParam().environment.end(),
-                                       [&](const std::string& set) { return set.rfind(name, 0) == 0; });
+    const bool setByCase =
+        std::any_of(GetParam().environment.begin(), GetParam().environment.end(),
+                    [&](const std::string& set) { return set.rfind(name, 0) == 0; });
     if (!setByCase) call.environment.push_back(unset);
   }
   call.environment.insert(call.environment.end(), GetParam().environment.begin(),
@@ -74,10 +78,14 @@ void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Displays, DemoDisplay,
     ::testing::Values(
-        DisplayCase{"X11", {"DISPLAY=:5917"},
-                    "^quenvail: cannot open a window: the X display ':5917' \\(DISPLAY\\) cannot be reached"},
-        DisplayCase{"Wayland", {"WAYLAND_DISPLAY=no-such-wayland", "XDG_RUNTIME_DIR=/tmp"},
-                    "quenvail: cannot open a window: the Wayland display 'no-such-wayland' \\(WAYLAND_DISPLAY\\) cannot"},
+        DisplayCase{
+            "X11",
+            {"DISPLAY=:5917"},
+            "^quenvail: cannot open a window: the X display ':5917' \\(DISPLAY\\) cannot be reached"},
+        DisplayCase{
+            "Wayland",
+            {"WAYLAND_DISPLAY=no-such-wayland", "XDG_RUNTIME_DIR=/tmp"},
+            "quenvail: cannot open a window: the Wayland display 'no-such-wayland' \\(WAYLAND_DISPLAY\\) cannot"},
         DisplayCase{"None", {}, "^quenvail: no display found, cannot open a window"}),
     [](const auto& info) { return std::string(info.param.name); });
 

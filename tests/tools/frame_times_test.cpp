@@ -32,7 +32,8 @@ std::vector<double> Steady() {  // about 1 ms with a little jitter
 
 std::vector<double> WithStalls() {  // mostly 0.7 ms, one frame in 50 a 30 ms stall
   std::vector<double> values;
-  for (int i = 0; i < 10000; ++i) values.push_back(i % 50 == 0 ? 0.030 + i * 1e-7 : 0.0007 + i * 1e-9);
+  for (int i = 0; i < 10000; ++i)
+    values.push_back(i % 50 == 0 ? 0.030 + i * 1e-7 : 0.0007 + i * 1e-9);
   return values;
 }
 
@@ -84,7 +85,8 @@ TEST(FrameTimeHistogram, TimesOutsideTheRangeStayOrdered) {
   for (double v : {0.0, 1e-9, -1.0, 5e3, 1e4, 2e4, 0.001}) histogram.Add(v);
   // Sorted (a negative time counts as 0): 0, 0, 1e-9, 0.001, 5e3, 1e4, 2e4.
   EXPECT_EQ(histogram.Percentile(0), 0);
-  EXPECT_LE(histogram.Percentile(2.0 / 6), FrameTimeHistogram::kMinSeconds * FrameTimeHistogram::kGrowth);
+  EXPECT_LE(histogram.Percentile(2.0 / 6),
+            FrameTimeHistogram::kMinSeconds * FrameTimeHistogram::kGrowth);
   EXPECT_NEAR(histogram.Percentile(0.5), 0.001, 0.001 * FrameTimeHistogram::kRelativeError);
   EXPECT_GE(histogram.Percentile(4.0 / 6), 0.99 * FrameTimeHistogram::kMaxSeconds);
   EXPECT_EQ(histogram.Percentile(1), 2e4);
@@ -96,7 +98,8 @@ TEST(FrameTimeHistogram, SizeDoesNotDependOnTheFrames) {
   FrameTimeHistogram histogram;
   for (int i = 0; i < 400000; ++i) histogram.Add(0.0007 + (i % 7) * 1e-5);
   EXPECT_EQ(histogram.Count(), 400000u);
-  EXPECT_NEAR(histogram.Percentile(0.5), 0.0007 + 3e-5, 0.00073 * FrameTimeHistogram::kRelativeError);
+  EXPECT_NEAR(histogram.Percentile(0.5), 0.0007 + 3e-5,
+              0.00073 * FrameTimeHistogram::kRelativeError);
 }
 
 TEST(FrameTimeHistogram, FrameRateLines) {

@@ -51,32 +51,35 @@ TEST(ReflectionJson, OneObjectWithOneLinePerParameter) {
   output.semantic = "COLOR0";
   quenvail::CompiledShader shader;
   shader.constantRegisterCount = 12;
-  const shaderc::ProgramHeader pixel{"quenvail-shaderc 1.2", quenvail::cgc::Profile::PS_3_0, "shade"};
-  EXPECT_EQ(shaderc::ReflectionJson(pixel, shader, {matrix, sampler, output}),
-            "{\"tool\": \"quenvail-shaderc 1.2\", \"profile\": \"ps_3_0\", \"entry\": \"shade\",\n"
-            " \"constants\": {\"glsl\": \"qv_pc\", \"count\": 12},\n"
-            " \"parameters\": [\n"
-            "  {\"name\": \"bones\", \"type\": \"float4x4[2]\", \"variability\": \"uniform\", "
-            "\"direction\": \"in\", \"semantic\": null, \"register\": {\"set\": \"c\", \"index\": 4, "
-            "\"count\": 8}, \"referenced\": true, \"glsl\": \"qv_pc[4]\"},\n"
-            "  {\"name\": \"tex\", \"type\": \"sampler2D\", \"variability\": \"uniform\", "
-            "\"direction\": \"in\", \"semantic\": null, \"register\": {\"set\": \"s\", \"index\": 1, "
-            "\"count\": 1}, \"referenced\": false, \"glsl\": \"qv_s1\"},\n"
-            "  {\"name\": \"OUT.colour\\\"\", \"type\": \"float4\", \"variability\": \"varying\", "
-            "\"direction\": \"out\", \"semantic\": \"COLOR0\", \"register\": null, \"referenced\": false, "
-            "\"glsl\": null}\n"
-            " ]}\n");
+  const shaderc::ProgramHeader pixel{"quenvail-shaderc 1.2", quenvail::cgc::Profile::PS_3_0,
+                                     "shade"};
+  EXPECT_EQ(
+      shaderc::ReflectionJson(pixel, shader, {matrix, sampler, output}),
+      "{\"tool\": \"quenvail-shaderc 1.2\", \"profile\": \"ps_3_0\", \"entry\": \"shade\",\n"
+      " \"constants\": {\"glsl\": \"qv_pc\", \"count\": 12},\n"
+      " \"parameters\": [\n"
+      "  {\"name\": \"bones\", \"type\": \"float4x4[2]\", \"variability\": \"uniform\", "
+      "\"direction\": \"in\", \"semantic\": null, \"register\": {\"set\": \"c\", \"index\": 4, "
+      "\"count\": 8}, \"referenced\": true, \"glsl\": \"qv_pc[4]\"},\n"
+      "  {\"name\": \"tex\", \"type\": \"sampler2D\", \"variability\": \"uniform\", "
+      "\"direction\": \"in\", \"semantic\": null, \"register\": {\"set\": \"s\", \"index\": 1, "
+      "\"count\": 1}, \"referenced\": false, \"glsl\": \"qv_s1\"},\n"
+      "  {\"name\": \"OUT.colour\\\"\", \"type\": \"float4\", \"variability\": \"varying\", "
+      "\"direction\": \"out\", \"semantic\": \"COLOR0\", \"register\": null, \"referenced\": false, "
+      "\"glsl\": null}\n"
+      " ]}\n");
   const std::string glsl = "#version 330 core\n";
   const shaderc::ProgramHeader vertex{"t", quenvail::cgc::Profile::VS_3_0, "main", &glsl};
-  EXPECT_EQ(shaderc::ReflectionJson(vertex, {}, {sampler}),
-            "{\"tool\": \"t\", \"profile\": \"vs_3_0\", \"entry\": \"main\",\n"
-            " \"constants\": {\"glsl\": \"qv_vc\", \"count\": 0},\n"
-            " \"glsl\": \"#version 330 core\\n\",\n"
-            " \"parameters\": [\n"
-            "  {\"name\": \"tex\", \"type\": \"sampler2D\", \"variability\": \"uniform\", "
-            "\"direction\": \"in\", \"semantic\": null, \"register\": {\"set\": \"s\", \"index\": 1, "
-            "\"count\": 1}, \"referenced\": false, \"glsl\": \"qv_vs1\"}\n"
-            " ]}\n");
+  EXPECT_EQ(
+      shaderc::ReflectionJson(vertex, {}, {sampler}),
+      "{\"tool\": \"t\", \"profile\": \"vs_3_0\", \"entry\": \"main\",\n"
+      " \"constants\": {\"glsl\": \"qv_vc\", \"count\": 0},\n"
+      " \"glsl\": \"#version 330 core\\n\",\n"
+      " \"parameters\": [\n"
+      "  {\"name\": \"tex\", \"type\": \"sampler2D\", \"variability\": \"uniform\", "
+      "\"direction\": \"in\", \"semantic\": null, \"register\": {\"set\": \"s\", \"index\": 1, "
+      "\"count\": 1}, \"referenced\": false, \"glsl\": \"qv_vs1\"}\n"
+      " ]}\n");
 }
 
 }  // namespace

@@ -100,9 +100,11 @@ TEST_F(RenderRun, SizeSetsTheFramesSize) {
   ASSERT_FALSE(image.pixels.empty()) << "cannot read " << png;
   EXPECT_EQ(image.width, 320);
   EXPECT_EQ(image.height, 200);
-  EXPECT_TRUE(Matches(run.out, "^2 frames in [0-9.]+ s: [0-9.]+ frames per second\n"
-                               "frame time: median [0-9.]+ ms, 99th percentile [0-9.]+ ms\n"
-                               "share of a frame: compiling shaders [0-9.]+ %, building the stream [0-9.]+ %"))
+  EXPECT_TRUE(
+      Matches(run.out,
+              "^2 frames in [0-9.]+ s: [0-9.]+ frames per second\n"
+              "frame time: median [0-9.]+ ms, 99th percentile [0-9.]+ ms\n"
+              "share of a frame: compiling shaders [0-9.]+ %, building the stream [0-9.]+ %"))
       << run.out;
 }
 
@@ -111,8 +113,8 @@ TEST_F(RenderRun, PrintsItsFiguresAndWritesTheLastFrame) {
   const ToolRun run = Render({"--frames", "3", "--out", png.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("3 frames in"), std::string::npos) << run.out;
-  for (const char* figure : {"frames per second", "median", "99th percentile",
-                             "compiling shaders", "building the stream", "drawing and presenting"})
+  for (const char* figure : {"frames per second", "median", "99th percentile", "compiling shaders",
+                             "building the stream", "drawing and presenting"})
     EXPECT_NE(run.out.find(figure), std::string::npos) << figure << " in " << run.out;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(ReadText(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
@@ -129,9 +131,11 @@ TEST_F(RenderRun, StatsAsJson) {
   for (const char* flag : {"--stats=json", "--json"}) {
     const ToolRun run = Render({"--frames", "2", flag});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(Matches(run.out, "^\\{\"frames\": 2, \"seconds\": [0-9.]+, \"framesPerSecond\": [0-9.]+, "
-                                 "\"medianMs\": [0-9.]+, \"p99Ms\": [0-9.]+, \"share\": \\{\"compile\": 0\\.[0-9]+, "
-                                 "\"stream\": [0-9.]+, \"drawPresent\": [0-9.]+, \"rest\": -?[0-9.]+\\}\\}\n$"))
+    EXPECT_TRUE(
+        Matches(run.out,
+                "^\\{\"frames\": 2, \"seconds\": [0-9.]+, \"framesPerSecond\": [0-9.]+, "
+                "\"medianMs\": [0-9.]+, \"p99Ms\": [0-9.]+, \"share\": \\{\"compile\": 0\\.[0-9]+, "
+                "\"stream\": [0-9.]+, \"drawPresent\": [0-9.]+, \"rest\": -?[0-9.]+\\}\\}\n$"))
         << flag << ": " << run.out;
   }
 }
@@ -147,7 +151,8 @@ TEST_F(RenderRun, OutDashWritesThePngToStandardOutput) {
   ASSERT_FALSE(image.pixels.empty());
   EXPECT_EQ(image.width, 32);
   EXPECT_EQ(image.height, 16);
-  EXPECT_TRUE(Matches(run.err, "^1 frame in [\\s\\S]*last frame written to standard output\n$")) << run.err;
+  EXPECT_TRUE(Matches(run.err, "^1 frame in [\\s\\S]*last frame written to standard output\n$"))
+      << run.err;
 }
 
 // A failed write names the system's reason.
@@ -166,7 +171,9 @@ TEST_F(RenderRun, FailedWriteNamesTheReason) {
 TEST_F(RenderRun, DiagnosticsFormFromTheEnvironment) {
   Replace("pixel_shader.cg", "", "float4 main() : COLOR { return nothing; }\n");
   const auto render = [&](const char* value) {
-    return RunTool(QV_RENDER, {{"--dir", scratch_.string(), "--frames", "2"}, "", {},
+    return RunTool(QV_RENDER, {{"--dir", scratch_.string(), "--frames", "2"},
+                               "",
+                               {},
                                {std::string("QUENVAIL_DIAGNOSTICS=") + value}});
   };
   EXPECT_EQ(render("gcc").err, "pixel_shader.cg:1:32: error: undefined variable 'nothing'\n");
@@ -178,10 +185,12 @@ TEST_F(RenderRun, DiagnosticsFormFromTheEnvironment) {
 
 // A driver without OpenGL 3.3: CreateDevice's failure says why, on a line of its own.
 TEST_F(RenderRun, CreateDeviceSaysWhyTheDriverHasNoDevice) {
-  const ToolRun run = RunTool(QV_RENDER, {{"--dir", scratch_.string(), "--frames", "2"}, "", {},
-                                          {"MESA_GL_VERSION_OVERRIDE=3.0"}});
-  EXPECT_TRUE(Matches(run.err, "^CreateDevice: SDL_GL_CreateContext: [^\n]+\n"
-                               "quenvail-render: no Direct3D device could be made, so nothing was drawn\n$"))
+  const ToolRun run = RunTool(
+      QV_RENDER,
+      {{"--dir", scratch_.string(), "--frames", "2"}, "", {}, {"MESA_GL_VERSION_OVERRIDE=3.0"}});
+  EXPECT_TRUE(Matches(run.err,
+                      "^CreateDevice: SDL_GL_CreateContext: [^\n]+\n"
+                      "quenvail-render: no Direct3D device could be made, so nothing was drawn\n$"))
       << run.err;
   // Without a device there is nothing to time: no figures, and the run fails.
   EXPECT_EQ(run.status, 1);
@@ -200,14 +209,15 @@ TEST_F(RenderRun, FailedWriteExitsBeforeTheFigures) {
   const ToolRun run = Render({"--frames", "2", "--out", (scratch_ / "no" / "frame.png").string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(Matches(run.err, "^quenvail-render: cannot write " + RegexEscape((scratch_ / "no" / "frame.png").string()) + ": "))
+  EXPECT_TRUE(Matches(run.err, "^quenvail-render: cannot write " +
+                                   RegexEscape((scratch_ / "no" / "frame.png").string()) + ": "))
       << run.err;
 }
 
 // --strict on files the program draws from: what is wrong, and whether the run fails for it.
 struct StrictCase {
   const char* name;
-  const char* file;  // the media file changed ("" for none); "image.bmp" is removed
+  const char* file;      // the media file changed ("" for none); "image.bmp" is removed
   std::string from, to;  // the text replaced and its replacement; from "": the whole file
   bool strict;
   int status;
@@ -222,20 +232,26 @@ constexpr const char* kUnusedWarning =
 
 const StrictCase kStrictCases[] = {
     {"GoodFiles", "", "", "", true, 0, "^$"},
-    {"BrokenPixelShader", "pixel_shader.cg", "", "float4 main() : COLOR { return nothing; }\n", true, 1,
+    {"BrokenPixelShader", "pixel_shader.cg", "", "float4 main() : COLOR { return nothing; }\n",
+     true, 1,
      "^pixel_shader\\.cg\\(1,32\\) : error: undefined variable 'nothing'\n"
      "quenvail-render: --strict: pixel_shader\\.cg did not compile in 3 of 3 frames\n$"},
-    {"BrokenPixelShaderNotStrict", "pixel_shader.cg", "", "float4 main() : COLOR { return nothing; }\n", false, 0,
+    {"BrokenPixelShaderNotStrict", "pixel_shader.cg", "",
+     "float4 main() : COLOR { return nothing; }\n", false, 0,
      "^pixel_shader\\.cg\\(1,32\\) : error: undefined variable 'nothing'\n$"},
-    {"FailedCheck", "vertex_shader.cg", "uniform float4 lightVector", "uniform float3 lightVector", true, 1,
+    {"FailedCheck", "vertex_shader.cg", "uniform float4 lightVector", "uniform float3 lightVector",
+     true, 1,
      "^Assertion failed: cgD3D9TypeToSize\\(cgGetParameterType\\(my_CGparam_lightVector\\)\\) == 4, file main, line [0-9]+\n"
      "quenvail-render: --strict: a check failed\n$"},
-    {"FailedCheckNotStrict", "vertex_shader.cg", "uniform float4 lightVector", "uniform float3 lightVector", false, 0,
+    {"FailedCheckNotStrict", "vertex_shader.cg", "uniform float4 lightVector",
+     "uniform float3 lightVector", false, 0,
      "^Assertion failed: cgD3D9TypeToSize\\(cgGetParameterType\\(my_CGparam_lightVector\\)\\) == 4, file main, line [0-9]+\n$"},
-    {"MissingImage", "image.bmp", "", "", true, 1, "quenvail-render: --strict: image\\.bmp was not loaded\n$"},
+    {"MissingImage", "image.bmp", "", "", true, 1,
+     "quenvail-render: --strict: image\\.bmp was not loaded\n$"},
     {"MissingImageNotStrict", "image.bmp", "", "", false, 0, "^((?!--strict)[\\s\\S])*$"},
     // Warnings are listed once, as errors are, and fail the run only when asked.
-    {"Warning", "pixel_shader.cg", kEnvironment, kUnused, true, 0, std::string("^") + kUnusedWarning + "$"},
+    {"Warning", "pixel_shader.cg", kEnvironment, kUnused, true, 0,
+     std::string("^") + kUnusedWarning + "$"},
     {"WarningAsError", "pixel_shader.cg", kEnvironment, kUnused, true, 1,
      std::string("^") + kUnusedWarning +
          "quenvail-render: --strict --warnings-as-errors: a shader compiled with warnings\n$",

@@ -23,10 +23,10 @@ struct ShadercCase {
   const char* name;
   std::vector<std::string> arguments;  // "{dir}" stands for the scratch folder
   int status;
-  std::string out;  // a pattern standard output matches; "^$": empty; "{dir}" as above
-  std::string err;  // likewise for standard error
-  std::string outNot = "";  // a pattern standard output must not match; "" for none
-  std::string input = "";   // standard input
+  std::string out;           // a pattern standard output matches; "^$": empty; "{dir}" as above
+  std::string err;           // likewise for standard error
+  std::string outNot = "";   // a pattern standard output must not match; "" for none
+  std::string input = "";    // standard input
   std::string written = "";  // a file that must hold GLSL afterwards
 };
 
@@ -235,7 +235,8 @@ class ShadercCommandLine : public ScratchTest, public ::testing::WithParamInterf
     WriteText(scratch_ / "undefined.cg", kUndefined);
     WriteText(scratch_ / "semicolon.cg", kMissingSemicolon);
     WriteText(scratch_ / "truncation.cg", kTruncation);
-    WriteText(scratch_ / "include.cg", "#include \"lib/absent.h\"\nfloat4 main() : COLOR { return 1; }\n");
+    WriteText(scratch_ / "include.cg",
+              "#include \"lib/absent.h\"\nfloat4 main() : COLOR { return 1; }\n");
     WriteText(scratch_ / "directory.cg", "#include \"lib\"\n");
     WriteText(scratch_ / "return.cg", kReturnWithoutSemicolon);
     WriteText(scratch_ / "options.cg",
@@ -244,20 +245,26 @@ class ShadercCommandLine : public ScratchTest, public ::testing::WithParamInterf
     fs::create_symlink("/dev/zero", scratch_ / "zero.cg");
     fs::create_directories(scratch_ / "lib");
     WriteText(scratch_ / "lib" / "tint.h", "float4 tint = float4(1, 0, 0, 1);\n");
-    WriteText(scratch_ / "includes.cg", "#include \"lib/tint.h\"\nfloat4 main() : COLOR { return tint; }\n");
-    WriteText(scratch_ / "tinted.cg", "#include \"tint.h\"\nfloat4 main() : COLOR { return tint; }\n");
+    WriteText(scratch_ / "includes.cg",
+              "#include \"lib/tint.h\"\nfloat4 main() : COLOR { return tint; }\n");
+    WriteText(scratch_ / "tinted.cg",
+              "#include \"tint.h\"\nfloat4 main() : COLOR { return tint; }\n");
     fs::create_directories(scratch_ / "own");
-    WriteText(scratch_ / "own" / "tinted.cg", "#include \"tint.h\"\nfloat4 main() : COLOR { return tint; }\n");
+    WriteText(scratch_ / "own" / "tinted.cg",
+              "#include \"tint.h\"\nfloat4 main() : COLOR { return tint; }\n");
     WriteText(scratch_ / "own" / "tint.h", "float4 shade = float4(0, 1, 0, 1);\n");
-    WriteText(scratch_ / "redefined.cg", "#define A 1\n#define A 2\nfloat4 main() : COLOR { return A; }\n");
-    WriteText(scratch_ / "several.cg",
-              "float4 g() { float2 v = float4(1, 2, 3, 4); return v.xyxy; }\nfloat4 h() { return missing; }\n"
-              "float4 main() : COLOR { return g() + nothing; }\n");
+    WriteText(scratch_ / "redefined.cg",
+              "#define A 1\n#define A 2\nfloat4 main() : COLOR { return A; }\n");
+    WriteText(
+        scratch_ / "several.cg",
+        "float4 g() { float2 v = float4(1, 2, 3, 4); return v.xyxy; }\nfloat4 h() { return missing; }\n"
+        "float4 main() : COLOR { return g() + nothing; }\n");
     WriteText(scratch_ / "syntax.cg",
               "float4 f(float x) { return x +; }\nfloat g(float y) { float z = y * ; return z; }\n"
               "float4 main() : COLOR { float a = 1 return a; }\n");
     WriteText(scratch_ / "tabbed.cg", "float4 main() : COLOR {\n\t\treturn nothing;\n}\n");
-    WriteText(scratch_ / "reads_texcoord5.cg", "float4 main(float4 t : TEXCOORD5) : COLOR { return t; }\n");
+    WriteText(scratch_ / "reads_texcoord5.cg",
+              "float4 main(float4 t : TEXCOORD5) : COLOR { return t; }\n");
   }
 };
 
@@ -270,7 +277,8 @@ TEST_P(ShadercCommandLine, Run) {
   call.directory = scratch_;
   const ToolRun run = RunTool(QV_SHADERC, call);
   EXPECT_EQ(run.status, c.status) << run.err;
-  EXPECT_TRUE(Matches(run.out, WithDir(c.out, RegexEscape(dir)))) << "standard output:\n" << run.out;
+  EXPECT_TRUE(Matches(run.out, WithDir(c.out, RegexEscape(dir)))) << "standard output:\n"
+                                                                  << run.out;
   EXPECT_TRUE(Matches(run.err, WithDir(c.err, RegexEscape(dir)))) << "standard error:\n" << run.err;
   if (!c.outNot.empty()) {
     EXPECT_FALSE(Matches(run.out, c.outNot)) << run.out;
@@ -288,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShadercCommandLine, ::testing::ValuesIn(kCases),
 // The text -E prints compiles to the GLSL the source compiles to, and its errors point where the
 // source's do (the markers carry the file and line, the first token of a line its column).
 TEST_F(ScratchTest, ShadercPreprocessedTextCompilesAsTheSourceDoes) {
-  WriteText(scratch_ / "lib.h", "#define SCALE(x) ((x) * 0.5)\nfloat4 tint = float4(1, 0, 0, 1);\n");
+  WriteText(scratch_ / "lib.h",
+            "#define SCALE(x) ((x) * 0.5)\nfloat4 tint = float4(1, 0, 0, 1);\n");
   WriteText(scratch_ / "main.cg",
             "#include \"lib.h\"\n\n\n\n\n\n\n\n\n\n\n\n#if SIDE\nfloat4 main() : COLOR {\n"
             "  return SCALE(tint);\n}\n#endif\n");
@@ -304,7 +313,8 @@ TEST_F(ScratchTest, ShadercPreprocessedTextCompilesAsTheSourceDoes) {
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, direct.out);
 
-  WriteText(scratch_ / "main.cg", "float4 main() : COLOR {\n\n\n\n\n\n\n\n\n\n\n    return nothing;\n}\n");
+  WriteText(scratch_ / "main.cg",
+            "float4 main() : COLOR {\n\n\n\n\n\n\n\n\n\n\n    return nothing;\n}\n");
   const ToolRun broken = compile({"-E", "main.cg"});
   const ToolRun relisted = compile({"-"}, broken.out);
   EXPECT_EQ(relisted.err, "main.cg(12,12) : error: undefined variable 'nothing'\n");
@@ -315,15 +325,18 @@ TEST_F(ScratchTest, ShadercPreprocessedTextCompilesAsTheSourceDoes) {
 TEST_F(ScratchTest, ShadercOnATerminal) {
   WriteText(scratch_ / "undefined.cg", kUndefined);
   const std::string command = std::string(QV_SHADERC) + " -profile ps_3_0 undefined.cg";
-  const ToolRun coloured = RunTool("/usr/bin/script", {{"-qec", command, "/dev/null"}, "", scratch_});
-  EXPECT_TRUE(Matches(coloured.out, "\x1b\\[1;31merror:\x1b\\[0m undefined variable 'nothing'\r?\n"
-                                    "float4 main\\(\\) : COLOR \\{ return nothing; \\}\r?\n"
-                                    "\x1b\\[1;32m {31}\\^\x1b\\[0m\r?\n1 error\r?\n"))
+  const ToolRun coloured =
+      RunTool("/usr/bin/script", {{"-qec", command, "/dev/null"}, "", scratch_});
+  EXPECT_TRUE(Matches(coloured.out,
+                      "\x1b\\[1;31merror:\x1b\\[0m undefined variable 'nothing'\r?\n"
+                      "float4 main\\(\\) : COLOR \\{ return nothing; \\}\r?\n"
+                      "\x1b\\[1;32m {31}\\^\x1b\\[0m\r?\n1 error\r?\n"))
       << coloured.out;
   const ToolRun plain =
       RunTool("/usr/bin/script", {{"-qec", command, "/dev/null"}, "", scratch_, {"NO_COLOR=1"}});
-  EXPECT_TRUE(Matches(plain.out, "^undefined\\.cg\\(1,32\\) : error: undefined variable 'nothing'\r?\n"
-                                 "float4 main"))
+  EXPECT_TRUE(Matches(plain.out,
+                      "^undefined\\.cg\\(1,32\\) : error: undefined variable 'nothing'\r?\n"
+                      "float4 main"))
       << plain.out;
 }
 
@@ -331,8 +344,9 @@ TEST_F(ScratchTest, ShadercOnATerminal) {
 TEST_F(ScratchTest, ShadercFailedCompileLeavesTheOutputFile) {
   WriteText(scratch_ / "broken.cg", kUndefined);
   WriteText(scratch_ / "out.glsl", "earlier");
-  const ToolRun run = RunTool(QV_SHADERC, {{"-profile", "ps_3_0", "-o", (scratch_ / "out.glsl").string(),
-                                            (scratch_ / "broken.cg").string()}});
+  const ToolRun run =
+      RunTool(QV_SHADERC, {{"-profile", "ps_3_0", "-o", (scratch_ / "out.glsl").string(),
+                            (scratch_ / "broken.cg").string()}});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(ReadText(scratch_ / "out.glsl"), "earlier");
 }

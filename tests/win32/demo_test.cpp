@@ -33,10 +33,11 @@ TEST(Demo, EndsWithZeroAndNoXErrorWhenAnotherClientDestroysItsWindow) {
   qvtest::ChildProcess demo(
       kDemo, {.directory = kDemoFolder,
               .environment = {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER=x11"}});
-  qvtest::ChildProcess destroyer(
-      QV_X11_CLOSE, {.arguments = {"--destroy", "Quenvail CG Demo....", "60000"},
-                     .environment = {"DISPLAY=" + server.display()}});
-  EXPECT_EQ(destroyer.Wait(std::chrono::seconds(70)).status, 0) << "the demo's window never appeared";
+  qvtest::ChildProcess destroyer(QV_X11_CLOSE,
+                                 {.arguments = {"--destroy", "Quenvail CG Demo....", "60000"},
+                                  .environment = {"DISPLAY=" + server.display()}});
+  EXPECT_EQ(destroyer.Wait(std::chrono::seconds(70)).status, 0)
+      << "the demo's window never appeared";
   const qvtest::ProcessRun run = demo.Wait(std::chrono::seconds(60));
   EXPECT_EQ(run.status, 0);
   const std::string& errors = run.err;

@@ -58,7 +58,7 @@ const std::map<std::string, std::regex>& Kinds() {
   return kinds;
 }
 
-std::vector<std::string> g_skipped;      // kinds let through
+std::vector<std::string> g_skipped;        // kinds let through
 std::map<std::string, long> g_letThrough;  // their counts so far
 long g_accepted = 0, g_linked = 0, g_serverRestarts = 0;
 
@@ -119,7 +119,8 @@ void StopServer() {
 // A shader's tokens as the server reads them.
 std::string TokenText(const CompiledShader& shader) {
   const std::vector<std::uint32_t> tokens = EncodeShader(shader);
-  return std::string(reinterpret_cast<const char*>(tokens.data()), tokens.size() * sizeof tokens[0]);
+  return std::string(reinterpret_cast<const char*>(tokens.data()),
+                     tokens.size() * sizeof tokens[0]);
 }
 
 // The device's verdict on a pair; nothing when the server died on it (the reason in log).
@@ -293,17 +294,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const CompiledShader& shader = result.shader;
   const bool pixelProgram = shader.stage == ShaderStage::Pixel;
   std::string log;
-  const std::optional<Verdict> verdict = pixelProgram
-                                             ? AskDriver(PairForPixel(shader), shader, log)
-                                             : AskDriver(shader, PlainPixel(), log);
+  const std::optional<Verdict> verdict = pixelProgram ? AskDriver(PairForPixel(shader), shader, log)
+                                                      : AskDriver(shader, PlainPixel(), log);
   if (!verdict) {
     Finding(log, shader);
     return 0;
   }
   switch (*verdict) {
     case Verdict::Linked: ++g_linked; break;
-    case Verdict::VertexRefused: Finding("the driver refused the vertex shader: " + log, shader); break;
-    case Verdict::PixelRefused: Finding("the driver refused the pixel shader: " + log, shader); break;
+    case Verdict::VertexRefused:
+      Finding("the driver refused the vertex shader: " + log, shader);
+      break;
+    case Verdict::PixelRefused:
+      Finding("the driver refused the pixel shader: " + log, shader);
+      break;
     case Verdict::LinkRefused: Finding("the driver refused to link: " + log, shader); break;
     case Verdict::DeviceRefused: Finding("the device refused the pair: " + log, shader); break;
   }

@@ -13,7 +13,11 @@ namespace quenvail::fuzz {
 // DeviceRefused: the device failed a call without a refusal of the driver (the tokens it was
 // handed, or the draw).
 enum class Verdict : std::uint8_t {
-  Linked, VertexRefused, PixelRefused, LinkRefused, DeviceRefused
+  Linked,
+  VertexRefused,
+  PixelRefused,
+  LinkRefused,
+  DeviceRefused
 };
 
 // The whole of size bytes, through short reads and writes; false at the end of input or on an
@@ -62,8 +66,7 @@ inline bool WriteAnswer(int fd, Verdict verdict, const std::string& log) {
 }
 
 inline bool ReadAnswer(int fd, Verdict& verdict, std::string& log) {
-  return ReadAll(fd, &verdict, 1) && verdict <= Verdict::DeviceRefused &&
-         ReadText(fd, log);
+  return ReadAll(fd, &verdict, 1) && verdict <= Verdict::DeviceRefused && ReadText(fd, log);
 }
 
 }  // namespace quenvail::fuzz

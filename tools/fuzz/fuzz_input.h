@@ -18,8 +18,11 @@ inline CompileRequest FuzzRequest(const std::uint8_t* data, std::size_t size) {
   CompileRequest request;
   request.fileName = "fuzz.cg";
   request.source = bytes.substr(0, split);
-  auto included = std::make_shared<std::string>(split == std::string::npos ? "" : bytes.substr(split + 1));
-  request.readFile = [included](const std::string&) -> std::optional<std::string> { return *included; };
+  auto included =
+      std::make_shared<std::string>(split == std::string::npos ? "" : bytes.substr(split + 1));
+  request.readFile = [included](const std::string&) -> std::optional<std::string> {
+    return *included;
+  };
   request.profile = size > 0 && (data[0] & 1) ? Profile::PS_3_0 : Profile::VS_3_0;
   // A file with both entries, as shared collections hold them, is compiled at the profile's.
   const char* named = request.profile == Profile::PS_3_0 ? "main_fragment" : "main_vertex";

@@ -9,8 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string extension = size > 0 && (data[size - 1] & 1) ? "TGA" : "BMP";
   DecodedImage image;
   const std::string error = DecodeImage(data, size, extension, SizeLimit{1024, 1024}, image);
-  if (error.empty() != (image.image.argb.size() == std::size_t(image.image.width) * image.image.height &&
-                        image.image.width > 0)) {
+  if (error.empty() !=
+      (image.image.argb.size() == std::size_t(image.image.width) * image.image.height &&
+       image.image.width > 0)) {
     __builtin_trap();  // an image must come with its pixels, a refusal without
   }
   if (error.find('\n') != std::string::npos) __builtin_trap();  // the reason is one line

@@ -33,7 +33,8 @@ int IgnoreErrors(Display*, XErrorEvent*) { return 0; }  // the window may go at 
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: qv-window-pixel CAPTION  (then \"X Y\" lines on standard input)\n");
+    std::fprintf(stderr,
+                 "usage: qv-window-pixel CAPTION  (then \"X Y\" lines on standard input)\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);

@@ -25,7 +25,7 @@ struct PhaseSums {
 
 class FrameTimer : public quenvail::PlatformObserver {
  public:
-  FrameTimer();  // observes the Cg runtime's and the device's calls
+  FrameTimer();            // observes the Cg runtime's and the device's calls
   ~FrameTimer() override;  // stops observing
   FrameTimer(const FrameTimer&) = delete;
   FrameTimer& operator=(const FrameTimer&) = delete;

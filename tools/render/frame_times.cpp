@@ -45,7 +45,8 @@ std::string FrameRateLines(const FrameTimeHistogram& times) {
   std::snprintf(text, sizeof text,
                 "%llu %s in %.3f s: %.1f frames per second\n"
                 "frame time: median %.3f ms, 99th percentile %.3f ms\n",
-                static_cast<unsigned long long>(times.Count()), times.Count() == 1 ? "frame" : "frames", sum,
+                static_cast<unsigned long long>(times.Count()),
+                times.Count() == 1 ? "frame" : "frames", sum,
                 sum > 0 ? static_cast<double>(times.Count()) / sum : 0.0,
                 times.Percentile(0.5) * 1e3, times.Percentile(0.99) * 1e3);
   return text;

@@ -37,8 +37,8 @@ class FrameTimeHistogram {
   double max_ = 0;
 };
 
-// "N frames in S s: F frames per second" ("1 frame in ...") and "frame time: median M ms, 99th percentile P ms",
-// each ending in a new line.
+// "N frames in S s: F frames per second" ("1 frame in ...") and "frame time: median M ms, 99th
+// percentile P ms", each ending in a new line.
 std::string FrameRateLines(const FrameTimeHistogram& times);
 
 }  // namespace frame_times

@@ -24,8 +24,8 @@ void ProgressLine::FrameDone(Clock::time_point now) {
   nextShow_ = now + kBetweenShows;
   const double seconds = std::chrono::duration<double>(now - start_).count();
   // \r and "erase to the end of the line": the line is written over in place.
-  std::fprintf(stream_, "\r\033[Kquenvail-render: frame %ld of %ld, %.1f frames per second", done_, total_,
-               seconds > 0 ? static_cast<double>(done_) / seconds : 0.0);
+  std::fprintf(stream_, "\r\033[Kquenvail-render: frame %ld of %ld, %.1f frames per second", done_,
+               total_, seconds > 0 ? static_cast<double>(done_) / seconds : 0.0);
   std::fflush(stream_);
   shown_ = true;
 }

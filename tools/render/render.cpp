@@ -16,8 +16,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -49,8 +49,9 @@ constexpr int kDone = 0, kFailed = 1, kUsageError = 2, kNoWindow = 5;
 // The window the demo's shell makes (its class, caption and style), of the given client size:
 // the offscreen driver draws no frame around it.
 HWND CreateWindowOfSize(HINSTANCE instance, int width, int height) {
-  return CreateWindowExA(0, "windows_clss", "Quenvail CG Demo....", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                         0, 0, width, height, nullptr, nullptr, instance, nullptr);
+  return CreateWindowExA(0, "windows_clss", "Quenvail CG Demo....",
+                         WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
+                         instance, nullptr);
 }
 
 // Writes the image as a PNG to the path ("-": standard output); the reason when it cannot, in
@@ -96,10 +97,11 @@ void PrintStatistics(const render_tool::FrameTimer& timer, StatsForm form, std::
     return;
   }
   std::fputs(frame_times::FrameRateLines(times).c_str(), stream);
-  std::fprintf(stream, "share of a frame: compiling shaders %.1f %%, building the stream %.1f %%, "
-                       "drawing and presenting %.1f %%, the rest %.1f %%\n",
-               100 * phases.compile / sum, 100 * phases.stream / sum, 100 * phases.drawPresent / sum,
-               100 * rest / sum);
+  std::fprintf(stream,
+               "share of a frame: compiling shaders %.1f %%, building the stream %.1f %%, "
+               "drawing and presenting %.1f %%, the rest %.1f %%\n",
+               100 * phases.compile / sum, 100 * phases.stream / sum,
+               100 * phases.drawPresent / sum, 100 * rest / sum);
 }
 
 // What --strict counts as a failed run.
@@ -161,7 +163,8 @@ int render_tool::Run(int argc, char** argv) {
     std::printf("quenvail-render %s\n", QV_VERSION);
     return kDone;
   }
-  if (!options.out.empty() && !options.ImageToStandardOutput()) options.out = fs::absolute(options.out);
+  if (!options.out.empty() && !options.ImageToStandardOutput())
+    options.out = fs::absolute(options.out);
   // The figures keep out of the way of a PNG on standard output.
   std::FILE* figures = options.ImageToStandardOutput() ? stderr : stdout;
   std::error_code error;
@@ -186,7 +189,8 @@ int render_tool::Run(int argc, char** argv) {
   InitDevice();
   if (!my_D3Ddevice) {
     // Nothing can be drawn, so there are no figures to give: a run without a device fails.
-    std::fprintf(stderr, "quenvail-render: no Direct3D device could be made, so nothing was drawn\n");
+    std::fprintf(stderr,
+                 "quenvail-render: no Direct3D device could be made, so nothing was drawn\n");
     ReleaseDevice();
     DestroyWindow(my_hWnd);
     UnregisterClassA("windows_clss", instance);

@@ -44,7 +44,17 @@ namespace {
 
 constexpr int kMaxSide = 8192;
 
-enum LongOnly : int { kFrames = 256, kSize, kDir, kOut, kStrict, kWarningsAsErrors, kStats, kJson, kVersion };
+enum LongOnly : int {
+  kFrames = 256,
+  kSize,
+  kDir,
+  kOut,
+  kStrict,
+  kWarningsAsErrors,
+  kStats,
+  kJson,
+  kVersion
+};
 
 const option kLongOptions[] = {
     {"frames", required_argument, nullptr, kFrames},
@@ -96,13 +106,15 @@ std::optional<std::string> Apply(int option, const std::string& value, Options& 
       std::string extension = options.out.extension().string();
       for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       if (value != "-" && extension != ".png")
-        return "--out: writes PNG only; expected a file name ending in .png, or -, got '" + value + "'";
+        return "--out: writes PNG only; expected a file name ending in .png, or -, got '" + value +
+               "'";
       break;
     }
     case kStrict: options.strict = true; break;
     case kWarningsAsErrors: options.warningsAsErrors = true; break;
     case kStats:
-      if (value != "text" && value != "json") return "--stats: expected text or json, got '" + value + "'";
+      if (value != "text" && value != "json")
+        return "--stats: expected text or json, got '" + value + "'";
       options.stats = value == "json" ? StatsForm::Json : StatsForm::Text;
       break;
     case kJson: options.stats = StatsForm::Json; break;

@@ -34,9 +34,8 @@ StderrWatch::StderrWatch(std::string linePrefix) : prefix_(std::move(linePrefix)
     return;
   }
   close(ends[1]);  // standard error is now the only write end: restoring it ends the forwarder
-  forwarder_ = std::thread([this, readEnd = ends[0], destination = original_] {
-    Forward(readEnd, destination);
-  });
+  forwarder_ = std::thread(
+      [this, readEnd = ends[0], destination = original_] { Forward(readEnd, destination); });
 }
 
 StderrWatch::~StderrWatch() { Stop(); }
@@ -51,8 +50,8 @@ void StderrWatch::Stop() {
   original_ = -1;
 }
 
-// Copies the pipe to the destination (the original standard error) until every write end is closed, looking at
-// the start of each line.
+// Copies the pipe to the destination (the original standard error) until every write end is closed,
+// looking at the start of each line.
 void StderrWatch::Forward(int readEnd, int destination) {
   std::string lineStart;  // the current line's first characters, up to the prefix's length
   bool atLineStart = true;

@@ -44,7 +44,8 @@ std::string LineOf(const std::string& text, std::uint32_t line) {
 // The caret under byte `column` of the line: tabs kept, so that it lines up as the line shows.
 std::string CaretLine(const std::string& source, std::uint32_t column) {
   std::string line;
-  for (std::uint32_t i = 0; i + 1 < column; ++i) line += i < source.size() && source[i] == '\t' ? '\t' : ' ';
+  for (std::uint32_t i = 0; i + 1 < column; ++i)
+    line += i < source.size() && source[i] == '\t' ? '\t' : ' ';
   return line + '^';
 }
 
@@ -54,8 +55,7 @@ bool ColourByDefault() { return isatty(STDERR_FILENO) && !std::getenv("NO_COLOR"
 bool CaretByDefault() { return isatty(STDERR_FILENO); }
 
 DiagnosticWriter::DiagnosticWriter(const Options& options, bool colour, bool caret)
-    : options_(options),
-      colour_(colour && options.diagnosticsForm != DiagnosticsForm::Json),
+    : options_(options), colour_(colour && options.diagnosticsForm != DiagnosticsForm::Json),
       caret_(caret && options.diagnosticsForm != DiagnosticsForm::Json) {}
 
 bool DiagnosticWriter::Write(const Diagnostics& diagnostics, const std::string& mainFile,
@@ -93,7 +93,9 @@ void DiagnosticWriter::WriteEntry(const std::string& file, std::uint32_t line, s
   ++(error ? errors_ : warnings_);
   const char* severity = error ? "error" : "warning";
   if (options_.diagnosticsForm == DiagnosticsForm::Json) {
-    const auto number = [](std::uint32_t n) { return n == 0 ? std::string("null") : std::to_string(n); };
+    const auto number = [](std::uint32_t n) {
+      return n == 0 ? std::string("null") : std::to_string(n);
+    };
     std::cerr << "{\"file\": " << JsonString(file) << ", \"line\": " << number(line)
               << ", \"column\": " << number(column) << ", \"severity\": \"" << severity
               << "\", \"message\": " << JsonString(message) << "}\n";
@@ -103,8 +105,9 @@ void DiagnosticWriter::WriteEntry(const std::string& file, std::uint32_t line, s
       file, line, column,
       options_.diagnosticsForm == DiagnosticsForm::Gcc ? quenvail::cgc::DiagnosticStyle::Gcc
                                                        : quenvail::cgc::DiagnosticStyle::Cg);
-  std::cerr << Painted(kBold, place) << Painted(error ? kRed : kMagenta, std::string(severity) + ":")
-            << ' ' << message << '\n';
+  std::cerr << Painted(kBold, place)
+            << Painted(error ? kRed : kMagenta, std::string(severity) + ":") << ' ' << message
+            << '\n';
   if (!caret_ || line == 0) return;
   const std::string source = SourceLine(file, line);
   if (source.empty()) return;

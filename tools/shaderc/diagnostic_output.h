@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "quenvail/cgc/compiler.h"
 #include "options.h"
+#include "quenvail/cgc/compiler.h"
 
 namespace shaderc {
 

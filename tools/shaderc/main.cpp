@@ -43,7 +43,8 @@ std::optional<std::string> ReadAll(std::FILE* file, std::string& text) {
   char buffer[16384];
   std::size_t got = 0;
   while (text.size() < kMostSourceBytes &&
-         (got = std::fread(buffer, 1, std::min(sizeof buffer, kMostSourceBytes - text.size()), file)) > 0)
+         (got = std::fread(buffer, 1, std::min(sizeof buffer, kMostSourceBytes - text.size()),
+                           file)) > 0)
     text.append(buffer, got);
   if (std::ferror(file)) return SystemError();
   return std::nullopt;
@@ -80,7 +81,9 @@ std::optional<std::string> WriteOutput(const std::string& path, const std::strin
   return std::nullopt;
 }
 
-void SayProblem(const std::string& message) { std::cerr << "quenvail-shaderc: " << message << "\n"; }
+void SayProblem(const std::string& message) {
+  std::cerr << "quenvail-shaderc: " << message << "\n";
+}
 
 class Driver {
  public:
@@ -133,19 +136,23 @@ class Driver {
       return Written(WriteOutput(options_.outputPath, result.text));
     }
     const CompileResult result = quenvail::cgc::Compile(request);
-    if (!diagnostics_.Write(result.diagnostics, request.fileName, request.source) || !result.ok) return false;
+    if (!diagnostics_.Write(result.diagnostics, request.fileName, request.source) || !result.ok)
+      return false;
     const bool glslToStandardOutput = !options_.syntaxOnly && options_.OutputToStandardOutput();
     if (options_.reflection == shaderc::Reflection::Json) {
       if (!options_.syntaxOnly && !glslToStandardOutput &&
           !Written(WriteOutput(options_.outputPath, result.shader.glsl)))
         return false;
-      const shaderc::ProgramHeader header{std::string("quenvail-shaderc ") + QV_VERSION, request.profile,
-                                          request.entry, glslToStandardOutput ? &result.shader.glsl : nullptr};
+      const shaderc::ProgramHeader header{std::string("quenvail-shaderc ") + QV_VERSION,
+                                          request.profile, request.entry,
+                                          glslToStandardOutput ? &result.shader.glsl : nullptr};
       std::cout << shaderc::ReflectionJson(header, result.shader, result.parameters);
       return true;
     }
-    if (!options_.syntaxOnly && !Written(WriteOutput(options_.outputPath, result.shader.glsl))) return false;
-    if (options_.reflection == shaderc::Reflection::Table) std::cout << shaderc::ParameterTable(result.parameters);
+    if (!options_.syntaxOnly && !Written(WriteOutput(options_.outputPath, result.shader.glsl)))
+      return false;
+    if (options_.reflection == shaderc::Reflection::Table)
+      std::cout << shaderc::ParameterTable(result.parameters);
     return true;
   }
 
@@ -157,7 +164,8 @@ class Driver {
       return false;
     const CompileResult vertexResult = quenvail::cgc::Compile(vertex);
     const CompileResult pixelResult = quenvail::cgc::Compile(pixel);
-    const bool vertexOk = diagnostics_.Write(vertexResult.diagnostics, vertex.fileName, vertex.source);
+    const bool vertexOk =
+        diagnostics_.Write(vertexResult.diagnostics, vertex.fileName, vertex.source);
     const bool pixelOk = diagnostics_.Write(pixelResult.diagnostics, pixel.fileName, pixel.source);
     if (!vertexOk || !pixelOk || !vertexResult.ok || !pixelResult.ok) return false;
     const std::vector<std::string> unwritten =

@@ -60,8 +60,19 @@ const char* const kHelp =
 namespace {
 
 enum LongOnly : int {
-  kProfile = 256, kEntry, kReflect, kLink, kWerror, kSyntaxOnly, kDiagnosticsFormat,
-  kColour, kNoColour, kCaret, kNoCaret, kHelp_, kVersion,
+  kProfile = 256,
+  kEntry,
+  kReflect,
+  kLink,
+  kWerror,
+  kSyntaxOnly,
+  kDiagnosticsFormat,
+  kColour,
+  kNoColour,
+  kCaret,
+  kNoCaret,
+  kHelp_,
+  kVersion,
 };
 
 const option kLongOptions[] = {
@@ -149,7 +160,9 @@ std::optional<std::string> Apply(int option, const char* value, Options& options
     case 'o': options.outputPath = value; break;
     case 'D':
     case 'U':
-    case 'I': options.compilerOptions.push_back(std::string{'-', static_cast<char>(option)} + value); break;
+    case 'I':
+      options.compilerOptions.push_back(std::string{'-', static_cast<char>(option)} + value);
+      break;
     case 'E': options.preprocessOnly = true; break;
     case 'w': options.warnings = Warnings::Hidden; break;
     case kWerror: options.warnings = Warnings::Errors; break;
@@ -174,8 +187,10 @@ std::optional<std::string> Conflicts(const Options& options) {
   if (options.inputs.empty()) return "no input file";
   if (options.link) {
     if (options.inputs.size() != 2) return "-link takes two inputs: VERTEX.cg PIXEL.cg";
-    if (options.profile) return "-link compiles VERTEX.cg for vs_3_0 and PIXEL.cg for ps_3_0; give no -profile";
-    if (options.preprocessOnly || options.reflection != Reflection::None || !options.outputPath.empty())
+    if (options.profile)
+      return "-link compiles VERTEX.cg for vs_3_0 and PIXEL.cg for ps_3_0; give no -profile";
+    if (options.preprocessOnly || options.reflection != Reflection::None ||
+        !options.outputPath.empty())
       return "-link writes nothing; it cannot be combined with -E, -reflect or -o";
     return std::nullopt;
   }

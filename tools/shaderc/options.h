@@ -19,9 +19,10 @@ enum class Choice { Auto, Always, Never };  // colour and caret: auto means "on 
 struct Options {
   std::optional<quenvail::cgc::Profile> profile;
   std::string entry = "main";
-  std::vector<std::string> compilerOptions;  // -D, -U and -I, in their order, as the compiler takes them
-  std::vector<std::string> inputs;           // "-" is standard input
-  std::string outputPath;                    // empty or "-": standard output
+  std::vector<std::string>
+      compilerOptions;              // -D, -U and -I, in their order, as the compiler takes them
+  std::vector<std::string> inputs;  // "-" is standard input
+  std::string outputPath;           // empty or "-": standard output
   Reflection reflection = Reflection::None;
   Warnings warnings = Warnings::Shown;
   DiagnosticsForm diagnosticsForm = DiagnosticsForm::Cg;

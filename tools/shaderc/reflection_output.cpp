@@ -61,7 +61,7 @@ const char* DirectionText(Direction d) {
 Row Fields(const Parameter& p) {
   return {p.name,
           TypeText(p.type),
-          p.variability == Variability::Uniform  ? "uniform"
+          p.variability == Variability::Uniform ? "uniform"
           : p.variability == Variability::Mixed ? "mixed"
                                                 : "varying",
           DirectionText(p.direction),
@@ -99,8 +99,10 @@ std::string ParameterTable(const std::vector<Parameter>& parameters) {
 std::string ReflectionJson(const ProgramHeader& header, const quenvail::CompiledShader& shader,
                            const std::vector<Parameter>& parameters) {
   const bool vertex = header.profile == quenvail::cgc::Profile::VS_3_0;
-  const std::string constants = vertex ? quenvail::kVertexConstantsName : quenvail::kPixelConstantsName;
-  const std::string samplers = vertex ? quenvail::kVertexSamplerPrefix : quenvail::kPixelSamplerPrefix;
+  const std::string constants =
+      vertex ? quenvail::kVertexConstantsName : quenvail::kPixelConstantsName;
+  const std::string samplers =
+      vertex ? quenvail::kVertexSamplerPrefix : quenvail::kPixelSamplerPrefix;
   std::string json = "{\"tool\": " + JsonString(header.tool) + ", \"profile\": \"" +
                      (vertex ? "vs_3_0" : "ps_3_0") + "\", \"entry\": " + JsonString(header.entry) +
                      ",\n \"constants\": {\"glsl\": " + JsonString(constants) +
@@ -116,10 +118,11 @@ std::string ReflectionJson(const ProgramHeader& header, const quenvail::Compiled
       if (i == kReferenced) {
         json += p.referenced ? "true" : "false";
       } else if (i == kRegister) {
-        json += p.registerIndex < 0 ? "null"
-                                    : std::string("{\"set\": \"") + (IsSampler(p.type) ? 's' : 'c') +
-                                          "\", \"index\": " + std::to_string(p.registerIndex) +
-                                          ", \"count\": " + std::to_string(p.registerCount) + "}";
+        json += p.registerIndex < 0
+                    ? "null"
+                    : std::string("{\"set\": \"") + (IsSampler(p.type) ? 's' : 'c') +
+                          "\", \"index\": " + std::to_string(p.registerIndex) +
+                          ", \"count\": " + std::to_string(p.registerCount) + "}";
       } else {
         json += row[i].empty() && i == kSemantic ? "null" : JsonString(row[i]);
       }

@@ -16,7 +16,7 @@ std::string ParameterTable(const std::vector<quenvail::cgc::Parameter>& paramete
 
 // What the JSON reflection says of the program besides its parameters.
 struct ProgramHeader {
-  std::string tool;     // "quenvail-shaderc 0.9.0"
+  std::string tool;  // "quenvail-shaderc 0.9.0"
   quenvail::cgc::Profile profile = quenvail::cgc::Profile::VS_3_0;
   std::string entry;
   const std::string* glsl = nullptr;  // the GLSL, held in the object when not written elsewhere

@@ -91,12 +91,8 @@ class Printer {
       return;
     }
     switch (e->kind) {
-      case ExprKind::Literal:
-        out += static_cast<const LiteralExpr*>(e)->spelling;
-        break;
-      case ExprKind::Name:
-        out += static_cast<const NameExpr*>(e)->name;
-        break;
+      case ExprKind::Literal: out += static_cast<const LiteralExpr*>(e)->spelling; break;
+      case ExprKind::Name: out += static_cast<const NameExpr*>(e)->name; break;
       case ExprKind::Unary: {
         auto* u = static_cast<const UnaryExpr*>(e);
         Open(UnaryText(u->op));

@@ -19,8 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <new>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -52,17 +52,17 @@ enum class BaseType : std::uint8_t {
   Int,
   Half,
   Fixed,
-  Float,        // also `double`, which the profiles treat as float
-  Sampler,      // plain `sampler`
+  Float,    // also `double`, which the profiles treat as float
+  Sampler,  // plain `sampler`
   Sampler1D,
   Sampler2D,
   Sampler3D,
   SamplerCube,
   SamplerRect,
-  Texture,      // texture, texture1D/2D/3D/CUBE/RECT: accepted, only meaningful in sampler_state
-  String,       // `string`, as annotations use it
-  Struct,       // TypeRef::structDecl
-  Typedef,      // TypeRef::typedefDecl
+  Texture,  // texture, texture1D/2D/3D/CUBE/RECT: accepted, only meaningful in sampler_state
+  String,   // `string`, as annotations use it
+  Struct,   // TypeRef::structDecl
+  Typedef,  // TypeRef::typedefDecl
 };
 
 enum class Shape : std::uint8_t { Scalar, Vector, Matrix };
@@ -71,9 +71,9 @@ struct TypeRef {
   SourceLocation location;
   BaseType base = BaseType::Float;
   Shape shape = Shape::Scalar;
-  int rows = 1;     // matrix rows; 1 otherwise
-  int columns = 1;  // vector size, or matrix columns; 1 for scalars
-  std::string_view spelling;  // as written: "float4x4", "half3", "sampler2D", "MyStruct"
+  int rows = 1;                        // matrix rows; 1 otherwise
+  int columns = 1;                     // vector size, or matrix columns; 1 for scalars
+  std::string_view spelling;           // as written: "float4x4", "half3", "sampler2D", "MyStruct"
   StructDecl* structDecl = nullptr;    // base == Struct
   TypedefDecl* typedefDecl = nullptr;  // base == Typedef
 };
@@ -134,8 +134,16 @@ struct NameExpr : Expr {
   const Decl* decl = nullptr;  // checker: the declaration the name refers to (a VarDecl)
 };
 
-enum class UnaryOp : std::uint8_t { Plus, Minus, Not, BitNot, PreIncrement, PreDecrement,
-                                    PostIncrement, PostDecrement };
+enum class UnaryOp : std::uint8_t {
+  Plus,
+  Minus,
+  Not,
+  BitNot,
+  PreIncrement,
+  PreDecrement,
+  PostIncrement,
+  PostDecrement
+};
 
 struct UnaryExpr : Expr {
   static constexpr ExprKind kKind = ExprKind::Unary;
@@ -163,7 +171,17 @@ struct BinaryExpr : Expr {
 };
 
 enum class AssignOp : std::uint8_t {
-  Assign, Add, Subtract, Multiply, Divide, Modulo, ShiftLeft, ShiftRight, BitAnd, BitXor, BitOr,
+  Assign,
+  Add,
+  Subtract,
+  Multiply,
+  Divide,
+  Modulo,
+  ShiftLeft,
+  ShiftRight,
+  BitAnd,
+  BitXor,
+  BitOr,
 };
 
 struct AssignExpr : Expr {
@@ -278,6 +296,7 @@ struct Decl {
   DeclKind kind;
   SourceLocation location;
   std::string_view name;
+
  protected:
   Decl(DeclKind k, SourceLocation at) : kind(k), location(at) {}
 };
@@ -293,10 +312,10 @@ struct Annotation {
 // What follows a ':' in a declaration. A bare name (POSITION, TEXCOORD0, TEXUNIT0, C4) is a
 // semantic; the checker decides which names bind registers.
 struct Binding {
-  std::string_view semantic;          // "POSITION", "COLOR0", "TEXUNIT0", "C4"; empty if none
-  std::string_view registerName;      // ": register(c4)" -> "c4"; empty if none
-  std::string_view registerProfile;   // ": register(ps_3_0, s0)" -> "ps_3_0"; usually empty
-  SourceLocation location;            // of the first ':'
+  std::string_view semantic;         // "POSITION", "COLOR0", "TEXUNIT0", "C4"; empty if none
+  std::string_view registerName;     // ": register(c4)" -> "c4"; empty if none
+  std::string_view registerProfile;  // ": register(ps_3_0, s0)" -> "ps_3_0"; usually empty
+  SourceLocation location;           // of the first ':'
 };
 
 enum class Direction : std::uint8_t { None, In, Out, InOut };  // None: nothing written
@@ -311,7 +330,7 @@ struct Qualifiers {
   bool isShared = false;
   bool isVolatile = false;
   bool isVarying = false;
-  bool isInline = false;  // functions
+  bool isInline = false;                  // functions
   Direction direction = Direction::None;  // in / out / inout as written
 };
 
@@ -327,7 +346,7 @@ struct VarDecl : Decl {
   std::vector<Expr*> arraySizes;
   Binding binding;
   std::vector<Annotation> annotations;
-  Expr* initializer = nullptr;  // also a parameter's default value
+  Expr* initializer = nullptr;         // also a parameter's default value
   const Type* resolvedType = nullptr;  // checker
   // checker: the samplers given to this variable's samplers by initialiser or assignment: for
   // a member path ("" for a sampler variable itself, "image", "layer.image"), the variable and
@@ -353,8 +372,8 @@ struct Field {
 struct StructDecl : Decl {
   static constexpr DeclKind kKind = DeclKind::Struct;
   explicit StructDecl(SourceLocation at) : Decl(kKind, at) {}
-  std::vector<Field> fields;  // name is empty for `struct { ... } x;`
-  bool isDefinition = false;  // false for a forward declaration `struct S;`
+  std::vector<Field> fields;           // name is empty for `struct { ... } x;`
+  bool isDefinition = false;           // false for a forward declaration `struct S;`
   const Type* resolvedType = nullptr;  // checker
 };
 
@@ -374,19 +393,30 @@ struct FunctionDecl : Decl {
   std::vector<VarDecl*> parameters;  // scope == Parameter
   Binding returnBinding;             // float4 main(...) : COLOR
   std::vector<Annotation> annotations;
-  BlockStmt* body = nullptr;         // null for a prototype
+  BlockStmt* body = nullptr;           // null for a prototype
   const Type* resolvedType = nullptr;  // checker
 };
 
 // ---- Statements ------------------------------------------------------------------------------
 
 enum class StmtKind : std::uint8_t {
-  Block, Decl, Expr, If, For, While, DoWhile, Break, Continue, Return, Discard,
+  Block,
+  Decl,
+  Expr,
+  If,
+  For,
+  While,
+  DoWhile,
+  Break,
+  Continue,
+  Return,
+  Discard,
 };
 
 struct Stmt {
   StmtKind kind;
   SourceLocation location;
+
  protected:
   Stmt(StmtKind k, SourceLocation at) : kind(k), location(at) {}
 };
@@ -422,9 +452,9 @@ struct IfStmt : Stmt {
 struct ForStmt : Stmt {
   static constexpr StmtKind kKind = StmtKind::For;
   explicit ForStmt(SourceLocation at) : Stmt(kKind, at) {}
-  Stmt* init = nullptr;        // DeclStmt or ExprStmt; null when empty
-  Expr* condition = nullptr;   // null when empty
-  Expr* step = nullptr;        // null when empty
+  Stmt* init = nullptr;       // DeclStmt or ExprStmt; null when empty
+  Expr* condition = nullptr;  // null when empty
+  Expr* step = nullptr;       // null when empty
   Stmt* body = nullptr;
 };
 

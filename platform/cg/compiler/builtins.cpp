@@ -11,21 +11,21 @@ namespace {
 // Shapes of a library function's parameters and result. T is a float scalar or vector of one
 // to four components (also int where the entry allows it), the same T for every T parameter.
 enum class Sig : std::uint8_t {
-  Gen1,       // T f(T)
-  Gen2,       // T f(T, T)
-  Gen3,       // T f(T, T, T)
-  GenBool1,   // boolT f(T)
-  Reduce1,    // scalar f(T)
-  Reduce2,    // scalar f(T, T)
-  AnyAll,     // bool f(boolT)
-  Refract,    // T f(T, T, scalar)
-  SinCos,     // void f(T, out T, out T)
-  OutGen2,    // T f(T, out T)
-  Clip,       // void f(T)
-  Mul,        // matrix and vector products
-  Transpose,  // CxR f(RxC)
+  Gen1,         // T f(T)
+  Gen2,         // T f(T, T)
+  Gen3,         // T f(T, T, T)
+  GenBool1,     // boolT f(T)
+  Reduce1,      // scalar f(T)
+  Reduce2,      // scalar f(T, T)
+  AnyAll,       // bool f(boolT)
+  Refract,      // T f(T, T, scalar)
+  SinCos,       // void f(T, out T, out T)
+  OutGen2,      // T f(T, out T)
+  Clip,         // void f(T)
+  Mul,          // matrix and vector products
+  Transpose,    // CxR f(RxC)
   Determinant,  // scalar f(NxN)
-  Fixed,      // the parameter and result types below
+  Fixed,        // the parameter and result types below
 };
 
 struct Entry {
@@ -91,9 +91,9 @@ Entry Special(std::string_view name, Sig sig, std::string_view glsl, BuiltinSpec
 std::vector<Entry> WithNanChecks(std::vector<Entry> table) {
   constexpr std::string_view kNoNan = "qv_nonan(";
   for (Entry& e : table) {
-    e.info.needsNoNan = e.info.glsl.find(kNoNan) != std::string_view::npos ||
-                        (e.info.helper >= 0 &&
-                         HelperText(e.info.helper).find(kNoNan) != std::string_view::npos);
+    e.info.needsNoNan =
+        e.info.glsl.find(kNoNan) != std::string_view::npos ||
+        (e.info.helper >= 0 && HelperText(e.info.helper).find(kNoNan) != std::string_view::npos);
   }
   return table;
 }
@@ -177,29 +177,53 @@ const std::vector<Entry>& Table() {
       // lookup in row 0 (the rows beyond the edge wrap, clamp or mirror onto it).
       Pixel(Fixed("tex1D", "texture($0, qv_nonan(vec2($1, 0.0)))", -1, F4, {S1, F})),
       Pixel(Fixed("tex1D", "texture($0, qv_nonan(vec2(#1.x, 0.0)))", -1, F4, {S1, F2})),
-      Pixel(Offset(Fixed("tex1D", "textureOffset($0, qv_nonan(vec2($1, 0.0)), ivec2($2, 0))", -1, F4, {S1, F, I}))),
-      Pixel(Offset(Fixed("tex1D", "textureOffset($0, qv_nonan(vec2(#1.x, 0.0)), ivec2($2, 0))", -1, F4, {S1, F2, I}))),
-      Fixed("tex1D", "textureGrad($0, qv_nonan(vec2($1, 0.0)), vec2($2, 0.0), vec2($3, 0.0))", -1, F4, {S1, F, F, F}),
-      Fixed("tex1D", "textureGrad($0, qv_nonan(vec2(#1.x, 0.0)), vec2($2, 0.0), vec2($3, 0.0))", -1, F4, {S1, F2, F, F}),
-      Offset(Fixed("tex1D", "textureGradOffset($0, qv_nonan(vec2($1, 0.0)), vec2($2, 0.0), vec2($3, 0.0), ivec2($4, 0))", -1, F4, {S1, F, F, F, I})),
-      Offset(Fixed("tex1D", "textureGradOffset($0, qv_nonan(vec2(#1.x, 0.0)), vec2($2, 0.0), vec2($3, 0.0), ivec2($4, 0))", -1, F4, {S1, F2, F, F, I})),
+      Pixel(Offset(Fixed("tex1D", "textureOffset($0, qv_nonan(vec2($1, 0.0)), ivec2($2, 0))", -1,
+                         F4, {S1, F, I}))),
+      Pixel(Offset(Fixed("tex1D", "textureOffset($0, qv_nonan(vec2(#1.x, 0.0)), ivec2($2, 0))", -1,
+                         F4, {S1, F2, I}))),
+      Fixed("tex1D", "textureGrad($0, qv_nonan(vec2($1, 0.0)), vec2($2, 0.0), vec2($3, 0.0))", -1,
+            F4, {S1, F, F, F}),
+      Fixed("tex1D", "textureGrad($0, qv_nonan(vec2(#1.x, 0.0)), vec2($2, 0.0), vec2($3, 0.0))", -1,
+            F4, {S1, F2, F, F}),
+      Offset(Fixed(
+          "tex1D",
+          "textureGradOffset($0, qv_nonan(vec2($1, 0.0)), vec2($2, 0.0), vec2($3, 0.0), ivec2($4, 0))",
+          -1, F4, {S1, F, F, F, I})),
+      Offset(Fixed(
+          "tex1D",
+          "textureGradOffset($0, qv_nonan(vec2(#1.x, 0.0)), vec2($2, 0.0), vec2($3, 0.0), ivec2($4, 0))",
+          -1, F4, {S1, F2, F, F, I})),
       // (s, q) and (s, depth, q) project to (s / q, 0).
       Pixel(Fixed("tex1Dproj", "qv_tex1dproj($0, $1)", kHelperTexProj, F4, {S1, F2})),
       Pixel(Fixed("tex1Dproj", "qv_tex1dproj($0, $1)", kHelperTexProj, F4, {S1, F3})),
-      Pixel(Offset(Fixed("tex1Dproj", "textureOffset($0, qv_nonan(vec2(#1.x / #1.y, 0.0)), ivec2($2, 0))", -1, F4, {S1, F2, I}))),
-      Pixel(Offset(Fixed("tex1Dproj", "textureOffset($0, qv_nonan(vec2(#1.x / #1.z, 0.0)), ivec2($2, 0))", -1, F4, {S1, F3, I}))),
+      Pixel(Offset(Fixed("tex1Dproj",
+                         "textureOffset($0, qv_nonan(vec2(#1.x / #1.y, 0.0)), ivec2($2, 0))", -1,
+                         F4, {S1, F2, I}))),
+      Pixel(Offset(Fixed("tex1Dproj",
+                         "textureOffset($0, qv_nonan(vec2(#1.x / #1.z, 0.0)), ivec2($2, 0))", -1,
+                         F4, {S1, F3, I}))),
       Fixed("tex1Dlod", "qv_tex1dlod($0, $1)", kHelperTexLod, F4, {S1, F4}),
-      Offset(Fixed("tex1Dlod", "textureLodOffset($0, qv_nonan(vec2(#1.x, 0.0)), #1.w, ivec2($2, 0))", -1, F4, {S1, F4, I})),
+      Offset(Fixed("tex1Dlod",
+                   "textureLodOffset($0, qv_nonan(vec2(#1.x, 0.0)), #1.w, ivec2($2, 0))", -1, F4,
+                   {S1, F4, I})),
       Pixel(Fixed("tex1Dbias", "qv_tex1dbias($0, $1)", kHelperTexBias, F4, {S1, F4})),
-      Pixel(Offset(Fixed("tex1Dbias", "textureOffset($0, qv_nonan(vec2(#1.x, 0.0)), ivec2($2, 0), #1.w)", -1, F4, {S1, F4, I}))),
+      Pixel(Offset(Fixed("tex1Dbias",
+                         "textureOffset($0, qv_nonan(vec2(#1.x, 0.0)), ivec2($2, 0), #1.w)", -1, F4,
+                         {S1, F4, I}))),
       // The cmp forms are the bias and lod ones with the depth to compare after the coordinates.
       Pixel(Fixed("tex1Dcmpbias", "qv_tex1dbias($0, $1)", kHelperTexBias, F4, {S1, F4})),
-      Pixel(Offset(Fixed("tex1Dcmpbias", "textureOffset($0, qv_nonan(vec2(#1.x, 0.0)), ivec2($2, 0), #1.w)", -1, F4, {S1, F4, I}))),
+      Pixel(Offset(Fixed("tex1Dcmpbias",
+                         "textureOffset($0, qv_nonan(vec2(#1.x, 0.0)), ivec2($2, 0), #1.w)", -1, F4,
+                         {S1, F4, I}))),
       Fixed("tex1Dcmplod", "qv_tex1dlod($0, $1)", kHelperTexLod, F4, {S1, F4}),
-      Offset(Fixed("tex1Dcmplod", "textureLodOffset($0, qv_nonan(vec2(#1.x, 0.0)), #1.w, ivec2($2, 0))", -1, F4, {S1, F4, I})),
-      Fixed("tex1Dgrad", "textureGrad($0, qv_nonan(vec2($1, 0.0)), vec2($2, 0.0), vec2($3, 0.0))", -1, F4, {S1, F, F, F}),
+      Offset(Fixed("tex1Dcmplod",
+                   "textureLodOffset($0, qv_nonan(vec2(#1.x, 0.0)), #1.w, ivec2($2, 0))", -1, F4,
+                   {S1, F4, I})),
+      Fixed("tex1Dgrad", "textureGrad($0, qv_nonan(vec2($1, 0.0)), vec2($2, 0.0), vec2($3, 0.0))",
+            -1, F4, {S1, F, F, F}),
       Fixed("tex1Dfetch", "qv_tex1dfetch($0, $1)", kHelperTexFetch, F4, {S1, I4}),
-      Offset(Fixed("tex1Dfetch", "texelFetchOffset($0, ivec2(#1.x, 0), #1.w, ivec2($2, 0))", -1, F4, {S1, I4, I})),
+      Offset(Fixed("tex1Dfetch", "texelFetchOffset($0, ivec2(#1.x, 0), #1.w, ivec2($2, 0))", -1, F4,
+                   {S1, I4, I})),
       Fixed("tex1Dsize", "ivec3(textureSize($0, $1).x, 0, 0)", -1, I3, {S1, I}),
       Pixel(Fixed("tex2D", "texture($0, qv_nonan($1))", -1, F4, {S2, F2})),
       Pixel(Fixed("tex2D", "texture($0, qv_nonan(#1.xy))", -1, F4, {S2, F3})),
@@ -207,20 +231,28 @@ const std::vector<Entry>& Table() {
       Pixel(Offset(Fixed("tex2D", "textureOffset($0, qv_nonan(#1.xy), $2)", -1, F4, {S2, F3, I2}))),
       Fixed("tex2D", "textureGrad($0, qv_nonan($1), $2, $3)", -1, F4, {S2, F2, F2, F2}),
       Fixed("tex2D", "textureGrad($0, qv_nonan(#1.xy), $2, $3)", -1, F4, {S2, F3, F2, F2}),
-      Offset(Fixed("tex2D", "textureGradOffset($0, qv_nonan($1), $2, $3, $4)", -1, F4, {S2, F2, F2, F2, I2})),
-      Offset(Fixed("tex2D", "textureGradOffset($0, qv_nonan(#1.xy), $2, $3, $4)", -1, F4, {S2, F3, F2, F2, I2})),
+      Offset(Fixed("tex2D", "textureGradOffset($0, qv_nonan($1), $2, $3, $4)", -1, F4,
+                   {S2, F2, F2, F2, I2})),
+      Offset(Fixed("tex2D", "textureGradOffset($0, qv_nonan(#1.xy), $2, $3, $4)", -1, F4,
+                   {S2, F3, F2, F2, I2})),
       Pixel(Fixed("tex2Dproj", "qv_texproj($0, $1)", kHelperTexProj, F4, {S2, F3})),
       Pixel(Fixed("tex2Dproj", "qv_texproj($0, $1)", kHelperTexProj, F4, {S2, F4})),
-      Pixel(Offset(Fixed("tex2Dproj", "textureOffset($0, qv_nonan(#1.xy / #1.z), $2)", -1, F4, {S2, F3, I2}))),
-      Pixel(Offset(Fixed("tex2Dproj", "textureOffset($0, qv_nonan(#1.xy / #1.w), $2)", -1, F4, {S2, F4, I2}))),
+      Pixel(Offset(Fixed("tex2Dproj", "textureOffset($0, qv_nonan(#1.xy / #1.z), $2)", -1, F4,
+                         {S2, F3, I2}))),
+      Pixel(Offset(Fixed("tex2Dproj", "textureOffset($0, qv_nonan(#1.xy / #1.w), $2)", -1, F4,
+                         {S2, F4, I2}))),
       Fixed("tex2Dlod", "qv_texlod($0, $1)", kHelperTexLod, F4, {S2, F4}),
-      Offset(Fixed("tex2Dlod", "textureLodOffset($0, qv_nonan(#1.xy), #1.w, $2)", -1, F4, {S2, F4, I2})),
+      Offset(Fixed("tex2Dlod", "textureLodOffset($0, qv_nonan(#1.xy), #1.w, $2)", -1, F4,
+                   {S2, F4, I2})),
       Pixel(Fixed("tex2Dbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {S2, F4})),
-      Pixel(Offset(Fixed("tex2Dbias", "textureOffset($0, qv_nonan(#1.xy), $2, #1.w)", -1, F4, {S2, F4, I2}))),
+      Pixel(Offset(Fixed("tex2Dbias", "textureOffset($0, qv_nonan(#1.xy), $2, #1.w)", -1, F4,
+                         {S2, F4, I2}))),
       Pixel(Fixed("tex2Dcmpbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {S2, F4})),
-      Pixel(Offset(Fixed("tex2Dcmpbias", "textureOffset($0, qv_nonan(#1.xy), $2, #1.w)", -1, F4, {S2, F4, I2}))),
+      Pixel(Offset(Fixed("tex2Dcmpbias", "textureOffset($0, qv_nonan(#1.xy), $2, #1.w)", -1, F4,
+                         {S2, F4, I2}))),
       Fixed("tex2Dcmplod", "qv_texlod($0, $1)", kHelperTexLod, F4, {S2, F4}),
-      Offset(Fixed("tex2Dcmplod", "textureLodOffset($0, qv_nonan(#1.xy), #1.w, $2)", -1, F4, {S2, F4, I2})),
+      Offset(Fixed("tex2Dcmplod", "textureLodOffset($0, qv_nonan(#1.xy), #1.w, $2)", -1, F4,
+                   {S2, F4, I2})),
       Fixed("tex2Dgrad", "textureGrad($0, qv_nonan($1), $2, $3)", -1, F4, {S2, F2, F2, F2}),
       Fixed("tex2Dfetch", "qv_texfetch($0, $1)", kHelperTexFetch, F4, {S2, I4}),
       Offset(Fixed("tex2Dfetch", "texelFetchOffset($0, #1.xy, #1.w, $2)", -1, F4, {S2, I4, I2})),
@@ -228,13 +260,17 @@ const std::vector<Entry>& Table() {
       Pixel(Fixed("tex3D", "texture($0, qv_nonan($1))", -1, F4, {S3, F3})),
       Pixel(Offset(Fixed("tex3D", "textureOffset($0, qv_nonan($1), $2)", -1, F4, {S3, F3, I3}))),
       Fixed("tex3D", "textureGrad($0, qv_nonan($1), $2, $3)", -1, F4, {S3, F3, F3, F3}),
-      Offset(Fixed("tex3D", "textureGradOffset($0, qv_nonan($1), $2, $3, $4)", -1, F4, {S3, F3, F3, F3, I3})),
+      Offset(Fixed("tex3D", "textureGradOffset($0, qv_nonan($1), $2, $3, $4)", -1, F4,
+                   {S3, F3, F3, F3, I3})),
       Pixel(Fixed("tex3Dproj", "qv_texproj($0, $1)", kHelperTexProj, F4, {S3, F4})),
-      Pixel(Offset(Fixed("tex3Dproj", "textureOffset($0, qv_nonan(#1.xyz / #1.w), $2)", -1, F4, {S3, F4, I3}))),
+      Pixel(Offset(Fixed("tex3Dproj", "textureOffset($0, qv_nonan(#1.xyz / #1.w), $2)", -1, F4,
+                         {S3, F4, I3}))),
       Fixed("tex3Dlod", "qv_texlod($0, $1)", kHelperTexLod, F4, {S3, F4}),
-      Offset(Fixed("tex3Dlod", "textureLodOffset($0, qv_nonan(#1.xyz), #1.w, $2)", -1, F4, {S3, F4, I3})),
+      Offset(Fixed("tex3Dlod", "textureLodOffset($0, qv_nonan(#1.xyz), #1.w, $2)", -1, F4,
+                   {S3, F4, I3})),
       Pixel(Fixed("tex3Dbias", "qv_texbias($0, $1)", kHelperTexBias, F4, {S3, F4})),
-      Pixel(Offset(Fixed("tex3Dbias", "textureOffset($0, qv_nonan(#1.xyz), $2, #1.w)", -1, F4, {S3, F4, I3}))),
+      Pixel(Offset(Fixed("tex3Dbias", "textureOffset($0, qv_nonan(#1.xyz), $2, #1.w)", -1, F4,
+                         {S3, F4, I3}))),
       Fixed("tex3Dgrad", "textureGrad($0, qv_nonan($1), $2, $3)", -1, F4, {S3, F3, F3, F3}),
       Fixed("tex3Dfetch", "qv_texfetch($0, $1)", kHelperTexFetch, F4, {S3, I4}),
       Offset(Fixed("tex3Dfetch", "texelFetchOffset($0, #1.xyz, #1.w, $2)", -1, F4, {S3, I4, I3})),
@@ -251,36 +287,40 @@ const std::vector<Entry>& Table() {
       Fixed("texCUBEsize", "ivec3(textureSize($0, $1), 0)", -1, I3, {SC, I}),
       Pixel(Fixed("texRECT", "qv_texrect($0, $1)", kHelperTexRect, F4, {SR, F2})),
       Pixel(Fixed("texRECT", "qv_texrect($0, #1.xy)", kHelperTexRect, F4, {SR, F3})),
-      Pixel(Offset(Fixed("texRECT", "textureOffset($0, qv_nonan(@1 / vec2(textureSize($0, 0))), $2)", -1, F4,
-                         {SR, F2, I2}))),
-      Pixel(Offset(Fixed("texRECT", "textureOffset($0, qv_nonan(#1.xy / vec2(textureSize($0, 0))), $2)", -1,
+      Pixel(
+          Offset(Fixed("texRECT", "textureOffset($0, qv_nonan(@1 / vec2(textureSize($0, 0))), $2)",
+                       -1, F4, {SR, F2, I2}))),
+      Pixel(Offset(Fixed("texRECT",
+                         "textureOffset($0, qv_nonan(#1.xy / vec2(textureSize($0, 0))), $2)", -1,
                          F4, {SR, F3, I2}))),
       Fixed("texRECT", "qv_texrect($0, $1, $2, $3)", kHelperTexRect, F4, {SR, F2, F2, F2}),
       Fixed("texRECT", "qv_texrect($0, #1.xy, $2, $3)", kHelperTexRect, F4, {SR, F3, F2, F2}),
-      Offset(Fixed("texRECT",
-                   "textureGradOffset($0, qv_nonan(@1 / vec2(textureSize($0, 0))), @2 / vec2(textureSize($0, "
-                   "0)), @3 / vec2(textureSize($0, 0)), $4)",
-                   -1, F4, {SR, F2, F2, F2, I2})),
-      Offset(Fixed("texRECT",
-                   "textureGradOffset($0, qv_nonan(#1.xy / vec2(textureSize($0, 0))), @2 / vec2(textureSize("
-                   "$0, 0)), @3 / vec2(textureSize($0, 0)), $4)",
-                   -1, F4, {SR, F3, F2, F2, I2})),
+      Offset(Fixed(
+          "texRECT",
+          "textureGradOffset($0, qv_nonan(@1 / vec2(textureSize($0, 0))), @2 / vec2(textureSize($0, "
+          "0)), @3 / vec2(textureSize($0, 0)), $4)",
+          -1, F4, {SR, F2, F2, F2, I2})),
+      Offset(Fixed(
+          "texRECT",
+          "textureGradOffset($0, qv_nonan(#1.xy / vec2(textureSize($0, 0))), @2 / vec2(textureSize("
+          "$0, 0)), @3 / vec2(textureSize($0, 0)), $4)",
+          -1, F4, {SR, F3, F2, F2, I2})),
       Pixel(Fixed("texRECTproj", "qv_texrectproj($0, $1)", kHelperTexRect, F4, {SR, F3})),
       Pixel(Fixed("texRECTproj", "qv_texrectproj($0, $1)", kHelperTexRect, F4, {SR, F4})),
       Pixel(Offset(Fixed("texRECTproj",
                          "textureOffset($0, qv_nonan(#1.xy / #1.z / vec2(textureSize($0, 0))), $2)",
                          -1, F4, {SR, F3, I2}))),
-      Pixel(Offset(Fixed(
-          "texRECTproj",
-          "textureOffset($0, qv_nonan(#1.xy / #1.w / vec2(textureSize($0, 0))), $2)", -1,
-          F4, {SR, F4, I2}))),
+      Pixel(Offset(Fixed("texRECTproj",
+                         "textureOffset($0, qv_nonan(#1.xy / #1.w / vec2(textureSize($0, 0))), $2)",
+                         -1, F4, {SR, F4, I2}))),
       Fixed("texRECTlod", "qv_texrectlod($0, $1)", kHelperTexLod, F4, {SR, F4}),
-      Offset(Fixed("texRECTlod", "textureLodOffset($0, qv_nonan(#1.xy / vec2(textureSize($0, 0))), #1.w, $2)",
-                   -1, F4, {SR, F4, I2})),
+      Offset(Fixed("texRECTlod",
+                   "textureLodOffset($0, qv_nonan(#1.xy / vec2(textureSize($0, 0))), #1.w, $2)", -1,
+                   F4, {SR, F4, I2})),
       Pixel(Fixed("texRECTbias", "qv_texrectbias($0, $1)", kHelperTexBias, F4, {SR, F4})),
       Pixel(Offset(Fixed("texRECTbias",
-                         "textureOffset($0, qv_nonan(#1.xy / vec2(textureSize($0, 0))), $2, #1.w)", -1, F4,
-                         {SR, F4, I2}))),
+                         "textureOffset($0, qv_nonan(#1.xy / vec2(textureSize($0, 0))), $2, #1.w)",
+                         -1, F4, {SR, F4, I2}))),
       Fixed("texRECTfetch", "qv_texfetch($0, $1)", kHelperTexFetch, F4, {SR, I4}),
       Offset(Fixed("texRECTfetch", "texelFetchOffset($0, #1.xy, #1.w, $2)", -1, F4, {SR, I4, I2})),
       Fixed("texRECTsize", "ivec3(textureSize($0, $1), 0)", -1, I3, {SR, I}),

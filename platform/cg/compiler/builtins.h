@@ -55,10 +55,25 @@ constexpr int kMaxTexelOffset = 7;
 // Helper functions the GLSL of some library functions (and of some operators) calls; each is
 // emitted once when used, in this order (a helper may call those before it).
 enum BuiltinHelper : int {
-  kHelperFmod, kHelperLit, kHelperIsFinite, kHelperSinCos, kHelperFrexp, kHelperClip,
-  kHelperAnd, kHelperOr, kHelperNoNan, kHelperTexLod, kHelperTexBias, kHelperTexProj,
-  kHelperTexCubeProj, kHelperTexRect, kHelperTexFetch, kHelperSmoothstep, kHelperRound,
-  kHelperLog10, kHelperLdexp,
+  kHelperFmod,
+  kHelperLit,
+  kHelperIsFinite,
+  kHelperSinCos,
+  kHelperFrexp,
+  kHelperClip,
+  kHelperAnd,
+  kHelperOr,
+  kHelperNoNan,
+  kHelperTexLod,
+  kHelperTexBias,
+  kHelperTexProj,
+  kHelperTexCubeProj,
+  kHelperTexRect,
+  kHelperTexFetch,
+  kHelperSmoothstep,
+  kHelperRound,
+  kHelperLog10,
+  kHelperLdexp,
   kHelperCount
 };
 std::string_view HelperText(int helper);

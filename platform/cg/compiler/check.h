@@ -25,19 +25,19 @@ struct FieldRead {
 };
 
 struct FunctionInfo {
-  const ast::FunctionDecl* decl = nullptr;          // a definition (prototypes are folded in)
-  std::vector<const ast::FunctionDecl*> calls;      // user functions it calls
-  std::vector<const ast::VarDecl*> referenced;      // globals and own parameters it names
-  std::vector<FieldRead> fieldsRead;                 // struct variables and members it reads
-  std::vector<Diagnostic> profileErrors;             // what the profile lacks, if it is compiled
-  std::vector<Diagnostic> warnings;                  // listed only if it is compiled
+  const ast::FunctionDecl* decl = nullptr;      // a definition (prototypes are folded in)
+  std::vector<const ast::FunctionDecl*> calls;  // user functions it calls
+  std::vector<const ast::VarDecl*> referenced;  // globals and own parameters it names
+  std::vector<FieldRead> fieldsRead;            // struct variables and members it reads
+  std::vector<Diagnostic> profileErrors;        // what the profile lacks, if it is compiled
+  std::vector<Diagnostic> warnings;             // listed only if it is compiled
 };
 
 struct CheckedProgram {
   const ast::FunctionDecl* entry = nullptr;
-  std::vector<const ast::VarDecl*> globals;         // every global variable, in source order
-  std::vector<const ast::StructDecl*> structs;      // every struct type, in source order
-  std::vector<FunctionInfo> functions;              // every defined function, in source order
+  std::vector<const ast::VarDecl*> globals;     // every global variable, in source order
+  std::vector<const ast::StructDecl*> structs;  // every struct type, in source order
+  std::vector<FunctionInfo> functions;          // every defined function, in source order
   // Functions reachable from the entry (the entry last), callees before their callers.
   std::vector<const ast::FunctionDecl*> reachable;
   // Globals and entry parameters named by reachable code.

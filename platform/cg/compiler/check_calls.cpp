@@ -68,7 +68,8 @@ Type Checker::CheckCall(ast::CallExpr* call) {
     return Set(call, Type::ErrorType());
   }
   if (count > kMaxArguments) {
-    diag_.Error(call->location, "too many arguments in the call of '" + std::string(call->callee) + "'");
+    diag_.Error(call->location,
+                "too many arguments in the call of '" + std::string(call->callee) + "'");
     return Set(call, Type::ErrorType());
   }
   Type args[kMaxArguments];
@@ -93,7 +94,8 @@ Type Checker::CheckCall(ast::CallExpr* call) {
     }
   }
   if (best) {
-    if (ambiguous) diag_.Error(call->location, "ambiguous call to '" + std::string(call->callee) + "'");
+    if (ambiguous)
+      diag_.Error(call->location, "ambiguous call to '" + std::string(call->callee) + "'");
     return BindUserCall(call, best);
   }
   BuiltinMatch match;
@@ -139,7 +141,8 @@ Type Checker::BindBuiltinCall(ast::CallExpr* call, const BuiltinMatch& match) {
   bool rowArray = match.result.isRowArray();
   for (int i = 0; i < match.paramCount; ++i) rowArray = rowArray || match.params[i].isRowArray();
   if (rowArray) {
-    diag_.Error(call->location, Quoted(info.name) + " does not take int or bool "
+    diag_.Error(call->location, Quoted(info.name) +
+                                    " does not take int or bool "
                                     "matrices; convert them to float matrices first");
     return Set(call, Type::ErrorType());
   }

@@ -140,8 +140,8 @@ void Checker::DeclareStruct(ast::StructDecl* decl) {
     if (SameFields(*earlier, *decl)) {
       decl->resolvedType = earlier->resolvedType;
     } else {
-      diag_.Error(decl->location, "struct '" + std::string(decl->name) +
-                                      "' redefined with other members");
+      diag_.Error(decl->location,
+                  "struct '" + std::string(decl->name) + "' redefined with other members");
       decl->resolvedType = Keep(Type::ErrorType());
     }
     return;
@@ -154,7 +154,8 @@ void Checker::DeclareStruct(ast::StructDecl* decl) {
     Type ft = ResolveDeclared(f.type, f.arraySizes, nullptr, f.location);
     if (HoldsSamplers(ft) && ft.isArray())
       diag_.Error(f.location, "arrays of samplers are not supported");
-    if (ft.isVoid()) diag_.Error(f.location, "field '" + std::string(f.name) + "' has no value type");
+    if (ft.isVoid())
+      diag_.Error(f.location, "field '" + std::string(f.name) + "' has no value type");
     if (!record->Add(StructField{f.name, ft, f.binding.semantic, f.binding.registerName,
                                  f.qualifiers.isUniform, f.location}))
       diag_.Error(f.location, "duplicate field '" + std::string(f.name) + "'");
@@ -191,8 +192,7 @@ bool Checker::SameFields(const ast::StructDecl& a, const ast::StructDecl& b) {
 }
 
 void Checker::DeclareTypedef(ast::TypedefDecl* decl) {
-  decl->resolvedType = Keep(ResolveDeclared(decl->type, decl->arraySizes, nullptr,
-                                            decl->location));
+  decl->resolvedType = Keep(ResolveDeclared(decl->type, decl->arraySizes, nullptr, decl->location));
 }
 
 void Checker::DeclareGlobal(ast::VarDecl* var) {
@@ -230,7 +230,8 @@ void Checker::DeclareFunction(ast::FunctionDecl* fn) {
   for (ast::VarDecl* p : fn->parameters) {
     Type t = ResolveDeclared(p->type, p->arraySizes, nullptr, p->location);
     p->resolvedType = Keep(t);
-    if (t.isVoid()) diag_.Error(p->location, "parameter '" + std::string(p->name) + "' has no value type");
+    if (t.isVoid())
+      diag_.Error(p->location, "parameter '" + std::string(p->name) + "' has no value type");
     bool isOut = p->qualifiers.direction == ast::Direction::Out ||
                  p->qualifiers.direction == ast::Direction::InOut;
     if (isOut && HoldsSamplers(t))
@@ -263,8 +264,7 @@ void Checker::DeclareFunction(ast::FunctionDecl* fn) {
 }
 
 bool Checker::SameSignature(const ast::FunctionDecl* a, const ast::FunctionDecl* b) {
-  if (a == b || a->name != b->name || a->parameters.size() != b->parameters.size())
-    return false;
+  if (a == b || a->name != b->name || a->parameters.size() != b->parameters.size()) return false;
   for (size_t i = 0; i < a->parameters.size(); ++i)
     if (!(*a->parameters[i]->resolvedType == *b->parameters[i]->resolvedType)) return false;
   return true;
@@ -320,7 +320,8 @@ void Checker::CheckLocal(ast::VarDecl* var) {
     scopes_.Add(var);
     return;
   }
-  if (t.isVoid()) diag_.Error(var->location, "variable '" + std::string(var->name) + "' has no value type");
+  if (t.isVoid())
+    diag_.Error(var->location, "variable '" + std::string(var->name) + "' has no value type");
   CheckVariableInitializer(var, t);
   scopes_.Add(var);
 }
@@ -391,14 +392,12 @@ void Checker::CheckStmt(ast::Stmt* s) {
           Coerce(rs->value, walk_.returnType);
         }
       } else if (!walk_.returnType.isVoid() && !walk_.returnType.isError()) {
-        diag_.Error(rs->location, "return without a value in a function returning " +
-                                      Quoted(walk_.returnType));
+        diag_.Error(rs->location,
+                    "return without a value in a function returning " + Quoted(walk_.returnType));
       }
       break;
     }
-    case ast::StmtKind::Discard:
-      uses_.CheckProfileDiscard(s->location);
-      break;
+    case ast::StmtKind::Discard: uses_.CheckProfileDiscard(s->location); break;
   }
 }
 

@@ -5,9 +5,10 @@
 // implicitly to a smaller one of its kind, keeping the leading components (truncation:
 // float4 to float3, a vector to a scalar, float4x4 to float3x3); ImplicitConversion (types.cpp)
 // is that table. Truncation is a warning, and an error only in a const's initialiser (this
-// compiler's rule; tests/cg/compile_test.cpp, TruncationIsAnErrorOnlyForConst). An operator between two sizes of vector, or two matrices one inside the other,
-// works at the smaller (CommonType), with one warning for the operator; its base is the higher
-// of the two (ArithmeticBase: bool and int meet float as float).
+// compiler's rule; tests/cg/compile_test.cpp, TruncationIsAnErrorOnlyForConst). An operator between
+// two sizes of vector, or two matrices one inside the other, works at the smaller (CommonType),
+// with one warning for the operator; its base is the higher of the two (ArithmeticBase: bool and
+// int meet float as float).
 #include "checker.h"
 
 #include <algorithm>
@@ -240,8 +241,9 @@ void Checker::CheckCondition(ast::Expr*& slot) {
 bool Checker::RequireLvalue(const ast::Expr* e) {
   if (IsLvalue(e)) return true;
   if (e->type && e->type->isSampler()) {
-    diag_.Error(e->location, "a sampler is given only by an initializer or an assignment "
-                             "statement");
+    diag_.Error(e->location,
+                "a sampler is given only by an initializer or an assignment "
+                "statement");
     return false;
   }
   if (auto* name = ast::As<ast::NameExpr>(e); name && name->decl) {
@@ -276,8 +278,7 @@ bool Checker::IsWritable(const ast::Expr* e) const {
 
 Type Checker::CheckExpr(ast::Expr*& slot, Operand operand) {
   if (walk_.expressionDepth >= kMaxExpressionDepth) {
-    if (!depthReported_)
-      diag_.Error(slot->location, "expression nested too deeply");
+    if (!depthReported_) diag_.Error(slot->location, "expression nested too deeply");
     depthReported_ = true;
     return Set(slot, Type::ErrorType());
   }
@@ -299,11 +300,9 @@ Type Checker::CheckExprKind(ast::Expr*& slot, Operand operand) {
     case ast::ExprKind::Unary: return CheckUnary(static_cast<ast::UnaryExpr*>(e));
     case ast::ExprKind::Binary: return CheckBinary(static_cast<ast::BinaryExpr*>(e));
     case ast::ExprKind::Assign: return CheckAssign(static_cast<ast::AssignExpr*>(e));
-    case ast::ExprKind::Conditional:
-      return CheckConditional(static_cast<ast::ConditionalExpr*>(e));
+    case ast::ExprKind::Conditional: return CheckConditional(static_cast<ast::ConditionalExpr*>(e));
     case ast::ExprKind::Cast: return CheckCast(static_cast<ast::CastExpr*>(e));
-    case ast::ExprKind::Constructor:
-      return CheckConstructor(static_cast<ast::ConstructorExpr*>(e));
+    case ast::ExprKind::Constructor: return CheckConstructor(static_cast<ast::ConstructorExpr*>(e));
     case ast::ExprKind::Call: return CheckCall(static_cast<ast::CallExpr*>(e));
     case ast::ExprKind::Index:
       return CheckIndex(static_cast<ast::IndexExpr*>(e), operand == Operand::IndexBase);
@@ -323,7 +322,8 @@ Type Checker::CheckLiteral(ast::LiteralExpr* lit) {
     case ast::LiteralKind::Int:
       // GLSL's integers have 32 bits.
       if (static_cast<std::uint64_t>(lit->intValue) > 0xFFFFFFFFu) {
-        diag_.Error(lit->location, "integer constant '" + std::string(lit->spelling) + "' is too large");
+        diag_.Error(lit->location,
+                    "integer constant '" + std::string(lit->spelling) + "' is too large");
         return Set(lit, Type::ErrorType());
       }
       return Set(lit, Type::Scalar(BaseType::Int));
@@ -399,8 +399,8 @@ bool Checker::BinaryTypes(ast::BinaryOp op, const Type& a, const Type& b, Source
                           Type& operands, Type& result) {
   bool truncated = false;
   auto invalid = [&] {
-    diag_.Error(at, "invalid operands to '" + std::string(BinaryOpText(op)) + "': " +
-                        Quoted(a) + " and " + Quoted(b));
+    diag_.Error(at, "invalid operands to '" + std::string(BinaryOpText(op)) + "': " + Quoted(a) +
+                        " and " + Quoted(b));
     return false;
   };
   if (!CommonType(a, b, operands, truncated)) return invalid();
@@ -436,8 +436,7 @@ Type Checker::CheckBinary(ast::BinaryExpr* b) {
   if (b->op == ast::BinaryOp::Comma) return Set(b, r);
   if (l.isError() || r.isError()) return Set(b, Type::ErrorType());
   Type operands, result;
-  if (!BinaryTypes(b->op, l, r, b->location, operands, result))
-    return Set(b, Type::ErrorType());
+  if (!BinaryTypes(b->op, l, r, b->location, operands, result)) return Set(b, Type::ErrorType());
   // Truncation was reported once for the operator; convert quietly.
   if (!(*b->left->type == operands)) Wrap(b->left, operands);
   if (!(*b->right->type == operands)) Wrap(b->right, operands);
@@ -517,8 +516,8 @@ Type Checker::CheckCast(ast::CastExpr* c) {
 
 bool Checker::FillStruct(const ast::Expr* scalar, const Type& target) {
   const ast::Expr* value = scalar;
-  if (auto* u = ast::As<ast::UnaryExpr>(value); u && (u->op == ast::UnaryOp::Minus ||
-                                                   u->op == ast::UnaryOp::Plus))
+  if (auto* u = ast::As<ast::UnaryExpr>(value);
+      u && (u->op == ast::UnaryOp::Minus || u->op == ast::UnaryOp::Plus))
     value = u->operand;
   if (!ast::As<ast::LiteralExpr>(value) && !ast::As<ast::NameExpr>(value)) {
     diag_.Error(scalar->location, "only a constant or a variable can become a struct");
@@ -546,8 +545,7 @@ Type Checker::CheckStructConstructor(ast::ConstructorExpr* ctor, const Type& tar
     return Set(ctor, Type::ErrorType());
   }
   const auto& fields = target.record->fields;
-  if (ctor->arguments.size() == 1 && ctor->arguments[0]->type->isScalarLike() &&
-      fields.size() != 1)
+  if (ctor->arguments.size() == 1 && ctor->arguments[0]->type->isScalarLike() && fields.size() != 1)
     return Set(ctor, FillStruct(ctor->arguments[0], target) ? target : Type::ErrorType());
   if (ctor->arguments.size() != fields.size()) {
     diag_.Error(ctor->location, "constructor " + Quoted(target) + " takes " +
@@ -588,13 +586,14 @@ Type Checker::CheckConstructor(ast::ConstructorExpr* ctor) {
         only.cols >= target.cols)
       return Set(ctor, target);
     if (target.isScalarLike() && only.isVector()) {
-      uses_.Warning(ctor->location, "implicit truncation of " + Quoted(only) + " to " + Quoted(target));
+      uses_.Warning(ctor->location,
+                    "implicit truncation of " + Quoted(only) + " to " + Quoted(target));
       return Set(ctor, target);
     }
   }
   if (target.isRowArray() && !IsRowsOrComponents(ctor->arguments, target)) {
-    diag_.Error(ctor->location, "constructor '" + TypeName(target) +
-                                    "' takes its components or its rows");
+    diag_.Error(ctor->location,
+                "constructor '" + TypeName(target) + "' takes its components or its rows");
     return Set(ctor, Type::ErrorType());
   }
   if (components != target.components()) {
@@ -642,10 +641,14 @@ bool Checker::ConstIntComponents(const ast::Expr* e, std::array<std::int64_t, 4>
     constexpr std::int64_t kLimit = 1 << 24;  // no overflow below; offsets are far smaller
     for (int k = 0; k < n; ++k) {
       if (l[k] > kLimit || l[k] < -kLimit || r[k] > kLimit || r[k] < -kLimit) return false;
-      if (b->op == ast::BinaryOp::Add) out[k] = l[k] + r[k];
-      else if (b->op == ast::BinaryOp::Subtract) out[k] = l[k] - r[k];
-      else if (b->op == ast::BinaryOp::Multiply) out[k] = l[k] * r[k];
-      else return false;
+      if (b->op == ast::BinaryOp::Add)
+        out[k] = l[k] + r[k];
+      else if (b->op == ast::BinaryOp::Subtract)
+        out[k] = l[k] - r[k];
+      else if (b->op == ast::BinaryOp::Multiply)
+        out[k] = l[k] * r[k];
+      else
+        return false;
     }
     return true;
   }
@@ -741,8 +744,8 @@ Type Checker::CheckIndex(ast::IndexExpr* ix, bool indexedFurther) {
   }
   std::int64_t constant = 0;
   if (ConstInt(ix->index, constant) && (constant < 0 || constant >= size)) {
-    diag_.Error(ix->index->location, "index " + std::to_string(constant) +
-                                         " out of range for " + Quoted(base));
+    diag_.Error(ix->index->location,
+                "index " + std::to_string(constant) + " out of range for " + Quoted(base));
   }
   if (base.isTwoDimensional() && !indexedFurther) {
     diag_.Error(ix->location, "a row of " + Quoted(base) + " is used only by indexing it further");

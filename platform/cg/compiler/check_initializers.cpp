@@ -20,7 +20,8 @@ bool Checker::CheckPlainArrayList(ast::InitListExpr* list, const Type& target, i
   }
   const size_t size = target.arraySize;
   if (!flat) {
-    if (sizeFromList) *sizeFromList = static_cast<int>(list->elements.size());
+    if (sizeFromList)
+      *sizeFromList = static_cast<int>(list->elements.size());
     else if (list->elements.size() != size) {
       diag_.Error(list->location, "initializer of " + Quoted(target) + " needs " +
                                       std::to_string(size) + " elements, not " +
@@ -37,8 +38,8 @@ bool Checker::CheckPlainArrayList(ast::InitListExpr* list, const Type& target, i
   for (ast::Expr*& e : list->elements) {
     const Type& t = *e->type;
     if (!t.isNumeric() || t.isMatrix() || filled + t.components() > per) {
-      diag_.Error(e->location, "initializer element of type " + Quoted(t) + " does not fit " +
-                                   Quoted(element));
+      diag_.Error(e->location,
+                  "initializer element of type " + Quoted(t) + " does not fit " + Quoted(element));
       return true;
     }
     if (!group) {
@@ -57,8 +58,8 @@ bool Checker::CheckPlainArrayList(ast::InitListExpr* list, const Type& target, i
   }
   if (group || (!sizeFromList && groups.size() != size)) {
     const std::string declared = sizeFromList ? "'" + TypeName(element) + "[]'" : Quoted(target);
-    const std::string needs = sizeFromList ? "a multiple of " + std::to_string(per)
-                                           : std::to_string(size * per);
+    const std::string needs =
+        sizeFromList ? "a multiple of " + std::to_string(per) : std::to_string(size * per);
     diag_.Error(list->location, "initializer of " + declared + " needs " + needs +
                                     " components, not " + std::to_string(components));
     return true;
@@ -163,8 +164,8 @@ void Checker::CheckInitializer(ast::Expr*& slot, const Type& target, int* sizeFr
                                     std::to_string(target.components()) + " components, not " +
                                     std::to_string(components));
   } else if (target.isRowArray() && !IsRowsOrComponents(list->elements, target)) {
-    diag_.Error(list->location, "initializer of " + Quoted(target) +
-                                    " takes its components or its rows");
+    diag_.Error(list->location,
+                "initializer of " + Quoted(target) + " takes its components or its rows");
   }
 }
 

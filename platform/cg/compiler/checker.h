@@ -262,10 +262,10 @@ class Checker {
   // Where the walk is: what the statement or expression being checked lies inside. A construct
   // changes it only under a WalkGuard, which puts back the whole on leaving, by any return.
   struct Walk {
-    Type returnType;           // of the function being checked
-    int loopDepth = 0;         // loops around the statement: 'break' and 'continue' need one
-    int conditionDepth = 0;    // branches and loop bodies around the statement
-    int expressionDepth = 0;   // expressions around the one being checked, up to a limit
+    Type returnType;                 // of the function being checked
+    int loopDepth = 0;               // loops around the statement: 'break' and 'continue' need one
+    int conditionDepth = 0;          // branches and loop bodies around the statement
+    int expressionDepth = 0;         // expressions around the one being checked, up to a limit
     bool initializingConst = false;  // in a const's initialiser: truncation is an error
     bool givingSamplers = false;     // in the target of a sampler assignment: names are not read
   };
@@ -283,8 +283,8 @@ class Checker {
   Walk walk_;
 
   // What the walk has found.
-  bool sawReturn_ = false;       // the function being checked has a return statement
-  bool depthReported_ = false;   // the unit has an expression nested too deeply (reported once)
+  bool sawReturn_ = false;      // the function being checked has a return statement
+  bool depthReported_ = false;  // the unit has an expression nested too deeply (reported once)
 };
 
 }  // namespace quenvail::cgc

@@ -3,10 +3,10 @@
 #include "quenvail/cgc/compiler.h"
 
 #include "check.h"
-#include "quenvail/cgc/diagnostics.h"
 #include "generate.h"
 #include "parser.h"
 #include "preprocess.h"
+#include "quenvail/cgc/diagnostics.h"
 #include "reflect.h"
 #include "signature.h"
 

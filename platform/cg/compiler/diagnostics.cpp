@@ -1,6 +1,5 @@
 #include "quenvail/cgc/diagnostics.h"
 
-
 namespace quenvail::cgc {
 
 std::uint32_t Diagnostics::AddFile(std::string_view name) {

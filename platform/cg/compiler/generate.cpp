@@ -46,10 +46,10 @@ std::string FloatLiteral(std::string_view spelling) {
 }
 
 // Precedence levels of the contexts an expression is emitted in (C's, low to high).
-constexpr int kArgument = 2;     // an argument, initialiser or statement: anything but ','
+constexpr int kArgument = 2;  // an argument, initialiser or statement: anything but ','
 constexpr int kConditional = 3;
-constexpr int kPrefix = 14;      // operand of a prefix operator
-constexpr int kPostfix = 15;     // base of an index, member or postfix operator
+constexpr int kPrefix = 14;   // operand of a prefix operator
+constexpr int kPostfix = 15;  // base of an index, member or postfix operator
 
 class Generator {
  public:
@@ -127,8 +127,8 @@ class Generator {
       Seen& seen = names[fn->name];
       const int sameName = seen.before++;
       const bool clash = seen.total > 1 && signatures[GlslSignature(*fn)] > 1;
-      functionNames_.emplace(fn, clash ? GeneratedName("f", sameName + 1, fn->name)
-                                       : NameOf(fn->name));
+      functionNames_.emplace(fn,
+                             clash ? GeneratedName("f", sameName + 1, fn->name) : NameOf(fn->name));
     }
   }
 
@@ -161,7 +161,8 @@ class Generator {
   }
 
   void StructName(const StructType& record) {
-    if (auto known = structNames_.find(&record); known != structNames_.end()) *out_ += known->second;
+    if (auto known = structNames_.find(&record); known != structNames_.end())
+      *out_ += known->second;
   }
 
   // The GLSL type of a value; a struct by its prefixed name.
@@ -500,9 +501,18 @@ class Generator {
         *out_ += ");\n";
         break;
       }
-      case ast::StmtKind::Break: Indent(); *out_ += "break;\n"; break;
-      case ast::StmtKind::Continue: Indent(); *out_ += "continue;\n"; break;
-      case ast::StmtKind::Discard: Indent(); *out_ += "discard;\n"; break;
+      case ast::StmtKind::Break:
+        Indent();
+        *out_ += "break;\n";
+        break;
+      case ast::StmtKind::Continue:
+        Indent();
+        *out_ += "continue;\n";
+        break;
+      case ast::StmtKind::Discard:
+        Indent();
+        *out_ += "discard;\n";
+        break;
       case ast::StmtKind::Return: {
         auto* rs = static_cast<const ast::ReturnStmt*>(s);
         Indent();
@@ -730,14 +740,24 @@ class Generator {
         if (operands.base == BaseType::Int) return IntDivision("qv_imod", b->left, b->right);
         helpers_.set(kHelperFmod);
         return CallText("qv_fmod", b->left, b->right);
-      case B::Less: if (vector) return CallText("lessThan", b->left, b->right); break;
-      case B::Greater: if (vector) return CallText("greaterThan", b->left, b->right); break;
-      case B::LessEqual: if (vector) return CallText("lessThanEqual", b->left, b->right); break;
+      case B::Less:
+        if (vector) return CallText("lessThan", b->left, b->right);
+        break;
+      case B::Greater:
+        if (vector) return CallText("greaterThan", b->left, b->right);
+        break;
+      case B::LessEqual:
+        if (vector) return CallText("lessThanEqual", b->left, b->right);
+        break;
       case B::GreaterEqual:
         if (vector) return CallText("greaterThanEqual", b->left, b->right);
         break;
-      case B::Equal: if (vector) return CallText("equal", b->left, b->right); break;
-      case B::NotEqual: if (vector) return CallText("notEqual", b->left, b->right); break;
+      case B::Equal:
+        if (vector) return CallText("equal", b->left, b->right);
+        break;
+      case B::NotEqual:
+        if (vector) return CallText("notEqual", b->left, b->right);
+        break;
       case B::LogicalAnd:
         if (vector) {
           helpers_.set(kHelperAnd);
@@ -864,8 +884,8 @@ class Generator {
       Expr(a->value, kArgument);
       *out_ += ')';
     } else {
-      static constexpr std::string_view kOps[] = {" = ",  " += ", " -= ",  " *= ",  " /= ", " %= ",
-                                                  " <<= ", " >>= ", " &= ", " ^= ", " |= "};
+      static constexpr std::string_view kOps[] = {
+          " = ", " += ", " -= ", " *= ", " /= ", " %= ", " <<= ", " >>= ", " &= ", " ^= ", " |= "};
       *out_ += kOps[static_cast<int>(a->op)];
       Expr(a->value, kArgument);
     }
@@ -1367,16 +1387,18 @@ class Generator {
       }
       case Kind::FragCoord: {
         int n = leaf.type.components();
-        source = n == 2 ? "qv_vpos()" : n == 1 ? "qv_vpos().x"
-                 : std::string(GlslTypeName(leaf.type.withBase(BaseType::Float))) +
-                       (n == 3 ? "(qv_vpos(), 0.0)" : "(qv_vpos(), 0.0, 1.0)");
+        source = n == 2   ? "qv_vpos()"
+                 : n == 1 ? "qv_vpos().x"
+                          : std::string(GlslTypeName(leaf.type.withBase(BaseType::Float))) +
+                                (n == 3 ? "(qv_vpos(), 0.0)" : "(qv_vpos(), 0.0, 1.0)");
         if (leaf.type.base == BaseType::Int || leaf.type.base == BaseType::Bool)
           source = std::string(GlslTypeName(leaf.type)) + "(" + source + ")";
         break;
       }
       case Kind::Face:
-        source = leaf.type.components() == 1 ? "qv_vface()"
-                                             : std::string(GlslTypeName(leaf.type)) + "(qv_vface())";
+        source = leaf.type.components() == 1
+                     ? "qv_vface()"
+                     : std::string(GlslTypeName(leaf.type)) + "(qv_vface())";
         break;
       case Kind::Varying:
         if (std::find(shader_.varyings.begin(), shader_.varyings.end(), semantic) ==
@@ -1419,8 +1441,8 @@ class Generator {
         declarations_ += "layout(location = " + k + ") out vec4 qv_oC" + k + ";\n";
         if (leaf.index == 0) {
           std::string alpha = leaf.type.components() < 4 ? "1.0"
-                              : leaf.type.isFloatBase() ? path + ".w"
-                                                        : "float(" + path + ".w)";
+                              : leaf.type.isFloatBase()  ? path + ".w"
+                                                         : "float(" + path + ".w)";
           Indent();
           *out_ += "qv_applyAlphaTest(" + alpha + ");\n";
         }
@@ -1482,8 +1504,7 @@ class Generator {
   void LoadParameter(const ast::VarDecl* p) {
     std::vector<const SignatureLeaf*> leaves;
     for (const SignatureLeaf& leaf : signature_.inputs)
-      if (leaf.parameter == p && leaf.kind != SignatureLeaf::Kind::Unread)
-        leaves.push_back(&leaf);
+      if (leaf.parameter == p && leaf.kind != SignatureLeaf::Kind::Unread) leaves.push_back(&leaf);
     Indent();
     TypeText(*p->resolvedType);
     *out_ += ' ';
@@ -1560,8 +1581,9 @@ class Generator {
   std::bitset<kHelperCount> helpers_;
   bool intDivision_ = false;  // the program divides integers: IntDivisionHelpers() are emitted
   std::vector<std::string> offsetLookups_;  // OffsetLookupCall's helpers after their names
-  std::unordered_map<const ast::FunctionDecl*, std::string> functionNames_;  // of program_.reachable
-  std::unordered_set<const ast::VarDecl*> movedParameters_;  // see MoveUniformParameters
+  std::unordered_map<const ast::FunctionDecl*, std::string>
+      functionNames_;                                               // of program_.reachable
+  std::unordered_set<const ast::VarDecl*> movedParameters_;         // see MoveUniformParameters
   std::unordered_map<const StructType*, std::string> structNames_;  // of program_.structs
 };
 
@@ -1572,11 +1594,10 @@ void Generate(const CheckedProgram& program, const Reflection& reflection,
   for (const UniformBinding& b : reflection.uniforms) {
     if (!b.isSampler || b.registerIndex < 0 || !program.IsReferenced(b.decl)) continue;
     BaseType base = b.type->base;
-    shader.samplers[b.registerIndex] = base == BaseType::Sampler1D   ? SamplerKind::Sampler1D
-                                       : base == BaseType::Sampler3D ? SamplerKind::Sampler3D
-                                       : base == BaseType::SamplerCube
-                                           ? SamplerKind::SamplerCube
-                                           : SamplerKind::Sampler2D;
+    shader.samplers[b.registerIndex] = base == BaseType::Sampler1D     ? SamplerKind::Sampler1D
+                                       : base == BaseType::Sampler3D   ? SamplerKind::Sampler3D
+                                       : base == BaseType::SamplerCube ? SamplerKind::SamplerCube
+                                                                       : SamplerKind::Sampler2D;
   }
   Generator(program, reflection, signature, profile, shader).Run();
 }

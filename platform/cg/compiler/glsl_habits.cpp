@@ -30,9 +30,16 @@ std::string GlslNameHint(std::string_view name) {
     std::string_view cg;
   };
   static constexpr Habit kFunctions[] = {
-      {"mod", "fmod, whose sign follows x"}, {"fract", "frac"}, {"mix", "lerp"},
-      {"texture1D", "tex1D"}, {"texture2D", "tex2D"}, {"texture3D", "tex3D"},
-      {"textureCube", "texCUBE"}, {"inversesqrt", "rsqrt"}, {"dFdx", "ddx"}, {"dFdy", "ddy"},
+      {"mod", "fmod, whose sign follows x"},
+      {"fract", "frac"},
+      {"mix", "lerp"},
+      {"texture1D", "tex1D"},
+      {"texture2D", "tex2D"},
+      {"texture3D", "tex3D"},
+      {"textureCube", "texCUBE"},
+      {"inversesqrt", "rsqrt"},
+      {"dFdx", "ddx"},
+      {"dFdy", "ddy"},
   };
   for (const Habit& h : kFunctions)
     if (h.glsl == name) return " (GLSL's; Cg has " + std::string(h.cg) + ")";

@@ -23,9 +23,7 @@ std::uint8_t ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
 bool IsIdentStart(char c) { return ClassOf(c) == kLetter; }
 bool IsDigit(char c) { return ClassOf(c) == kDigit; }
 bool IsIdentChar(char c) { return ClassOf(c) & (kLetter | kDigit); }
-bool IsHexDigit(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Removes backslash-newline splices. The newlines removed come back after the end of the
 // spliced logical line, so every later line keeps its number.
@@ -117,7 +115,8 @@ std::size_t MatchPunct(std::string_view rest, Punct& punct) {
       return second == '+' ? is(Punct::PlusPlus, 2) : withAssign(Punct::Plus, Punct::PlusAssign);
     case '-':
       if (second == '>') return is(Punct::Arrow, 2);
-      return second == '-' ? is(Punct::MinusMinus, 2) : withAssign(Punct::Minus, Punct::MinusAssign);
+      return second == '-' ? is(Punct::MinusMinus, 2)
+                           : withAssign(Punct::Minus, Punct::MinusAssign);
     case '&':
       return second == '&' ? is(Punct::AndAnd, 2) : withAssign(Punct::Amp, Punct::AmpAssign);
     case '|':
@@ -184,11 +183,10 @@ std::size_t QuotedLength(std::string_view rest, bool& closed) {
 std::string_view Spelling(Punct punct) {
   // In the order of Punct.
   static constexpr std::string_view kSpellings[] = {
-      "", "(", ")", "[", "]", "{", "}", ";", ",", ".", "?", ":", "::", "~", "!",
-      "+", "-", "*", "/", "%", "^", "&", "|", "=", "<", ">",
-      "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=",
-      "<<", ">>", "==", "!=", "<=", ">=", "&&", "||",
-      "++", "--", "->", "#", "##", "...",
+      "",   "(",  ")",  "[",  "]",  "{",  "}",  ";",  ",",   ".",   "?",   ":",  "::",
+      "~",  "!",  "+",  "-",  "*",  "/",  "%",  "^",  "&",   "|",   "=",   "<",  ">",
+      "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=", "<<",  ">>", "==",
+      "!=", "<=", ">=", "&&", "||", "++", "--", "->", "#",   "##",  "...",
   };
   static_assert(std::size(kSpellings) == static_cast<std::size_t>(Punct::Ellipsis) + 1);
   return kSpellings[static_cast<std::size_t>(punct)];
@@ -203,15 +201,20 @@ Keyword KeywordOf(std::string_view identifier) {
   static constexpr Spelling k2[] = {{"if", Keyword::If}, {"do", Keyword::Do}, {"in", Keyword::In}};
   static constexpr Spelling k3[] = {{"for", Keyword::For}, {"out", Keyword::Out}};
   static constexpr Spelling k4[] = {{"else", Keyword::Else}, {"true", Keyword::True}};
-  static constexpr Spelling k5[] = {{"while", Keyword::While}, {"break", Keyword::Break},
-                                    {"false", Keyword::False}, {"const", Keyword::Const},
+  static constexpr Spelling k5[] = {{"while", Keyword::While},
+                                    {"break", Keyword::Break},
+                                    {"false", Keyword::False},
+                                    {"const", Keyword::Const},
                                     {"inout", Keyword::InOut}};
   static constexpr Spelling k6[] = {{"return", Keyword::Return}, {"struct", Keyword::Struct},
                                     {"static", Keyword::Static}, {"extern", Keyword::Extern},
                                     {"shared", Keyword::Shared}, {"inline", Keyword::Inline}};
-  static constexpr Spelling k7[] = {{"discard", Keyword::Discard}, {"typedef", Keyword::Typedef},
-                                    {"uniform", Keyword::Uniform}, {"varying", Keyword::Varying}};
-  static constexpr Spelling k8[] = {{"continue", Keyword::Continue}, {"volatile", Keyword::Volatile},
+  static constexpr Spelling k7[] = {{"discard", Keyword::Discard},
+                                    {"typedef", Keyword::Typedef},
+                                    {"uniform", Keyword::Uniform},
+                                    {"varying", Keyword::Varying}};
+  static constexpr Spelling k8[] = {{"continue", Keyword::Continue},
+                                    {"volatile", Keyword::Volatile},
                                     {"register", Keyword::Register}};
   static constexpr Spelling k13[] = {{"sampler_state", Keyword::SamplerState}};
   auto find = [&](auto& candidates) {
@@ -245,7 +248,9 @@ void Lex(std::string_view text, std::uint32_t file, TextStore& store, Diagnostic
   std::size_t lineStart = 0;  // offset of the current line's first byte
   std::uint8_t flags = Token::kAtLineStart;
   std::size_t i = 0;
-  auto here = [&] { return SourceLocation{file, line, static_cast<std::uint32_t>(i - lineStart + 1)}; };
+  auto here = [&] {
+    return SourceLocation{file, line, static_cast<std::uint32_t>(i - lineStart + 1)};
+  };
   auto emit = [&](TokenKind kind, std::size_t length, Punct punct = Punct::None) {
     // Filled in place: a token assembled elsewhere and copied in costs a store-forwarding
     // stall per token, which dominated lexing.
@@ -269,7 +274,8 @@ void Lex(std::string_view text, std::uint32_t file, TextStore& store, Diagnostic
     } else if (ClassOf(c) == kSpace) {
       // A run at once: indentation makes up much of a shader's text.
       flags |= Token::kSpaceBefore;
-      do ++i; while (i < text.size() && ClassOf(text[i]) == kSpace);
+      do ++i;
+      while (i < text.size() && ClassOf(text[i]) == kSpace);
     } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
       std::size_t end = text.find('\n', i);
       i = end == std::string_view::npos ? text.size() : end;
@@ -328,10 +334,11 @@ bool ParseNumber(std::string_view text, NumberValue& out) {
     digitsEnd = 2;
     while (digitsEnd < text.size() && IsHexDigit(text[digitsEnd])) ++digitsEnd;
   } else {
-    while (digitsEnd < text.size() && (IsDigit(text[digitsEnd]) || text[digitsEnd] == '.' ||
-                                       text[digitsEnd] == 'e' || text[digitsEnd] == 'E' ||
-                                       ((text[digitsEnd] == '+' || text[digitsEnd] == '-') &&
-                                        (text[digitsEnd - 1] == 'e' || text[digitsEnd - 1] == 'E')))) {
+    while (digitsEnd < text.size() &&
+           (IsDigit(text[digitsEnd]) || text[digitsEnd] == '.' || text[digitsEnd] == 'e' ||
+            text[digitsEnd] == 'E' ||
+            ((text[digitsEnd] == '+' || text[digitsEnd] == '-') &&
+             (text[digitsEnd - 1] == 'e' || text[digitsEnd - 1] == 'E')))) {
       ++digitsEnd;
     }
     // An 'e' not followed by exponent digits belongs to the suffix.
@@ -368,8 +375,8 @@ bool ParseNumber(std::string_view text, NumberValue& out) {
   std::uint64_t value = 0;
   for (std::size_t k = isHex ? 2 : 0; k < digits.size(); ++k) {
     char d = digits[k];
-    unsigned digit = IsDigit(d) ? static_cast<unsigned>(d - '0')
-                                : static_cast<unsigned>((d | 0x20) - 'a' + 10);
+    unsigned digit =
+        IsDigit(d) ? static_cast<unsigned>(d - '0') : static_cast<unsigned>((d | 0x20) - 'a' + 10);
     if (digit >= base) return false;
     value = value * base + digit;  // wraps on overflow, as unsigned arithmetic does
   }

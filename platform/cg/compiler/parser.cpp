@@ -43,7 +43,7 @@ bool BuiltinType(std::string_view name, TypeRef& type) {
     BaseType base;
   };
   static constexpr Named kNumeric[] = {
-      {"bool", BaseType::Bool}, {"int", BaseType::Int},     {"half", BaseType::Half},
+      {"bool", BaseType::Bool},   {"int", BaseType::Int},     {"half", BaseType::Half},
       {"fixed", BaseType::Fixed}, {"float", BaseType::Float}, {"double", BaseType::Float},
   };
   // clang-format off
@@ -169,7 +169,7 @@ class Parser {
         diagnostics_.Error(token.location, BrokenToken(token));
       } else {
         std::string message = "expected " + std::string(what) + " ";
-        message += !context.empty()                 ? std::string(context)
+        message += !context.empty()               ? std::string(context)
                    : token.kind == TokenKind::End ? std::string("at end of file")
                                                   : "before " + InQuotes(Quoted(token.text));
         diagnostics_.Error(MissingTokenLocation(), std::move(message));
@@ -285,8 +285,8 @@ class Parser {
     Parser& parser;
     explicit ParenthesesGuard(Parser& p) : parser(p) {
       if (parser.parentheses_ >= kMaxParentheses) {
-        parser.Stop("expression nested too deeply: more than " +
-                    std::to_string(kMaxParentheses) + " levels of parentheses");
+        parser.Stop("expression nested too deeply: more than " + std::to_string(kMaxParentheses) +
+                    " levels of parentheses");
       }
       ++parser.parentheses_;
     }
@@ -370,18 +370,23 @@ class Parser {
     const Token& token = Peek(ahead);
     if (token.kind != TokenKind::Identifier) return false;
     switch (token.keyword) {
-      case Keyword::Uniform: case Keyword::Static: case Keyword::Const: case Keyword::In:
-      case Keyword::Out: case Keyword::InOut: case Keyword::Extern: case Keyword::Shared:
-      case Keyword::Volatile: case Keyword::Inline:
-        return true;
+      case Keyword::Uniform:
+      case Keyword::Static:
+      case Keyword::Const:
+      case Keyword::In:
+      case Keyword::Out:
+      case Keyword::InOut:
+      case Keyword::Extern:
+      case Keyword::Shared:
+      case Keyword::Volatile:
+      case Keyword::Inline: return true;
       case Keyword::Varying: {
         std::size_t next = ahead + 1;
         while (Peek(next).kind == TokenKind::Identifier && Peek(next).keyword == Keyword::Varying)
           ++next;
         return StartsType(Peek(next)) || StartsQualifier(next);
       }
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -741,8 +746,7 @@ class Parser {
         Expect(Punct::Semicolon, "after return statement");
         return statement;
       }
-      default:
-        break;
+      default: break;
     }
     if (StartsDeclaration()) return ParseLocalDeclaration();
     return ParseExpressionStatement();
@@ -894,7 +898,8 @@ class Parser {
     conditional->whenTrue = ParseExpression();
     Expect(Punct::Colon);
     conditional->whenFalse = ParseAssignment();
-    return Above(conditional, conditional->condition, conditional->whenTrue, conditional->whenFalse);
+    return Above(conditional, conditional->condition, conditional->whenTrue,
+                 conditional->whenFalse);
   }
 
   // C's binary operators, loosest first: || && | ^ & (== !=) (< > <= >=) (<< >>) (+ -) (* / %)
@@ -954,7 +959,10 @@ class Parser {
       case Punct::Tilde: op = UnaryOp::BitNot; break;
       case Punct::PlusPlus: op = UnaryOp::PreIncrement; break;
       case Punct::MinusMinus: op = UnaryOp::PreDecrement; break;
-      default: isUnary = false; op = UnaryOp::Plus; break;
+      default:
+        isUnary = false;
+        op = UnaryOp::Plus;
+        break;
     }
     if (isUnary) {
       auto* unary = unit_.Make<UnaryExpr>(Advance().location);
@@ -1001,7 +1009,6 @@ class Parser {
     }
   }
 
-
   // arguments := '(' [assignment {',' assignment}] ')'
   std::vector<Expr*> ParseArguments() {
     ParenthesesGuard guard(*this);
@@ -1033,8 +1040,8 @@ class Parser {
       auto* literal = unit_.Make<LiteralExpr>(at);
       literal->literal = LiteralKind::String;
       literal->spelling = token.text;
-      literal->stringValue = token.text.size() >= 2 ? token.text.substr(1, token.text.size() - 2)
-                                                    : std::string_view();
+      literal->stringValue =
+          token.text.size() >= 2 ? token.text.substr(1, token.text.size() - 2) : std::string_view();
       Advance();
       return literal;
     }
@@ -1120,8 +1127,8 @@ class Parser {
   Diagnostics& diagnostics_;
   std::size_t position_ = 0;
   std::size_t lastErrorAt_ = SIZE_MAX;
-  int nesting_ = 0;  // NestingGuards alive
-  int parentheses_ = 0;  // ParenthesesGuards alive
+  int nesting_ = 0;       // NestingGuards alive
+  int parentheses_ = 0;   // ParenthesesGuards alive
   bool stopped_ = false;  // a limit of nesting was met: see Stop
   // Struct and typedef names in scope, each with its declarations, innermost last; the log
   // lists the names in the order they came, so that a scope's end removes its own.

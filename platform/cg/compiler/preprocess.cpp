@@ -43,12 +43,12 @@ struct HideNode {
 // One file being read: its tokens, where they are located and how #line renames and renumbers
 // them.
 struct FileLevel {
-  std::string path;            // for finding includes relative to it
-  std::uint32_t displayFile;   // file id its tokens are located in
-  std::int64_t lineDelta = 0;  // added to the lexer's line
+  std::string path;                  // for finding includes relative to it
+  std::uint32_t displayFile;         // file id its tokens are located in
+  std::int64_t lineDelta = 0;        // added to the lexer's line
   std::size_t conditionalDepth = 0;  // conditionals open when the file started
-  std::vector<Token> tokens;   // ends with EndOfFile
-  std::size_t next = 0;        // the next token to read
+  std::vector<Token> tokens;         // ends with EndOfFile
+  std::size_t next = 0;              // the next token to read
 
   // The next token with its final location.
   Token Take() {
@@ -190,12 +190,13 @@ class Preprocessor {
   std::vector<FileLevel> files_;  // innermost last
   TokenReader input_{&files_};
   std::vector<Conditional> conditionals_;
-  std::vector<std::string> includeDirectories_;  // -IDIR, searched in order after the including file's folder
+  std::vector<std::string>
+      includeDirectories_;  // -IDIR, searched in order after the including file's folder
   std::vector<Macro> macros_;
   std::unordered_map<std::string_view, std::uint32_t> macroIds_;
   std::uint64_t definedNames_ = 0;  // NameBit of every name defined
   std::vector<HideNode> hideNodes_;
-  std::size_t work_ = 0;  // steps of macro expansion so far, bounded by kMaxExpansionWork
+  std::size_t work_ = 0;        // steps of macro expansion so far, bounded by kMaxExpansionWork
   SourceLocation expansionAt_;  // the macro use being expanded
   std::size_t totalBytes_ = 0;
   int includeCount_ = 0;
@@ -246,7 +247,8 @@ bool Preprocessor::EnterFile(std::string path, std::string content, SourceLocati
     return false;
   }
   if (totalBytes_ > Limits::kMaxTotalBytes) {
-    Fail(includedAt, "source file '" + path + "' is too large: the files of one compile hold at most " +
+    Fail(includedAt, "source file '" + path +
+                         "' is too large: the files of one compile hold at most " +
                          std::to_string(Limits::kMaxTotalBytes) + " bytes");
     return false;
   }
@@ -310,8 +312,8 @@ PreprocessedSource Preprocessor::Run() {
 // ---- directives ------------------------------------------------------------------------------
 
 void Preprocessor::Directive(const Token& hash) {
-  std::uint32_t rawLine = static_cast<std::uint32_t>(
-      static_cast<std::int64_t>(hash.location.line) - files_.back().lineDelta);
+  std::uint32_t rawLine = static_cast<std::uint32_t>(static_cast<std::int64_t>(hash.location.line) -
+                                                     files_.back().lineDelta);
   std::vector<Token> line = ReadLine();
   if (line.empty()) return;  // the null directive
   const Token& name = line.front();
@@ -369,10 +371,9 @@ void Preprocessor::OpenConditional(std::string_view directive, std::vector<Token
     // The group still opens on the first name, so that its #endif pairs up as written.
     if (line.size() > 1) {
       // `#ifdef NAME;`: a statement's habit in a directive.
-      const std::string follows = line[1].text == ";" ? "a stray ';' follows '" +
-                                                            std::string(line[0].text) + "'"
-                                                      : "'" + std::string(line[1].text) +
-                                                            "' follows it";
+      const std::string follows = line[1].text == ";"
+                                      ? "a stray ';' follows '" + std::string(line[0].text) + "'"
+                                      : "'" + std::string(line[1].text) + "' follows it";
       diagnostics_.Error(line[1].location,
                          "#" + std::string(directive) + " takes one macro name, " + follows);
     }
@@ -493,12 +494,12 @@ void Preprocessor::Define(const std::vector<Token>& line, SourceLocation at, boo
                          "macro '" + std::string(name) + "' redefined with a different body");
       return;
     }
-    diagnostics_.Warning(line[0].location, "macro '" + std::string(name) +
-                                               "' redefined on the command line; the last definition wins");
+    diagnostics_.Warning(line[0].location,
+                         "macro '" + std::string(name) +
+                             "' redefined on the command line; the last definition wins");
   }
   definedNames_ |= NameBit(name);
-  auto [entry, added] =
-      macroIds_.try_emplace(name, static_cast<std::uint32_t>(macros_.size()));
+  auto [entry, added] = macroIds_.try_emplace(name, static_cast<std::uint32_t>(macros_.size()));
   if (added) macros_.emplace_back();
   macro.id = entry->second;
   macro.defined = true;
@@ -531,8 +532,8 @@ std::size_t Preprocessor::ReadParameters(const std::vector<Token>& line, std::st
     if (macro.variadic || i >= line.size() || !line[i].Is(Punct::Comma)) break;
     ++i;
   }
-  diagnostics_.Error(at, "invalid parameter list in the definition of macro '" +
-                             std::string(name) + "'");
+  diagnostics_.Error(
+      at, "invalid parameter list in the definition of macro '" + std::string(name) + "'");
   return 0;
 }
 
@@ -544,9 +545,8 @@ bool Preprocessor::IndexBody(Macro& macro, SourceLocation at) {
     auto found = token.kind == TokenKind::Identifier
                      ? std::find(macro.parameters.begin(), macro.parameters.end(), token.text)
                      : macro.parameters.end();
-    macro.parameterOf.push_back(found == macro.parameters.end()
-                                    ? -1
-                                    : static_cast<int>(found - macro.parameters.begin()));
+    macro.parameterOf.push_back(
+        found == macro.parameters.end() ? -1 : static_cast<int>(found - macro.parameters.begin()));
   }
   for (std::size_t k = 0; k < body.size(); ++k) {
     if (macro.functionLike && body[k].Is(Punct::Hash) &&
@@ -640,7 +640,8 @@ void Preprocessor::Line(std::vector<Token> line, SourceLocation at, std::uint32_
     return;
   }
   FileLevel& level = files_.back();
-  level.lineDelta = static_cast<std::int64_t>(number.intValue) - (static_cast<std::int64_t>(rawLine) + 1);
+  level.lineDelta =
+      static_cast<std::int64_t>(number.intValue) - (static_cast<std::int64_t>(rawLine) + 1);
   if (line.size() >= 2 && line[1].kind == TokenKind::String && line[1].text.size() >= 2) {
     level.displayFile = diagnostics_.AddFile(line[1].text.substr(1, line[1].text.size() - 2));
   }
@@ -681,12 +682,19 @@ class ConditionEvaluator {
       case Punct::Pipe: return 3;
       case Punct::Caret: return 4;
       case Punct::Amp: return 5;
-      case Punct::Equal: case Punct::NotEqual: return 6;
-      case Punct::Less: case Punct::Greater: case Punct::LessEqual: case Punct::GreaterEqual:
-        return 7;
-      case Punct::ShiftLeft: case Punct::ShiftRight: return 8;
-      case Punct::Plus: case Punct::Minus: return 9;
-      case Punct::Star: case Punct::Slash: case Punct::Percent: return 10;
+      case Punct::Equal:
+      case Punct::NotEqual: return 6;
+      case Punct::Less:
+      case Punct::Greater:
+      case Punct::LessEqual:
+      case Punct::GreaterEqual: return 7;
+      case Punct::ShiftLeft:
+      case Punct::ShiftRight: return 8;
+      case Punct::Plus:
+      case Punct::Minus: return 9;
+      case Punct::Star:
+      case Punct::Slash:
+      case Punct::Percent: return 10;
       default: return 0;
     }
   }
@@ -741,7 +749,8 @@ class ConditionEvaluator {
     if (failed_ || position_ >= tokens_.size()) return Error();
     const Token& token = tokens_[position_++];
     if (token.Is(Punct::Plus)) return Unary(depth + 1);
-    if (token.Is(Punct::Minus)) return static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(Unary(depth + 1)));
+    if (token.Is(Punct::Minus))
+      return static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(Unary(depth + 1)));
     if (token.Is(Punct::Not)) return !Unary(depth + 1);
     if (token.Is(Punct::Tilde)) return ~Unary(depth + 1);
     if (token.Is(Punct::LParen)) {
@@ -781,10 +790,11 @@ class ConditionEvaluator {
 
   std::int64_t Error(const char* message = nullptr) {
     if (!failed_) {
-      std::string text = message ? std::string(message)
-                         : position_ < tokens_.size()
-                             ? "syntax error at token '" + std::string(tokens_[position_].text) + "' in #if"
-                             : std::string("syntax error at end of #if");
+      std::string text =
+          message ? std::string(message)
+          : position_ < tokens_.size()
+              ? "syntax error at token '" + std::string(tokens_[position_].text) + "' in #if"
+              : std::string("syntax error at end of #if");
       bool atToken = !message && position_ < tokens_.size();
       diagnostics_.Error(atToken ? tokens_[position_].location : at_, std::move(text));
     }
@@ -853,7 +863,8 @@ bool Preprocessor::TryExpand(const Token& name, TokenReader& reader, int depth) 
       value.text = text_->Keep(std::to_string(name.location.line));
     } else {
       value.kind = TokenKind::String;
-      value.text = text_->Keep("\"" + std::string(diagnostics_.FileName(name.location.file)) + "\"");
+      value.text =
+          text_->Keep("\"" + std::string(diagnostics_.FileName(name.location.file)) + "\"");
     }
     reader.PutBack(value);
     return true;
@@ -979,7 +990,8 @@ std::vector<Token> Preprocessor::Piece(const Macro& macro,
   const Token& token = body[i];
   std::vector<Token> piece;
   if (macro.functionLike && token.Is(Punct::Hash)) {  // a parameter follows: checked at #define
-    piece.push_back(Stringize(arguments[static_cast<std::size_t>(macro.parameterOf[++i])], name.location));
+    piece.push_back(
+        Stringize(arguments[static_cast<std::size_t>(macro.parameterOf[++i])], name.location));
   } else if (macro.parameterOf[i] < 0) {
     piece.push_back(token);
   } else {
@@ -1000,7 +1012,8 @@ std::vector<Token> Preprocessor::Piece(const Macro& macro,
 // Expands the macros of a token list on its own (a macro argument, an #if line).
 std::vector<Token> Preprocessor::ExpandList(const std::vector<Token>& tokens, int depth) {
   if (depth > Limits::kMaxExpansionDepth) {
-    Fail(tokens.empty() ? SourceLocation{} : tokens[0].location, "macro expansion nested too deeply");
+    Fail(tokens.empty() ? SourceLocation{} : tokens[0].location,
+         "macro expansion nested too deeply");
     return {};
   }
   TokenReader reader;
@@ -1047,7 +1060,7 @@ bool Preprocessor::Paste(Token& left, const Token& right, SourceLocation use) {
   Lex(joined, left.location.file, *text_, scratch, tokens);
   if (tokens.size() != 2 || scratch.HasErrors()) {  // one token and EndOfFile
     diagnostics_.Error(use, "pasting '" + std::string(left.text) + "' and '" +
-                                          std::string(right.text) + "' does not give a valid token");
+                                std::string(right.text) + "' does not give a valid token");
     return false;
   }
   Token pasted = tokens[0];

@@ -16,16 +16,16 @@ namespace quenvail::cgc {
 // take memory without bound; going past one is an error.
 struct PreprocessLimits {
   static constexpr std::size_t kMaxFileBytes = kMaxSourceFileBytes;  // one source or included file
-  static constexpr std::size_t kMaxTotalBytes = 4 << 20;      // all files of one compile
+  static constexpr std::size_t kMaxTotalBytes = 4 << 20;             // all files of one compile
   static constexpr int kMaxIncludeDepth = 32;
-  static constexpr int kMaxIncludes = 256;                    // files included in all
-  static constexpr int kMaxConditionalDepth = 256;            // nested #if
-  static constexpr int kMaxExpansionDepth = 64;               // macro arguments within arguments
+  static constexpr int kMaxIncludes = 256;          // files included in all
+  static constexpr int kMaxConditionalDepth = 256;  // nested #if
+  static constexpr int kMaxExpansionDepth = 64;     // macro arguments within arguments
   static constexpr int kMaxMacroParameters = 256;
   // A token takes a byte at least, so a file of kMaxFileBytes never meets this bound alone;
   // included files and macro expansions can.
   static constexpr std::size_t kMaxOutputTokens = kMaxFileBytes;
-  static constexpr std::size_t kMaxExpansionWork = 1 << 21;   // tokens made by expansions
+  static constexpr std::size_t kMaxExpansionWork = 1 << 21;  // tokens made by expansions
 };
 
 struct PreprocessedSource {

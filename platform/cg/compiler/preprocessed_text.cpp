@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "quenvail/cgc/compiler.h"
 #include "preprocess.h"
+#include "quenvail/cgc/compiler.h"
 
 namespace quenvail::cgc {
 namespace {
@@ -18,7 +18,9 @@ bool IsWordByte(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
 }
 
-bool IsOperatorByte(char c) { return std::string_view("+-*/%<>=!&|^#:").find(c) != std::string_view::npos; }
+bool IsOperatorByte(char c) {
+  return std::string_view("+-*/%<>=!&|^#:").find(c) != std::string_view::npos;
+}
 
 // Whether two tokens written side by side would read as one (a b, + +, 1 .5).
 bool WouldJoin(std::string_view left, std::string_view right) {

@@ -26,7 +26,7 @@ struct UniformBinding {
   const ast::VarDecl* decl = nullptr;
   std::string member;          // "image", "layer.image"; empty for the variable itself
   const Type* type = nullptr;  // of the variable or the member
-  int registerIndex = -1;  // first c register, or the s register of a sampler
+  int registerIndex = -1;      // first c register, or the s register of a sampler
   int registerCount = 0;
   bool isSampler = false;
   bool read = false;  // reachable code reads it; only what is read takes registers

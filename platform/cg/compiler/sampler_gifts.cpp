@@ -75,8 +75,8 @@ bool SamplerGifts::PathHoldsGiven(const ast::Expr* e, const Type& t) {
 void SamplerGifts::RefuseList(const ast::VarDecl* root, const std::string& member,
                               const Type& target, SourceLocation listAt) {
   refused_.insert(root);
-  diag_.Error(listAt, SamplerName(root, member) + " holds samplers: it is given a '" + TypeName(target) +
-                          "' variable, not a list");
+  diag_.Error(listAt, SamplerName(root, member) + " holds samplers: it is given a '" +
+                          TypeName(target) + "' variable, not a list");
 }
 
 void SamplerGifts::Give(const ast::VarDecl* root, const std::string& member, const Type& target,
@@ -86,9 +86,8 @@ void SamplerGifts::Give(const ast::VarDecl* root, const std::string& member, con
   const ast::VarDecl* source = IsVariablePath(value) ? PathRoot(value, sourceMember) : nullptr;
   if (!source || !(valueType == target)) {
     refused_.insert(root);
-    diag_.Error(at, std::string(target.isSampler() ? "sampler " : "") +
-                        SamplerName(root, member) + " must be given a '" + TypeName(target) +
-                        "' variable");
+    diag_.Error(at, std::string(target.isSampler() ? "sampler " : "") + SamplerName(root, member) +
+                        " must be given a '" + TypeName(target) + "' variable");
     return;
   }
   if (valueType.isStruct() && !PathHoldsGiven(value, valueType)) return;
@@ -96,7 +95,7 @@ void SamplerGifts::Give(const ast::VarDecl* root, const std::string& member, con
     // Only the entry's gifts hold; another function's is an error once that one is compiled
     // (a file with two entries gives its globals samplers in one of them).
     if (uses_.CurrentFunction() < 0 ||
-              program_.functions[uses_.CurrentFunction()].decl->name != entryName_) {
+        program_.functions[uses_.CurrentFunction()].decl->name != entryName_) {
       uses_.ProfileError(at, "global sampler " + SamplerName(root, member) +
                                  " can be given a sampler only in the entry function");
       return;
@@ -121,8 +120,9 @@ void SamplerGifts::Give(const ast::VarDecl* root, const std::string& member, con
     if (conditional || before) {
       refused_.insert(root);
       if (conditional) {
-        diag_.Error(at, "which sampler " + SamplerName(root, given) + " holds cannot be known "
-                        "at compile time: it is given one under a condition");
+        diag_.Error(at, "which sampler " + SamplerName(root, given) +
+                            " holds cannot be known "
+                            "at compile time: it is given one under a condition");
       } else {
         diag_.Error(at, "sampler " + SamplerName(root, given) + " already holds " +
                             SamplerName(before->source, before->sourceMember));
@@ -169,8 +169,9 @@ const ast::VarDecl* HeldSampler(const ast::VarDecl* var, std::string& member) {
   // Each gift names a sampler that held no gift itself when it was made, and none is made to a
   // sampler that holds one already, so the chain ends.
   for (;;) {
-    auto gift = std::find_if(var->samplerGifts.begin(), var->samplerGifts.end(),
-                             [&](const ast::VarDecl::SamplerGift& g) { return g.member == member; });
+    auto gift =
+        std::find_if(var->samplerGifts.begin(), var->samplerGifts.end(),
+                     [&](const ast::VarDecl::SamplerGift& g) { return g.member == member; });
     if (gift == var->samplerGifts.end()) return var;
     var = gift->source;
     member = gift->sourceMember;

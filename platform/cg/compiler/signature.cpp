@@ -16,9 +16,9 @@ struct Usage {
   std::uint8_t usage;
 };
 constexpr Usage kVertexUsages[] = {
-    {"POSITION", 0}, {"BLENDWEIGHT", 1}, {"BLENDINDICES", 2}, {"NORMAL", 3}, {"PSIZE", 4},
-    {"TEXCOORD", 5}, {"TANGENT", 6}, {"BINORMAL", 7}, {"TESSFACTOR", 8}, {"POSITIONT", 9},
-    {"COLOR", 10}, {"FOG", 11}, {"DEPTH", 12}, {"SAMPLE", 13},
+    {"POSITION", 0}, {"BLENDWEIGHT", 1}, {"BLENDINDICES", 2}, {"NORMAL", 3},     {"PSIZE", 4},
+    {"TEXCOORD", 5}, {"TANGENT", 6},     {"BINORMAL", 7},     {"TESSFACTOR", 8}, {"POSITIONT", 9},
+    {"COLOR", 10},   {"FOG", 11},        {"DEPTH", 12},       {"SAMPLE", 13},
 };
 
 // A varying semantic names one of the profile's registers between the stages.
@@ -198,11 +198,12 @@ class SignatureBuilder {
   void BadSemantic(const Candidate& c, const char* role) {
     // An array element's (or matrix row's) semantic is its own, counted up from the one the
     // array names. Only the first element of an array past what the profile allows is named.
-    std::string semantic = c.written.empty() || ElementOffset(c) > 0 ? c.leaf.semantic
-                                                                      : std::string(c.written);
+    std::string semantic =
+        c.written.empty() || ElementOffset(c) > 0 ? c.leaf.semantic : std::string(c.written);
     if (c.leaf.element >= 0 && ArrayName(c) == badArray_) return;
     if (c.leaf.element >= 0) badArray_ = ArrayName(c);
-    diag_.Error(c.location, "semantic '" + semantic + "' of '" + c.displayName + "' is not " + role);
+    diag_.Error(c.location,
+                "semantic '" + semantic + "' of '" + c.displayName + "' is not " + role);
   }
 
   void Input(Candidate& c) {

@@ -17,23 +17,23 @@ namespace quenvail::cgc {
 
 struct SignatureLeaf {
   enum class Kind : std::uint8_t {
-    Unread,      // an input nothing reads: it needs no semantic and gets no value
-    Attribute,   // vertex input from the vertex stream
-    Varying,     // pixel input or vertex output carried between the stages (COLORn, TEXCOORDn, FOG)
-    FragCoord,   // pixel input VPOS / WPOS / POSITION
-    Face,        // pixel input VFACE / FACE
-    Position,    // vertex output POSITION / HPOS
-    PointSize,   // vertex output PSIZE
-    Color,       // pixel output COLORn
-    Depth,       // pixel output DEPTH
+    Unread,     // an input nothing reads: it needs no semantic and gets no value
+    Attribute,  // vertex input from the vertex stream
+    Varying,    // pixel input or vertex output carried between the stages (COLORn, TEXCOORDn, FOG)
+    FragCoord,  // pixel input VPOS / WPOS / POSITION
+    Face,       // pixel input VFACE / FACE
+    Position,   // vertex output POSITION / HPOS
+    PointSize,  // vertex output PSIZE
+    Color,      // pixel output COLORn
+    Depth,      // pixel output DEPTH
   };
   Kind kind = Kind::Unread;
   const ast::VarDecl* parameter = nullptr;  // null for the entry's result
   std::vector<std::string_view> members;    // struct members below the parameter or result
-  int element = -1;      // an element of an array of vectors or a row of a matrix; else -1
+  int element = -1;  // an element of an array of vectors or a row of a matrix; else -1
   Type type;
-  std::string semantic;  // canonical: "TEXCOORD0", "COLOR1", "POSITION"
-  int index = 0;         // the semantic's index
+  std::string semantic;    // canonical: "TEXCOORD0", "COLOR1", "POSITION"
+  int index = 0;           // the semantic's index
   std::uint8_t usage = 0;  // Attribute: the D3DDECLUSAGE value
 };
 

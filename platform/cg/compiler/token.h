@@ -48,9 +48,9 @@ enum class Keyword : std::uint8_t {
 // clang-format on
 
 struct Token {
-  static constexpr std::uint8_t kAtLineStart = 1;   // first token on its line
-  static constexpr std::uint8_t kSpaceBefore = 2;   // white space or a comment before it
-  static constexpr std::uint8_t kNoExpand = 4;      // preprocessor: never expand this name
+  static constexpr std::uint8_t kAtLineStart = 1;  // first token on its line
+  static constexpr std::uint8_t kSpaceBefore = 2;  // white space or a comment before it
+  static constexpr std::uint8_t kNoExpand = 4;     // preprocessor: never expand this name
 
   TokenKind kind = TokenKind::End;
   Punct punct = Punct::None;

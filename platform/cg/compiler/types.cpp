@@ -117,21 +117,25 @@ std::string_view GlslTypeName(const Type& t) {
     default: break;
   }
   // Indexed by [rows][cols]; matrices of a single row or column keep their data in a vector.
-  static constexpr std::string_view kMatrices[5][5] = {
-      {},
-      {"", "float", "vec2", "vec3", "vec4"},
-      {"", "vec2", "mat2", "mat2x3", "mat2x4"},
-      {"", "vec3", "mat3x2", "mat3", "mat3x4"},
-      {"", "vec4", "mat4x2", "mat4x3", "mat4"}};
-  static constexpr std::string_view kVectors[3][5] = {
-      {"float", "float", "vec2", "vec3", "vec4"},
-      {"int", "int", "ivec2", "ivec3", "ivec4"},
-      {"bool", "bool", "bvec2", "bvec3", "bvec4"}};
+  static constexpr std::string_view kMatrices[5][5] = {{},
+                                                       {"", "float", "vec2", "vec3", "vec4"},
+                                                       {"", "vec2", "mat2", "mat2x3", "mat2x4"},
+                                                       {"", "vec3", "mat3x2", "mat3", "mat3x4"},
+                                                       {"", "vec4", "mat4x2", "mat4x3", "mat4"}};
+  static constexpr std::string_view kVectors[3][5] = {{"float", "float", "vec2", "vec3", "vec4"},
+                                                      {"int", "int", "ivec2", "ivec3", "ivec4"},
+                                                      {"bool", "bool", "bvec2", "bvec3", "bvec4"}};
   static constexpr std::string_view kRowArrays[2][5][5] = {
-      {{}, {}, {"", "", "ivec2[2]", "ivec3[2]", "ivec4[2]"},
-       {"", "", "ivec2[3]", "ivec3[3]", "ivec4[3]"}, {"", "", "ivec2[4]", "ivec3[4]", "ivec4[4]"}},
-      {{}, {}, {"", "", "bvec2[2]", "bvec3[2]", "bvec4[2]"},
-       {"", "", "bvec2[3]", "bvec3[3]", "bvec4[3]"}, {"", "", "bvec2[4]", "bvec3[4]", "bvec4[4]"}}};
+      {{},
+       {},
+       {"", "", "ivec2[2]", "ivec3[2]", "ivec4[2]"},
+       {"", "", "ivec2[3]", "ivec3[3]", "ivec4[3]"},
+       {"", "", "ivec2[4]", "ivec3[4]", "ivec4[4]"}},
+      {{},
+       {},
+       {"", "", "bvec2[2]", "bvec3[2]", "bvec4[2]"},
+       {"", "", "bvec2[3]", "bvec3[3]", "bvec4[3]"},
+       {"", "", "bvec2[4]", "bvec3[4]", "bvec4[4]"}}};
   int row = t.base == BaseType::Int ? 1 : t.base == BaseType::Bool ? 2 : 0;
   if (t.isRowArray()) return kRowArrays[row - 1][t.rows][t.cols];
   if (t.isMatrix() && row == 0) return kMatrices[t.rows][t.cols];
@@ -148,7 +152,7 @@ Conversion ImplicitConversion(const Type& from, const Type& to) {
     return same ? Conversion::Exact : Conversion::None;
   }
   if (!from.isNumeric() || !to.isNumeric()) return Conversion::None;
-  Conversion baseCost = from.base == to.base                        ? Conversion::Exact
+  Conversion baseCost = from.base == to.base                       ? Conversion::Exact
                         : (from.isFloatBase() && to.isFloatBase()) ? Conversion::Precision
                                                                    : Conversion::BaseChange;
   bool sameShape = from.rows == to.rows &&

@@ -25,13 +25,13 @@ struct StructType;
 
 struct Type {
   BaseType base = BaseType::Void;
-  std::uint8_t rows = 0;   // matrix rows; 0 for anything but a matrix
-  std::uint8_t cols = 0;   // vector size or matrix columns; 0 for a scalar
+  std::uint8_t rows = 0;  // matrix rows; 0 for anything but a matrix
+  std::uint8_t cols = 0;  // vector size or matrix columns; 0 for a scalar
   // A two-dimensional array's inner size (at most 255, so that a Type stays 16 bytes):
   // float2 c[4][3] has arraySize 12 and rowSize 3, its elements held row after row (GLSL 3.30
   // has no arrays of arrays: vec2 c[12]).
   std::uint8_t rowSize = 0;
-  int arraySize = 0;       // element count (of both dimensions); 0 when not an array
+  int arraySize = 0;                   // element count (of both dimensions); 0 when not an array
   const StructType* record = nullptr;  // BaseType::Struct only
 
   static constexpr Type Scalar(BaseType b) { return Type{b, 0, 0, 0, 0, nullptr}; }
@@ -56,14 +56,28 @@ struct Type {
   // Scalars and one-component vectors behave alike in every expression.
   bool isScalarLike() const { return isNumeric() && components() == 1 && !isMatrix(); }
   int components() const { return isMatrix() ? rows * cols : (cols == 0 ? 1 : cols); }
-  Type element() const { Type t = *this; t.arraySize = 0; t.rowSize = 0; return t; }
+  Type element() const {
+    Type t = *this;
+    t.arraySize = 0;
+    t.rowSize = 0;
+    return t;
+  }
   bool isTwoDimensional() const { return rowSize > 0; }
   // The type of c[i] for a two-dimensional c: one of its rows.
-  Type arrayRow() const { Type t = *this; t.arraySize = rowSize; t.rowSize = 0; return t; }
+  Type arrayRow() const {
+    Type t = *this;
+    t.arraySize = rowSize;
+    t.rowSize = 0;
+    return t;
+  }
   // An int or bool matrix of at least two rows and columns: GLSL has no such matrices, so it
   // is held as an array of its rows (int3x3 as ivec3[3]).
   bool isRowArray() const { return rows > 1 && cols > 1 && !isFloatBase(); }
-  Type withBase(BaseType b) const { Type t = *this; t.base = b; return t; }
+  Type withBase(BaseType b) const {
+    Type t = *this;
+    t.base = b;
+    return t;
+  }
 
   bool operator==(const Type& o) const {
     return base == o.base && rows == o.rows && cols == o.cols && arraySize == o.arraySize &&

@@ -50,23 +50,23 @@ int Uses::CollectingList() const {
 void Uses::NoteReference(const ast::VarDecl* var) {
   if (var->scope == ast::VarScope::Local) return;
   std::vector<const ast::VarDecl*>& list = Collecting().referenced;
-  if (!noted_.Noted(list.size(), [&](std::size_t i) { return list[i] == var; },
-                    CollectingList(), var))
+  if (!noted_.Noted(
+          list.size(), [&](std::size_t i) { return list[i] == var; }, CollectingList(), var))
     list.push_back(var);
 }
 
 void Uses::NoteCall(const ast::FunctionDecl* fn) {
   std::vector<const ast::FunctionDecl*>& list = Collecting().calls;
-  if (!noted_.Noted(list.size(), [&](std::size_t i) { return list[i] == fn; },
-                    CollectingList(), fn))
+  if (!noted_.Noted(
+          list.size(), [&](std::size_t i) { return list[i] == fn; }, CollectingList(), fn))
     list.push_back(fn);
 }
 
 void Uses::NoteFieldRead(std::vector<FieldRead>& reads, int list, const ast::VarDecl* root,
                          std::span<const std::string_view> path) {
   auto same = [&](std::size_t i) {
-    return reads[i].root == root && std::equal(path.begin(), path.end(),
-                                               reads[i].members.begin(), reads[i].members.end());
+    return reads[i].root == root &&
+           std::equal(path.begin(), path.end(), reads[i].members.begin(), reads[i].members.end());
   };
   if (!notedReads_.Noted(reads.size(), same, list, root, path))
     reads.push_back(FieldRead{root, {path.begin(), path.end()}});
@@ -164,8 +164,7 @@ void Uses::CollectReachable() {
     if (it == initOf.end()) continue;
     const GlobalInit& g = *it->second;
     for (const ast::FunctionDecl* fn : g.uses.calls) {
-      if (fn == program_.entry)
-        diag_.Error(g.var->location, "the entry function cannot be called");
+      if (fn == program_.entry) diag_.Error(g.var->location, "the entry function cannot be called");
       Visit(fn, walk);
     }
     Use(g.uses);

@@ -90,8 +90,8 @@ class Uses {
   std::size_t indexed_ = 0;  // functions in functionIndex_
   std::vector<GlobalInit> globalInits_;
   FunctionInfo alwaysUsed_;
-  int current_ = -1;        // into program_.functions
-  int currentGlobal_ = -1;  // into globalInits_
+  int current_ = -1;                                    // into program_.functions
+  int currentGlobal_ = -1;                              // into globalInits_
   std::unordered_set<const ast::VarDecl*> referenced_;  // of program_.referenced
   // What each list of calls and references (by CollectingList()) holds, and each list of reads
   // (kProgramList: program_.fieldsRead).

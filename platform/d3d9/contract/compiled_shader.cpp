@@ -151,7 +151,8 @@ bool DecodeShader(const std::uint32_t* tokens, std::size_t maxTokens, CompiledSh
 
 namespace quenvail {
 
-std::vector<std::string> UnwrittenVaryings(const CompiledShader& vertex, const CompiledShader& pixel) {
+std::vector<std::string> UnwrittenVaryings(const CompiledShader& vertex,
+                                           const CompiledShader& pixel) {
   std::vector<std::string> unwritten;
   for (const std::string& input : pixel.varyings) {
     if (std::find(vertex.varyings.begin(), vertex.varyings.end(), input) == vertex.varyings.end())

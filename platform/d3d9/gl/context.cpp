@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "quenvail/platform_messages.h"
-#include "runtime_diagnostics.h"
 #include "quenvail/win32_sdl.h"
+#include "runtime_diagnostics.h"
 
 namespace quenvail::d3d9::gl {
 
@@ -45,9 +45,8 @@ std::unique_ptr<Context> Context::Create(HWND handle, bool immediate, std::strin
     error = "OpenGL 3.3 is not available";
     return nullptr;
   }
-  context->clipControl_ =
-      ClipControlAllowed() &&
-      (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"));
+  context->clipControl_ = ClipControlAllowed() && (epoxy_gl_version() >= 45 ||
+                                                   epoxy_has_gl_extension("GL_ARB_clip_control"));
   context->ApplySettings();
   return context;
 }

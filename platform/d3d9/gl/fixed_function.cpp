@@ -42,8 +42,8 @@ std::string Argument(DWORD arg, DWORD stage, const DeviceState& state) {
 }
 
 // The result of an operation (D3DTOP_*) as a vec4 expression; the caller keeps rgb or a.
-std::string Operation(DWORD op, const std::string& a0, const std::string& a1,
-                      const std::string& a2, DWORD stage) {
+std::string Operation(DWORD op, const std::string& a0, const std::string& a1, const std::string& a2,
+                      DWORD stage) {
   const std::string tex = "tex" + std::to_string(stage);
   switch (op) {
     case D3DTOP_SELECTARG2: return a2;
@@ -127,7 +127,8 @@ CompiledShader FixedVertexShader(const std::vector<D3DVERTEXELEMENT9>& elements,
   text += kVertexPrelude;
   text += "uniform mat4 qv_ffWorldViewProj;\nuniform vec4 qv_ffScreenToClip;\n";
   for (std::size_t i = 0; i < shader.inputs.size(); ++i) {
-    text += "layout(location = " + std::to_string(i) + ") in vec4 qv_in" + std::to_string(i) + ";\n";
+    text +=
+        "layout(location = " + std::to_string(i) + ") in vec4 qv_in" + std::to_string(i) + ";\n";
   }
   for (const std::string& v : shader.varyings) text += "out vec4 qv_v_" + v + ";\n";
   text += "void main() {\n" + body + "}\n";
@@ -161,7 +162,8 @@ CompiledShader FixedPixelShader(const DeviceState& state, const std::array<bool,
     const std::string n = std::to_string(s);
     if (textured[s]) {
       const std::string coord = "TEXCOORD" + std::to_string(TexcoordIndex(state, s));
-      if (std::find(shader.varyings.begin(), shader.varyings.end(), coord) == shader.varyings.end()) {
+      if (std::find(shader.varyings.begin(), shader.varyings.end(), coord) ==
+          shader.varyings.end()) {
         shader.varyings.push_back(coord);
       }
       shader.samplers[s] = SamplerKind::Sampler2D;
@@ -169,10 +171,9 @@ CompiledShader FixedPixelShader(const DeviceState& state, const std::array<bool,
     } else {
       body += "  vec4 tex" + n + " = vec4(1.0);\n";  // a stage with no texture reads white
     }
-    const std::string colour =
-        Operation(ts[D3DTSS_COLOROP], Argument(ts[D3DTSS_COLORARG0], s, state),
-                  Argument(ts[D3DTSS_COLORARG1], s, state),
-                  Argument(ts[D3DTSS_COLORARG2], s, state), s);
+    const std::string colour = Operation(
+        ts[D3DTSS_COLOROP], Argument(ts[D3DTSS_COLORARG0], s, state),
+        Argument(ts[D3DTSS_COLORARG1], s, state), Argument(ts[D3DTSS_COLORARG2], s, state), s);
     const std::string alpha =
         ts[D3DTSS_ALPHAOP] == D3DTOP_DISABLE
             ? "current"

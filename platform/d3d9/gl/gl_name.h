@@ -8,8 +8,16 @@
 
 namespace quenvail::d3d9::gl {
 
-enum class NameKind { Buffer, Texture, VertexArray, Sampler, Framebuffer, Renderbuffer, Shader,
-                      Program };
+enum class NameKind {
+  Buffer,
+  Texture,
+  VertexArray,
+  Sampler,
+  Framebuffer,
+  Renderbuffer,
+  Shader,
+  Program
+};
 
 template <NameKind Kind>
 class Name {

@@ -36,44 +36,27 @@ TextureFormat TextureFormatOf(D3DFORMAT format) {
     case D3DFMT_A8R8G8B8:  // bytes B, G, R, A
       f = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
       break;
-    case D3DFMT_X8R8G8B8:
-      f = {GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE};
-      break;
-    case D3DFMT_A8B8G8R8:
-      f = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
-      break;
-    case D3DFMT_X8B8G8R8:
-      f = {GL_RGB8, GL_RGBA, GL_UNSIGNED_BYTE};
-      break;
-    case D3DFMT_R5G6B5:
-      f = {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
-      break;
-    case D3DFMT_A1R5G5B5:
-      f = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
-      break;
-    case D3DFMT_X1R5G5B5:
-      f = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
-      break;
-    case D3DFMT_A4R4G4B4:
-      f = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
-      break;
-    case D3DFMT_L8:
-      f = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, {C::Red, C::Red, C::Red, C::One}};
-      break;
+    case D3DFMT_X8R8G8B8: f = {GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE}; break;
+    case D3DFMT_A8B8G8R8: f = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}; break;
+    case D3DFMT_X8B8G8R8: f = {GL_RGB8, GL_RGBA, GL_UNSIGNED_BYTE}; break;
+    case D3DFMT_R5G6B5: f = {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5}; break;
+    case D3DFMT_A1R5G5B5: f = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV}; break;
+    case D3DFMT_X1R5G5B5: f = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV}; break;
+    case D3DFMT_A4R4G4B4: f = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV}; break;
+    case D3DFMT_L8: f = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, {C::Red, C::Red, C::Red, C::One}}; break;
     case D3DFMT_A8:
       f = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, {C::Zero, C::Zero, C::Zero, C::Red}};
       break;
     case D3DFMT_A8L8:
       f = {GL_RG8, GL_RG, GL_UNSIGNED_BYTE, {C::Red, C::Red, C::Red, C::Green}};
       break;
-    default:
-      break;
+    default: break;
   }
   return f;
 }
 
-TextureObject CreateTexture(TextureKind kind, const TextureFormat& format, Extent size,
-                            UINT levels, PipelineState& bindings) {
+TextureObject CreateTexture(TextureKind kind, const TextureFormat& format, Extent size, UINT levels,
+                            PipelineState& bindings) {
   TextureObject texture{TextureName::Generate(), kind};
   const GLenum target = TargetOf(kind);
   bindings.BindTexture(0, target, texture.name.get());

@@ -50,8 +50,8 @@ struct Extent {
 
 // A texture of `levels` levels of level-0 size `size` (a cube's faces are size.width square),
 // contents undefined. Both bind the texture on unit 0 through the state cache.
-TextureObject CreateTexture(TextureKind kind, const TextureFormat& format, Extent size,
-                            UINT levels, PipelineState& bindings);
+TextureObject CreateTexture(TextureKind kind, const TextureFormat& format, Extent size, UINT levels,
+                            PipelineState& bindings);
 // Replaces one whole level of one face (0 but for cubes) from tightly packed rows and slices.
 void UploadLevel(const TextureObject& texture, const TextureFormat& format, UINT face, UINT level,
                  Extent size, const void* pixels, PipelineState& bindings);

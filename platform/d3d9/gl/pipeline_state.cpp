@@ -94,8 +94,8 @@ PipelineState::PipelineState() {
   }
   anisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                 epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
-  mirrorOnce_ = epoxy_gl_version() >= 44 ||
-                epoxy_has_gl_extension("GL_ARB_texture_mirror_clamp_to_edge");
+  mirrorOnce_ =
+      epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_texture_mirror_clamp_to_edge");
 }
 
 void PipelineState::Enable(GLenum capability, bool on) {
@@ -200,8 +200,7 @@ void PipelineState::ApplyDepthStencil(const DeviceState& state) {
   const D3DRENDERSTATETYPE backFail = twoSided ? D3DRS_CCW_STENCILFAIL : D3DRS_STENCILFAIL;
   const D3DRENDERSTATETYPE backZFail = twoSided ? D3DRS_CCW_STENCILZFAIL : D3DRS_STENCILZFAIL;
   const D3DRENDERSTATETYPE backPass = twoSided ? D3DRS_CCW_STENCILPASS : D3DRS_STENCILPASS;
-  stencilFuncBack_(stencilFunc(GL_BACK), CompareFunction(rs[backFunc]), ref,
-                   rs[D3DRS_STENCILMASK]);
+  stencilFuncBack_(stencilFunc(GL_BACK), CompareFunction(rs[backFunc]), ref, rs[D3DRS_STENCILMASK]);
   stencilOpBack_(stencilOp(GL_BACK), StencilOp(rs[backFail]), StencilOp(rs[backZFail]),
                  StencilOp(rs[backPass]));
   StencilMask(rs[D3DRS_STENCILWRITEMASK]);
@@ -240,7 +239,9 @@ void PipelineState::ApplyRaster(const DeviceState& state, const TargetTraits& ta
 
   const DWORD fill = rs[D3DRS_FILLMODE];
   polygonMode_([](GLenum mode) { glPolygonMode(GL_FRONT_AND_BACK, mode); },
-               fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+               fill == D3DFILL_POINT       ? GL_POINT
+               : fill == D3DFILL_WIREFRAME ? GL_LINE
+                                           : GL_FILL);
 
   // Direct3D's bias is in depth-range units; GL's in steps of the depth buffer.
   const float bias = AsFloat(rs[D3DRS_DEPTHBIAS]);
@@ -251,8 +252,9 @@ void PipelineState::ApplyRaster(const DeviceState& state, const TargetTraits& ta
   Enable(GL_POLYGON_OFFSET_POINT, offset);
   polygonOffset_(glPolygonOffset, slope, bias * std::ldexp(1.0f, target.depthBits));
 
-  const float size = std::clamp(AsFloat(rs[D3DRS_POINTSIZE]), AsFloat(rs[D3DRS_POINTSIZE_MIN]),
-                                std::max(AsFloat(rs[D3DRS_POINTSIZE_MIN]), AsFloat(rs[D3DRS_POINTSIZE_MAX])));
+  const float size =
+      std::clamp(AsFloat(rs[D3DRS_POINTSIZE]), AsFloat(rs[D3DRS_POINTSIZE_MIN]),
+                 std::max(AsFloat(rs[D3DRS_POINTSIZE_MIN]), AsFloat(rs[D3DRS_POINTSIZE_MAX])));
   pointSize_(glPointSize, std::max(size, 1.0f));
 }
 
@@ -327,8 +329,9 @@ void PipelineState::ApplySamplers(const DeviceState& state) {
     if (anisotropy_) {
       const bool anisotropic = ss[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC ||
                                ss[D3DSAMP_MAGFILTER] == D3DTEXF_ANISOTROPIC;
-      glSamplerParameterf(s, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                          anisotropic ? static_cast<float>(std::max<DWORD>(1, ss[D3DSAMP_MAXANISOTROPY])) : 1.0f);
+      glSamplerParameterf(
+          s, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+          anisotropic ? static_cast<float>(std::max<DWORD>(1, ss[D3DSAMP_MAXANISOTROPY])) : 1.0f);
     }
   }
 }

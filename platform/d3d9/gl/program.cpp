@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime_diagnostics.h"
 #include "gl/context.h"
 #include "gl/pipeline_state.h"
+#include "runtime_diagnostics.h"
 #include "state.h"
 
 namespace quenvail::d3d9::gl {
@@ -53,9 +53,9 @@ void FindUniforms(Program& program, const Stage& vertex, const Stage& pixel,
   // Pixel sampler register i reads unit i, vertex sampler register i unit 16 + i.
   for (GLint unit = 0; unit < static_cast<GLint>(kSamplerSlotCount); ++unit) {
     const bool vertexSampler = unit >= static_cast<GLint>(kPixelSamplerRegisters);
-    const std::string name = vertexSampler
-                                 ? kVertexSamplerPrefix + std::to_string(unit - kPixelSamplerRegisters)
-                                 : kPixelSamplerPrefix + std::to_string(unit);
+    const std::string name =
+        vertexSampler ? kVertexSamplerPrefix + std::to_string(unit - kPixelSamplerRegisters)
+                      : kPixelSamplerPrefix + std::to_string(unit);
     const GLint location = glGetUniformLocation(p, name.c_str());
     if (location >= 0) glUniform1i(location, unit);
   }

@@ -32,7 +32,7 @@ struct Stage {
 };
 
 struct Program {
-  ProgramName name;       // none: the pair failed to link, for the reason below
+  ProgramName name;  // none: the pair failed to link, for the reason below
   std::string linkError;
   Location posFixup = -1, alphaTest = -1, target = -1;
   Location vertexConstants = -1, pixelConstants = -1;

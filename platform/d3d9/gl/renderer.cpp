@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "runtime_diagnostics.h"
 #include "gl/fixed_function.h"
 #include "gl/gl_texture.h"
 #include "gl/pipeline_state.h"
 #include "quenvail/driver_refusal.h"
+#include "runtime_diagnostics.h"
 
 namespace quenvail::d3d9::gl {
 namespace {
@@ -34,9 +34,9 @@ GLenum PrimitiveMode(D3DPRIMITIVETYPE primitive) {
 
 // WORLD * VIEW * PROJECTION, for row vectors.
 D3DMATRIX WorldViewProjection(const DeviceState& state) {
-  return Multiply(Multiply(state.transform[TransformIndex(D3DTS_WORLD)],
-                           state.transform[D3DTS_VIEW]),
-                  state.transform[D3DTS_PROJECTION]);
+  return Multiply(
+      Multiply(state.transform[TransformIndex(D3DTS_WORLD)], state.transform[D3DTS_VIEW]),
+      state.transform[D3DTS_PROJECTION]);
 }
 
 // Which of the fixed-function stages have a texture bound: they sample 2D textures only.
@@ -50,8 +50,8 @@ std::array<bool, 8> Textured(const DrawCall& call) {
 
 }  // namespace
 
-std::unique_ptr<Renderer> Renderer::Create(HWND window, const BackBufferDesc& desc,
-                                           bool opaque, std::string& error) {
+std::unique_ptr<Renderer> Renderer::Create(HWND window, const BackBufferDesc& desc, bool opaque,
+                                           std::string& error) {
   std::unique_ptr<Renderer> renderer(new Renderer);
   renderer->context_ = Context::Create(window, desc.immediate, error);
   if (!renderer->context_) return nullptr;
@@ -103,12 +103,14 @@ void Renderer::ReleaseBuffer(PooledBuffer&& buffer) {
 
 void* Renderer::MapBuffer(PooledBuffer& buffer, MapMode& mode) {
   if (!buffer.name) return nullptr;
-  return InContext([&]() -> void* {
-    if (!buffer.written && mode == MapMode::ReadWrite) mode = MapMode::Discard;
-    void* mapped = BufferPool::Map(buffer, mode, *pipeline_);
-    if (mode != MapMode::Read) buffer.written = true;
-    return mapped;
-  }, nullptr);
+  return InContext(
+      [&]() -> void* {
+        if (!buffer.written && mode == MapMode::ReadWrite) mode = MapMode::Discard;
+        void* mapped = BufferPool::Map(buffer, mode, *pipeline_);
+        if (mode != MapMode::Read) buffer.written = true;
+        return mapped;
+      },
+      nullptr);
 }
 
 void Renderer::UnmapBuffer(const PooledBuffer& buffer, MapMode mode, std::size_t offset,
@@ -117,8 +119,7 @@ void Renderer::UnmapBuffer(const PooledBuffer& buffer, MapMode mode, std::size_t
   InContext([&] { BufferPool::Unmap(buffer, mode, offset, length, *pipeline_); });
 }
 
-void Renderer::UploadUserVertices(DrawCall& call, const void* data, std::size_t size,
-                                  UINT stride) {
+void Renderer::UploadUserVertices(DrawCall& call, const void* data, std::size_t size, UINT stride) {
   InContext([&] {
     pipeline_->BindArrayBuffer(userBuffer_.get());
     // Fresh storage every time, so no earlier draw is waited for.
@@ -141,7 +142,7 @@ std::uint64_t Renderer::LayoutId(const std::vector<D3DVERTEXELEMENT9>& elements)
 }
 
 TextureObject Renderer::CreateTexture(TextureKind kind, const TextureFormat& format, Extent size,
-                                     UINT levels) {
+                                      UINT levels) {
   return InContext([&] { return gl::CreateTexture(kind, format, size, levels, *pipeline_); },
                    TextureObject{TextureName(), kind});
 }
@@ -198,7 +199,7 @@ void Renderer::Clear(const DeviceState& state, DWORD count, const D3DRECT* rects
     pipeline_->Scissor(!everything, x1, targetHeight - y2, x2 - x1, y2 - y1);
     glClear(bits);
   }
-  pipeline_->Scissor(false);  // draws and presents are never scissored
+  pipeline_->Scissor(false);                   // draws and presents are never scissored
   dirty_ |= kDepthStencilGroup | kBlendGroup;  // the write masks the clear set
   CheckErrors();
 }
@@ -222,9 +223,12 @@ const Stage* Renderer::FixedVertex(const DrawCall& call, std::string& error) {
     const bool lighting = call.state->render[D3DRS_LIGHTING] != FALSE;
     std::string key = lighting ? "vl" : "vu";
     key += std::to_string(call.layoutId);
-    fixedVertex_ = CacheFixed(key, [](const DrawCall& c) {
-      return FixedVertexShader(*c.elements, c.state->render[D3DRS_LIGHTING] != FALSE);
-    }, call, error);
+    fixedVertex_ = CacheFixed(
+        key,
+        [](const DrawCall& c) {
+          return FixedVertexShader(*c.elements, c.state->render[D3DRS_LIGHTING] != FALSE);
+        },
+        call, error);
     fixedVertexLayout_ = call.layoutId;
     fixedVertexDirty_ = 0;
   }
@@ -235,9 +239,9 @@ const Stage* Renderer::FixedPixel(const DrawCall& call, std::string& error) {
   if (!fixedPixel_ || (fixedPixelDirty_ & (kStageGroup | kTextureGroup))) {
     std::string key = "p";
     key += FixedPixelKey(*call.state, Textured(call));
-    fixedPixel_ = CacheFixed(key, [](const DrawCall& c) {
-      return FixedPixelShader(*c.state, Textured(c));
-    }, call, error);
+    fixedPixel_ = CacheFixed(
+        key, [](const DrawCall& c) { return FixedPixelShader(*c.state, Textured(c)); }, call,
+        error);
     fixedPixelDirty_ = 0;
   }
   return fixedPixel_.get();

@@ -35,7 +35,8 @@ struct DrawCall {
   const Stage* vertex = nullptr;  // null: the fixed-function vertex stage
   const Stage* pixel = nullptr;   // null: the fixed-function texture stages
   std::array<StreamBinding, kVertexStreams> streams{};
-  std::array<const TextureObject*, kSamplerSlotCount> textures{};  // by unit (SamplerSlot); null: none
+  std::array<const TextureObject*, kSamplerSlotCount>
+      textures{};  // by unit (SamplerSlot); null: none
   std::uint64_t vertexConstantsGeneration = 0;
   std::uint64_t pixelConstantsGeneration = 0;
   D3DPRIMITIVETYPE primitive = D3DPT_TRIANGLELIST;
@@ -57,8 +58,8 @@ struct DrawCall {
 
 class Renderer {
  public:
-  static std::unique_ptr<Renderer> Create(HWND window, const BackBufferDesc& desc,
-                                          bool opaque, std::string& error);
+  static std::unique_ptr<Renderer> Create(HWND window, const BackBufferDesc& desc, bool opaque,
+                                          std::string& error);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;

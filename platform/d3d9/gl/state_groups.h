@@ -15,8 +15,8 @@ enum StateGroup : std::uint32_t {
   kRasterGroup = 1u << 2,
   kLightingGroup = 1u << 3,  // what the fixed-function vertex stage is made from
   kSamplerGroup = 1u << 4,
-  kTextureGroup = 1u << 5,   // which stages have a texture
-  kStageGroup = 1u << 6,     // texture stage states
+  kTextureGroup = 1u << 5,  // which stages have a texture
+  kStageGroup = 1u << 6,    // texture stage states
   kViewportGroup = 1u << 7,
   kAllGroups = 0xFFFFFFFFu,
 };
@@ -28,7 +28,7 @@ std::uint32_t GroupOfRenderState(D3DRENDERSTATETYPE state);
 struct TargetTraits {
   bool opaque = true;  // X8R8G8B8: alpha is not written and reads as 1
   int depthBits = 16;
-  int height = 0;      // of the back buffer: GL's viewport counts from the bottom
+  int height = 0;  // of the back buffer: GL's viewport counts from the bottom
 };
 
 }  // namespace quenvail::d3d9::gl

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime_diagnostics.h"
 #include "quenvail/win32_sdl.h"
+#include "runtime_diagnostics.h"
 
 namespace quenvail::d3d9::gl {
 namespace {

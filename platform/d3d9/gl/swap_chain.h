@@ -21,11 +21,11 @@ namespace quenvail::d3d9::gl {
 struct BackBufferDesc {
   int width = 0;
   int height = 0;
-  bool depth = false;    // an automatic depth buffer
+  bool depth = false;  // an automatic depth buffer
   int depthBits = 16;
-  bool stencil = false;  // with stencil bits
-  bool immediate = true; // presentation without waiting for the vertical blank
-  bool opaque = false;   // no alpha channel: alpha reads as 1 and is not stored
+  bool stencil = false;   // with stencil bits
+  bool immediate = true;  // presentation without waiting for the vertical blank
+  bool opaque = false;    // no alpha channel: alpha reads as 1 and is not stored
 };
 
 class SwapChain {

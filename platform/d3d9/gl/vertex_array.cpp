@@ -17,7 +17,8 @@ struct AttributeFormat {
   GLboolean normalized;
 };
 
-// The GL reading of each supported declaration type (quenvail/d3d9_format.h says which are supported).
+// The GL reading of each supported declaration type (quenvail/d3d9_format.h says which are
+// supported).
 AttributeFormat FormatOf(BYTE type) {
   switch (type) {
     case D3DDECLTYPE_FLOAT1: return {1, GL_FLOAT, GL_FALSE};
@@ -82,7 +83,8 @@ void VertexArrayCache::Bind(std::uint64_t layoutId, const std::vector<D3DVERTEXE
   }
   for (std::size_t location = 0; location < inputs.size(); ++location) {
     for (const D3DVERTEXELEMENT9& e : elements) {
-      if (e.Usage != inputs[location].usage || e.UsageIndex != inputs[location].usageIndex) continue;
+      if (e.Usage != inputs[location].usage || e.UsageIndex != inputs[location].usageIndex)
+        continue;
       if (e.Stream >= kVertexStreams || streams[e.Stream].buffer == 0) break;
       const StreamBinding& stream = streams[e.Stream];
       const AttributeFormat format = FormatOf(e.Type);

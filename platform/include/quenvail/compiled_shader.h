@@ -71,7 +71,8 @@ struct CompiledShader {
   std::vector<VertexInput> inputs;    // vertex stage only; attribute location i is inputs[i]
   std::vector<std::string> varyings;  // semantics written (vertex) or read (pixel): "TEXCOORD0"
   std::uint32_t constantRegisterCount = 0;
-  std::array<SamplerKind, kPixelSamplerRegisters> samplers{};  // sampler registers: s0..s15 pixel, s0..s3 vertex
+  std::array<SamplerKind, kPixelSamplerRegisters>
+      samplers{};  // sampler registers: s0..s15 pixel, s0..s3 vertex
   bool operator==(const CompiledShader&) const = default;
 };
 
@@ -84,7 +85,8 @@ inline constexpr const char* kVertexSamplerPrefix = "qv_vs";
 inline constexpr const char* kPixelSamplerPrefix = "qv_s";
 
 // The semantics the pixel shader reads that the vertex shader does not write: they read as zero.
-std::vector<std::string> UnwrittenVaryings(const CompiledShader& vertex, const CompiledShader& pixel);
+std::vector<std::string> UnwrittenVaryings(const CompiledShader& vertex,
+                                           const CompiledShader& pixel);
 
 constexpr std::uint32_t kVertexShaderVersionToken = 0xFFFE0300;  // vs_3_0
 constexpr std::uint32_t kPixelShaderVersionToken = 0xFFFF0300;   // ps_3_0

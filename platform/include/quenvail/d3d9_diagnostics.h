@@ -50,13 +50,13 @@ std::string LastShaderError();
 // Work done by the OpenGL side, cumulative since the process started: the counts of the
 // Call::Gl* reports.
 struct WorkCounters {
-  std::uint64_t shaderCompiles = 0;    // GL shader objects compiled
-  std::uint64_t programLinks = 0;      // GL programs linked
-  std::uint64_t bufferAllocations = 0; // GL buffer objects created (not taken from the pool)
-  std::uint64_t vertexArraySetups = 0; // vertex array objects configured
-  std::uint64_t draws = 0;             // draw calls issued
-  std::uint64_t framesShown = 0;       // presented frames copied into their window and swapped
-  std::uint64_t contextRenewals = 0;   // GL contexts replaced by a fresh one sharing their objects
+  std::uint64_t shaderCompiles = 0;     // GL shader objects compiled
+  std::uint64_t programLinks = 0;       // GL programs linked
+  std::uint64_t bufferAllocations = 0;  // GL buffer objects created (not taken from the pool)
+  std::uint64_t vertexArraySetups = 0;  // vertex array objects configured
+  std::uint64_t draws = 0;              // draw calls issued
+  std::uint64_t framesShown = 0;        // presented frames copied into their window and swapped
+  std::uint64_t contextRenewals = 0;    // GL contexts replaced by a fresh one sharing their objects
 };
 WorkCounters Counters();
 

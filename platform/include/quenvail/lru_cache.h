@@ -102,7 +102,7 @@ class LruCache {
 
   std::size_t capacity_;
   Hash hash_;
-  std::list<Entry> order_;  // most recently used first
+  std::list<Entry> order_;                                // most recently used first
   std::unordered_multimap<std::size_t, Position> index_;  // by the key's hash
 };
 

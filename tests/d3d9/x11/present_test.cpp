@@ -69,7 +69,8 @@ class X11PresentTest : public ::testing::Test {
 
   // The middle of the window as the X server holds it, 0xRRGGBB; 0 while it cannot be read.
   std::uint32_t WindowPixel() {
-    XImage* image = XGetImage(xDisplay_, xWindow_, kWidth / 2, kHeight / 2, 1, 1, AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(xDisplay_, xWindow_, kWidth / 2, kHeight / 2, 1, 1, AllPlanes, ZPixmap);
     if (!image) return 0;
     const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
     XDestroyImage(image);

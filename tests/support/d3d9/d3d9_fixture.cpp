@@ -12,7 +12,8 @@ std::string VaryingDeclarations(const std::vector<std::string>& varyings, bool p
   std::string text;
   for (const std::string& v : varyings) {
     if (pixel) {
-      text += "#ifdef QV_UNWRITTEN_" + v + "\nconst vec4 qv_v_" + v + " = vec4(0.0);\n#else\nin vec4 qv_v_" + v + ";\n#endif\n";
+      text += "#ifdef QV_UNWRITTEN_" + v + "\nconst vec4 qv_v_" + v +
+              " = vec4(0.0);\n#else\nin vec4 qv_v_" + v + ";\n#endif\n";
     } else {
       text += "out vec4 qv_v_" + v + ";\n";
     }
@@ -35,8 +36,8 @@ CompiledShader PassThroughVertexShader(const std::string& extra, std::vector<std
   s.inputs = {{D3DDECLUSAGE_POSITION, 0}, {D3DDECLUSAGE_COLOR, 0}};
   s.varyings = std::move(varyings);
   s.constantRegisterCount = registers;
-  s.glsl = std::string("#version 330 core\n") + quenvail::kVertexPrelude +
-           "uniform vec4 qv_vc[" + std::to_string(std::max<std::uint32_t>(1, registers)) + "];\n" +
+  s.glsl = std::string("#version 330 core\n") + quenvail::kVertexPrelude + "uniform vec4 qv_vc[" +
+           std::to_string(std::max<std::uint32_t>(1, registers)) + "];\n" +
            "layout(location = 0) in vec4 position;\nlayout(location = 1) in vec4 colour;\n" +
            VaryingDeclarations(s.varyings, false) +
            "void main() {\n  gl_Position = qv_finishPosition(vec4(position.xyz, 1.0));\n";

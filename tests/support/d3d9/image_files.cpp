@@ -50,7 +50,11 @@ Bytes PackRows(const TestImage& image, int bits, const std::vector<std::uint32_t
       const std::uint32_t red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
       switch (bits) {
         case 32: Put32(row, p); break;
-        case 24: row.push_back(blue); row.push_back(green); row.push_back(red); break;
+        case 24:
+          row.push_back(blue);
+          row.push_back(green);
+          row.push_back(red);
+          break;
         case 16: Put16(row, (red >> 3) << 10 | (green >> 3) << 5 | blue >> 3); break;
         case 565: Put16(row, (red >> 3) << 11 | (green >> 2) << 5 | blue >> 3); break;
         default: {  // 8, 4, 1: palette indices, the first pixel in the high bits
@@ -78,7 +82,8 @@ Bytes EncodeRle(const TestImage& image, const std::vector<std::uint32_t>& palett
     for (int x = 0; x < image.width;) {
       const int index = IndexOf(palette, image.At(x, y));
       int run = 1;
-      while (x + run < image.width && IndexOf(palette, image.At(x + run, y)) == index && run < 255) ++run;
+      while (x + run < image.width && IndexOf(palette, image.At(x + run, y)) == index && run < 255)
+        ++run;
       data.push_back(static_cast<std::uint8_t>(run));
       data.push_back(static_cast<std::uint8_t>(four ? index << 4 | index : index));
       x += run;
@@ -112,7 +117,8 @@ Bytes Zlib(const Bytes& raw) {
     z.push_back(at + n == raw.size() ? 1 : 0);
     Put16(z, static_cast<std::uint32_t>(n));
     Put16(z, static_cast<std::uint32_t>(~n & 0xFFFF));
-    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+             raw.begin() + static_cast<std::ptrdiff_t>(at + n));
     at += n;
   } while (at < raw.size());
   std::uint32_t a = 1, b = 0;
@@ -125,7 +131,8 @@ Bytes Zlib(const Bytes& raw) {
 }
 
 // One pixel's bytes in a PNG scanline (not for 1-bit kinds).
-void PutPngPixel(Bytes& row, std::uint32_t p, PngKind kind, const std::vector<std::uint32_t>& palette) {
+void PutPngPixel(Bytes& row, std::uint32_t p, PngKind kind,
+                 const std::vector<std::uint32_t>& palette) {
   const std::uint8_t a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
   switch (kind) {
     case PngKind::Rgb8: row.insert(row.end(), {r, g, b}); break;
@@ -134,15 +141,17 @@ void PutPngPixel(Bytes& row, std::uint32_t p, PngKind kind, const std::vector<st
     case PngKind::Grey8: row.push_back(r); break;
     case PngKind::GreyAlpha8: row.insert(row.end(), {r, a}); break;
     case PngKind::Palette8:
-    case PngKind::PaletteAlpha8: row.push_back(static_cast<std::uint8_t>(IndexOf(palette, p))); break;
+    case PngKind::PaletteAlpha8:
+      row.push_back(static_cast<std::uint8_t>(IndexOf(palette, p)));
+      break;
     case PngKind::Rgb16: row.insert(row.end(), {r, r, g, g, b, b}); break;
     case PngKind::Grey1: break;
   }
 }
 
 // The scanlines of the pixels at (x0 + i*dx, y0 + j*dy), each led by filter byte 0.
-void PutScanlines(Bytes& raw, const TestImage& image, PngKind kind, const std::vector<std::uint32_t>& palette,
-                  int x0, int y0, int dx, int dy) {
+void PutScanlines(Bytes& raw, const TestImage& image, PngKind kind,
+                  const std::vector<std::uint32_t>& palette, int x0, int y0, int dx, int dy) {
   for (int y = y0; y < image.height; y += dy) {
     if (x0 >= image.width) return;
     raw.push_back(0);
@@ -183,18 +192,21 @@ Bytes MakePng(const TestImage& image, PngKind kind) {
                         : kind == PngKind::PaletteAlpha8 ? Layout{8, 3}
                                                          : Layout{8, 6};
   const bool interlaced = kind == PngKind::Rgba8Interlaced;
-  const std::vector<std::uint32_t> palette = layout.colourType == 3 ? Palette(image) : std::vector<std::uint32_t>{};
+  const std::vector<std::uint32_t> palette =
+      layout.colourType == 3 ? Palette(image) : std::vector<std::uint32_t>{};
   Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Bytes header;
   PutBe32(header, static_cast<std::uint32_t>(image.width));
   PutBe32(header, static_cast<std::uint32_t>(image.height));
-  header.insert(header.end(), {layout.depth, layout.colourType, 0, 0, static_cast<std::uint8_t>(interlaced)});
+  header.insert(header.end(),
+                {layout.depth, layout.colourType, 0, 0, static_cast<std::uint8_t>(interlaced)});
   PutChunk(png, "IHDR", header);
   if (!palette.empty()) {
     Bytes colours, alphas;
     for (std::uint32_t p : palette) {
-      colours.insert(colours.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                                     static_cast<std::uint8_t>(p)});
+      colours.insert(colours.end(),
+                     {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                      static_cast<std::uint8_t>(p)});
       alphas.push_back(static_cast<std::uint8_t>(p >> 24));
     }
     PutChunk(png, "PLTE", colours);
@@ -204,7 +216,8 @@ Bytes MakePng(const TestImage& image, PngKind kind) {
   if (interlaced) {
     static constexpr int kAdam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                                          {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-    for (const auto& pass : kAdam7) PutScanlines(raw, image, kind, palette, pass[0], pass[1], pass[2], pass[3]);
+    for (const auto& pass : kAdam7)
+      PutScanlines(raw, image, kind, palette, pass[0], pass[1], pass[2], pass[3]);
   } else {
     PutScanlines(raw, image, kind, palette, 0, 0, 1, 1);
   }
@@ -268,12 +281,16 @@ Bytes MakeBmp(const TestImage& image, BmpKind kind) {
     case BmpKind::Rle4: bits = 4; compression = 2; paletted = true; break;
   }
   // clang-format on
-  const std::vector<std::uint32_t> palette = paletted ? Palette(image) : std::vector<std::uint32_t>{};
-  const Bytes pixels = compression == 1   ? EncodeRle(image, palette, false)
-                       : compression == 2 ? EncodeRle(image, palette, true)
-                       : PackRows(image, kind == BmpKind::BitFields565 ? 565 : bits, palette, topDown);
+  const std::vector<std::uint32_t> palette =
+      paletted ? Palette(image) : std::vector<std::uint32_t>{};
+  const Bytes pixels =
+      compression == 1 ? EncodeRle(image, palette, false)
+      : compression == 2
+          ? EncodeRle(image, palette, true)
+          : PackRows(image, kind == BmpKind::BitFields565 ? 565 : bits, palette, topDown);
   const bool masksAfterHeader = kind == BmpKind::BitFields565;
-  const std::uint32_t paletteBytes = static_cast<std::uint32_t>(palette.size() * (headerSize == 12 ? 3 : 4));
+  const std::uint32_t paletteBytes =
+      static_cast<std::uint32_t>(palette.size() * (headerSize == 12 ? 3 : 4));
   const std::uint32_t offset = 14 + headerSize + (masksAfterHeader ? 12 : 0) + paletteBytes;
 
   Bytes b = {'B', 'M'};
@@ -351,7 +368,8 @@ Bytes MakeTga(const TestImage& image, int bits) {
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace d3d9_test

@@ -47,12 +47,12 @@ Bytes MakeBmpHeader(std::int32_t width, std::int32_t height, int bits, std::size
 enum class PngKind {
   Rgb8,
   Rgba8,
-  Grey8,          // the red channel as grey
+  Grey8,  // the red channel as grey
   GreyAlpha8,
   Palette8,
   PaletteAlpha8,  // a tRNS chunk gives the palette's alphas
   Rgb16,
-  Grey1,          // black and white: red below 128 is black
+  Grey1,  // black and white: red below 128 is black
   Rgba8Interlaced,
 };
 

@@ -94,7 +94,9 @@ ModelFootprint FootprintAt(float angleBefore, unsigned width, unsigned height) {
                         (s[1].second - s[0].second) * (s[2].first - s[0].first);
     // Only triangles whose inscribed circle is two pixels across, so the pixel holding the
     // centroid is surely covered.
-    auto edge = [&](int a, int b) { return std::hypot(s[a].first - s[b].first, s[a].second - s[b].second); };
+    auto edge = [&](int a, int b) {
+      return std::hypot(s[a].first - s[b].first, s[a].second - s[b].second);
+    };
     const float perimeter = edge(0, 1) + edge(1, 2) + edge(2, 0);
     if (cross <= 0 || cross / perimeter < 2.0f) continue;
     // Pixel centres lie on whole coordinates, as on the real runtime.

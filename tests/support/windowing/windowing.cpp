@@ -60,8 +60,8 @@ bool XServer::StartWindowManager() {
   // A window manager announces itself on the root window once it manages windows.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
-    const qvtest::ProcessCall check = OnDisplay(
-        display_, {"-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"});
+    const qvtest::ProcessCall check =
+        OnDisplay(display_, {"-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"});
     if (qvtest::RunProcess("sh", check, std::chrono::seconds(5)).status == 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -73,8 +73,8 @@ namespace {
 // Standard output of an X client run on the given display; none when it fails.
 std::optional<std::string> OutputOf(const std::string& display, const std::string& program,
                                     std::vector<std::string> arguments) {
-  const qvtest::ProcessRun run =
-      qvtest::RunProcess(program, OnDisplay(display, std::move(arguments)), std::chrono::seconds(10));
+  const qvtest::ProcessRun run = qvtest::RunProcess(
+      program, OnDisplay(display, std::move(arguments)), std::chrono::seconds(10));
   if (run.status != 0) return std::nullopt;
   return run.out;
 }

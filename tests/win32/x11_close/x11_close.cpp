@@ -66,9 +66,9 @@ void SendDeleteRequest(Display* display, Window window) {
 void WaitUntilViewable(Display* display, Window window,
                        std::chrono::steady_clock::time_point deadline) {
   XWindowAttributes attributes{};
-  while (std::chrono::steady_clock::now() < deadline &&
-         (!XGetWindowAttributes(display, window, &attributes) ||
-          attributes.map_state != IsViewable)) {
+  while (
+      std::chrono::steady_clock::now() < deadline &&
+      (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }

@@ -21,8 +21,8 @@ enum class Profile { VS_3_0, PS_3_0 };
 inline constexpr std::size_t kMaxSourceFileBytes = 1 << 20;
 
 struct CompileRequest {
-  std::string source;     // text of the main file
-  std::string fileName;   // shown in diagnostics; #include "x" is found relative to it
+  std::string source;    // text of the main file
+  std::string fileName;  // shown in diagnostics; #include "x" is found relative to it
   Profile profile = Profile::VS_3_0;
   std::string entry = "main";
   // Compiler arguments: "-DNAME", "-DNAME=VALUE", "-UNAME", "-IDIR" (an include folder, searched
@@ -35,12 +35,23 @@ struct CompileRequest {
 
 // The type of a parameter, structurally; the runtime maps it to its CGtype values.
 struct ParameterType {
-  enum class Base { Bool, Int, Half, Fixed, Float, Sampler1D, Sampler2D, Sampler3D, SamplerCube,
-                    SamplerRect, Struct };
+  enum class Base {
+    Bool,
+    Int,
+    Half,
+    Fixed,
+    Float,
+    Sampler1D,
+    Sampler2D,
+    Sampler3D,
+    SamplerCube,
+    SamplerRect,
+    Struct
+  };
   Base base = Base::Float;
-  int rows = 1;          // 1 for scalars and vectors
-  int columns = 1;       // vector size; matrix columns
-  bool isMatrix = false; // float1x1 is a matrix, float1 a vector, float a scalar
+  int rows = 1;           // 1 for scalars and vectors
+  int columns = 1;        // vector size; matrix columns
+  bool isMatrix = false;  // float1x1 is a matrix, float1 a vector, float a scalar
   bool isVector = false;
   int arraySize = 0;     // 0: not an array; all the elements of a two-dimensional one
   int arrayRowSize = 0;  // a two-dimensional array's inner size (float4 c[2][3]: 3), else 0
@@ -58,15 +69,15 @@ struct Parameter {
   ParameterType type;
   Variability variability = Variability::Uniform;
   Direction direction = Direction::In;
-  std::string semantic;   // "POSITION", "TEXCOORD0"; empty when none
-  int registerIndex = -1; // first constant register (c) or sampler register (s); -1 when none
-  int registerCount = 0;  // registers taken: 4 for a float4x4, one per array element row ...
+  std::string semantic;    // "POSITION", "TEXCOORD0"; empty when none
+  int registerIndex = -1;  // first constant register (c) or sampler register (s); -1 when none
+  int registerCount = 0;   // registers taken: 4 for a float4x4, one per array element row ...
   bool referenced = false;
 };
 
 struct CompileResult {
   bool ok = false;
-  std::string listing;  // "file(line,col) : error: message" lines, or as diagnosticStyle says
+  std::string listing;      // "file(line,col) : error: message" lines, or as diagnosticStyle says
   Diagnostics diagnostics;  // the listing's entries, for tools that write them in other forms
   CompiledShader shader;
   std::vector<std::uint32_t> tokens;  // the shader encoded for the device (EncodeShader)

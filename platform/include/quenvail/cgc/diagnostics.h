@@ -23,10 +23,10 @@ struct SourceLocation {
   static constexpr std::uint32_t kMaxColumn = 0xFFFF;
 
   constexpr SourceLocation() = default;
-  constexpr SourceLocation(std::uint32_t fileId, std::uint32_t lineNumber, std::uint32_t columnNumber = 0)
+  constexpr SourceLocation(std::uint32_t fileId, std::uint32_t lineNumber,
+                           std::uint32_t columnNumber = 0)
       : file(static_cast<std::uint16_t>(std::min(fileId, kMaxFile))),
-        column(static_cast<std::uint16_t>(std::min(columnNumber, kMaxColumn))),
-        line(lineNumber) {}
+        column(static_cast<std::uint16_t>(std::min(columnNumber, kMaxColumn))), line(lineNumber) {}
 
   std::uint16_t file = 0;    // id from Diagnostics::AddFile; 0 is the first file added
   std::uint16_t column = 0;  // 1-based byte in its line; 0 when no column applies
@@ -77,7 +77,8 @@ class Diagnostics {
   const std::vector<Diagnostic>& Entries() const { return entries_; }
 
   // One entry as a line of the listing (without its '\n'), in the given style.
-  std::string Format(const Diagnostic& diagnostic, DiagnosticStyle style = DiagnosticStyle::Cg) const;
+  std::string Format(const Diagnostic& diagnostic,
+                     DiagnosticStyle style = DiagnosticStyle::Cg) const;
   // Every entry formatted, one per line, each ending in '\n'.
   std::string Listing(DiagnosticStyle style = DiagnosticStyle::Cg) const;
 
