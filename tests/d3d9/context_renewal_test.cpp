@@ -9,8 +9,6 @@
 namespace d3d9_test {
 namespace {
 
-constexpr D3DCOLOR kTeal = 0xFF004C4C, kRed = 0xFFFF0000, kGreen = 0xFF00FF00;
-
 // Every pixel of two images, the first that differs named.
 void ExpectSameImage(const Image& expected, const Image& actual) {
   ASSERT_EQ(actual.pixels.size(), expected.pixels.size());

@@ -10,8 +10,6 @@
 namespace d3d9_test {
 namespace {
 
-constexpr D3DCOLOR kTeal = 0xFF004C4C;
-
 TEST(Direct3DTest, AcceptsOnlyItsSdkVersion) {
   EXPECT_EQ(Direct3DCreate9(31), nullptr);
   IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);

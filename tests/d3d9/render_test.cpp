@@ -8,21 +8,9 @@
 namespace d3d9_test {
 namespace {
 
-constexpr D3DCOLOR kTeal = 0xFF004C4C;
-constexpr D3DCOLOR kRed = 0xFFFF0000;
-constexpr D3DCOLOR kGreen = 0xFF00FF00;
-constexpr D3DCOLOR kBlue = 0xFF0000FF;
-
 int Channel(std::uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 
-class RenderTest : public DeviceTest {
- protected:
-  void SetUp() override {
-    DeviceTest::SetUp();
-    MakeDevice();
-    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kTeal, 1.0f, 0);
-  }
-};
+using RenderTest = ClearedDeviceTest;
 
 TEST_F(RenderTest, ClearGivesTheExactColourEverywhere) {
   const Image image = Read();

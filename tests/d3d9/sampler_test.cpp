@@ -6,8 +6,6 @@
 namespace d3d9_test {
 namespace {
 
-constexpr D3DCOLOR kTeal = 0xFF004C4C;
-
 struct TexturedVertex {
   float x, y, z;
   float u, v;

@@ -9,19 +9,7 @@
 namespace d3d9_test {
 namespace {
 
-constexpr D3DCOLOR kTeal = 0xFF004C4C;
-constexpr D3DCOLOR kRed = 0xFFFF0000;
-constexpr D3DCOLOR kGreen = 0xFF00FF00;
-constexpr D3DCOLOR kBlue = 0xFF0000FF;
-
-class RenderTest : public DeviceTest {
- protected:
-  void SetUp() override {
-    DeviceTest::SetUp();
-    MakeDevice();
-    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kTeal, 1.0f, 0);
-  }
-};
+using RenderTest = ClearedDeviceTest;
 
 TEST_F(RenderTest, DepthRangeEndsClipAtZeroAndW) {
   // Used wherever the driver has it (the device's context is current here).

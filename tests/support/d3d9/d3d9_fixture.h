@@ -41,6 +41,12 @@ CompiledShader PixelShader(const std::string& expression,
 float NdcX(float x, int width);
 float NdcY(float y, int height);
 
+// The colours the device tests draw and clear with.
+inline constexpr D3DCOLOR kTeal = 0xFF004C4C;
+inline constexpr D3DCOLOR kRed = 0xFFFF0000;
+inline constexpr D3DCOLOR kGreen = 0xFF00FF00;
+inline constexpr D3DCOLOR kBlue = 0xFF0000FF;
+
 class DeviceTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -66,6 +72,16 @@ class DeviceTest : public ::testing::Test {
   int width_ = 0, height_ = 0;
   std::vector<IUnknown*> owned_;  // released at tear-down, last first
   int liveAtStart_ = 0;
+};
+
+// A device made at set-up with its target cleared teal and its depth to 1.
+class ClearedDeviceTest : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    MakeDevice();
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kTeal, 1.0f, 0);
+  }
 };
 
 }  // namespace d3d9_test
