@@ -127,6 +127,17 @@ std::uint32_t Device::DrawPixel(const quenvail::CompiledShader& vertex,
   return image.At(kSize / 2, kSize / 2);
 }
 
+std::string DriverRefusal(const quenvail::CompiledShader& shader, std::string_view partnerSource) {
+  const bool vertex = shader.stage == quenvail::ShaderStage::Vertex;
+  CompileResult partner = Compile(partnerSource, vertex ? Profile::PS_3_0 : Profile::VS_3_0);
+  if (!partner.ok) return "the partner does not compile: " + partner.listing;
+  Device device;
+  if (!device.ok()) return "no device";
+  std::string error;
+  device.DrawPixel(vertex ? shader : partner.shader, vertex ? partner.shader : shader, error);
+  return error;
+}
+
 IDirect3DTexture9* TexelTexture(Device& device, int width, int height, const D3DCOLOR* texels) {
   IDirect3DTexture9* texture = nullptr;
   if (device.get()->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,

@@ -54,6 +54,11 @@ class Device {
   IDirect3DVertexDeclaration9* declaration_ = nullptr;
 };
 
+// Draws with the shader and a partner of the other stage compiled from `partnerSource`, on a
+// device of its own; what was refused ("" for nothing): the partner's listing, the device or
+// the driver's message.
+std::string DriverRefusal(const quenvail::CompiledShader& shader, std::string_view partnerSource);
+
 // A managed A8R8G8B8 texture of one level holding the texels, rows top-down; null when the
 // device refuses it.
 IDirect3DTexture9* TexelTexture(Device& device, int width, int height, const D3DCOLOR* texels);

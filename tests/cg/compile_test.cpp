@@ -658,18 +658,11 @@ TEST_P(GoodProgram, RealDriverCompilesAndLinksIt) {
   const Program& p = GetParam();
   cgtest::CompileResult result = cgtest::Compile(p.source, p.profile);
   ASSERT_TRUE(result.ok) << result.listing;
-  bool vertex = p.profile == Profile::VS_3_0;
-  cgtest::CompileResult partner =
-      cgtest::Compile(vertex ? "float4 main() : COLOR { return 1; }"
-                             : "float4 main(float4 p : POSITION) : POSITION { return p; }",
-                      vertex ? Profile::PS_3_0 : Profile::VS_3_0);
-  ASSERT_TRUE(partner.ok) << partner.listing;
-  cgtest::Device device;
-  ASSERT_TRUE(device.ok());
-  std::string error;
-  device.DrawPixel(vertex ? result.shader : partner.shader, vertex ? partner.shader : result.shader,
-                   error);
-  EXPECT_EQ(error, "");
+  EXPECT_EQ(cgtest::DriverRefusal(
+                result.shader, p.profile == Profile::VS_3_0
+                                   ? "float4 main() : COLOR { return 1; }"
+                                   : "float4 main(float4 p : POSITION) : POSITION { return p; }"),
+            "");
 }
 
 void PrintTo(const Program& c, std::ostream* os) { *os << c.name; }

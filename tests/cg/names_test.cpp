@@ -157,19 +157,14 @@ void ExpectAccepted(const std::string& source, Profile profile) {
   cgtest::CompileResult result = cgtest::Compile(source, profile);
   ASSERT_TRUE(result.ok) << result.listing;
   EXPECT_EQ(cgtest::GlslangErrors(result.shader), "");
-  bool vertex = profile == Profile::VS_3_0;
-  cgtest::CompileResult partner = cgtest::Compile(
-      vertex ? "float4 main(float4 c : COLOR0, float2 uv : TEXCOORD0) : COLOR { return c + uv.x; }"
-             : "void main(float4 p : POSITION, out float4 o : POSITION, out float4 c : COLOR0,\n"
-               "          out float2 uv : TEXCOORD0) { o = p; c = p; uv = p.xy; }",
-      vertex ? Profile::PS_3_0 : Profile::VS_3_0);
-  ASSERT_TRUE(partner.ok) << partner.listing;
-  cgtest::Device device;
-  ASSERT_TRUE(device.ok());
-  std::string error;
-  device.DrawPixel(vertex ? result.shader : partner.shader, vertex ? partner.shader : result.shader,
-                   error);
-  EXPECT_EQ(error, "");
+  EXPECT_EQ(
+      cgtest::DriverRefusal(
+          result.shader,
+          profile == Profile::VS_3_0
+              ? "float4 main(float4 c : COLOR0, float2 uv : TEXCOORD0) : COLOR { return c + uv.x; }"
+              : "void main(float4 p : POSITION, out float4 o : POSITION, out float4 c : COLOR0,\n"
+                "          out float2 uv : TEXCOORD0) { o = p; c = p; uv = p.xy; }"),
+      "");
 }
 
 class ReservedWord : public ::testing::TestWithParam<Use> {};
