@@ -9,16 +9,20 @@
 
 namespace quenvail {
 
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
 void PrintMessage(std::string_view text) {
   std::string line(text);
   if (line.empty() || line.back() != '\n') line += '\n';
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // standard error is closed or full: the message is lost
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
+  WriteAll(STDERR_FILENO, line);  // standard error closed or full: the message is lost
 }
 
 void PrintMessageF(const char* format, ...) {

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "quenvail/platform_messages.h"
 
 namespace quenvail::fuzz {
 
@@ -35,15 +38,7 @@ inline bool ReadAll(int fd, void* data, std::size_t size) {
 }
 
 inline bool WriteAll(int fd, const void* data, std::size_t size) {
-  const auto* at = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = write(fd, at, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return quenvail::WriteAll(fd, std::string_view(static_cast<const char*>(data), size));
 }
 
 inline bool WriteText(int fd, const std::string& text) {

@@ -5,21 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <string_view>
+
+#include "quenvail/platform_messages.h"
 
 namespace render_tool {
-namespace {
-
-void WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // nowhere to pass it on to: drop it, as a closed stderr would
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
-
-}  // namespace
 
 StderrWatch::StderrWatch(std::string linePrefix) : prefix_(std::move(linePrefix)) {
   int ends[2];
@@ -60,7 +50,8 @@ void StderrWatch::Forward(int readEnd, int destination) {
     const ssize_t got = read(readEnd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    WriteAll(destination, buffer, static_cast<std::size_t>(got));
+    // Nowhere to pass it on to: dropped, as a closed standard error would.
+    quenvail::WriteAll(destination, std::string_view(buffer, static_cast<std::size_t>(got)));
     for (ssize_t i = 0; i < got; ++i) {
       const char c = buffer[i];
       if (c == '\n') {
