@@ -629,6 +629,8 @@ BuiltinLookup ResolveBuiltin(std::string_view name, const Type* args, int argCou
 
 const BuiltinInfo& GetBuiltin(int id) { return Table()[id].info; }
 
+int BuiltinCount() { return static_cast<int>(Table().size()); }
+
 std::string_view HelperText(int helper) { return kHelpers[helper]; }
 
 }  // namespace quenvail::cgc

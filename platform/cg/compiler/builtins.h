@@ -47,6 +47,8 @@ struct BuiltinInfo {
 };
 
 const BuiltinInfo& GetBuiltin(int id);
+// How many entries the library has: ids run from 0 to one less.
+int BuiltinCount();
 
 // Texel offsets every GL driver takes (the least MIN/MAX_PROGRAM_TEXEL_OFFSET allowed).
 constexpr int kMinTexelOffset = -8;
